@@ -1,0 +1,34 @@
+// The genotype table: the one record through which the estimators see the data.
+#pragma once
+#include <cstdint>
+
+#include "shell/types.h"
+
+namespace tarnwell {
+
+class Workspace;
+
+struct dna_type {
+    int32_t individual_count = 0;  // N
+    int32_t locus_count = 0;       // L
+    // (N+1) rows x (2L+1) columns; row i, columns 2k-1 and 2k: the two codes
+    // of locus k, the smaller first. Row 0 and column 0 unused.
+    IntegerMatrix table;
+    // [k] lists the distinct genotypes of locus k, 1..G(k), in order of first
+    // occurrence; element 0 of each list and of the array unused.
+    PairMatrix genotype_list;
+    // [k][g]: ascending one-based member list of genotype g at locus k.
+    std::vector<IntegerMatrix> genotype_members;
+    // [i][k]: the number g of individual i's genotype at locus k.
+    IntegerMatrix genotype_of_individual;
+
+    int32_t allele(int32_t i, int32_t k, int which) const { return table[i][2 * k - 2 + which]; }
+};
+
+// Recomputes the genotype index from N, L and the table.
+void rebuild_genotype_index(dna_type& t);
+
+// Reads the Genotype Chart and its range boxes into t; throws EInvalidInt.
+void extract_genotype_table(Workspace& ws, dna_type& t);
+
+}  // namespace tarnwell

@@ -1,0 +1,55 @@
+// Could the genotypes a set shows at one locus come from a single pair of parents?
+#pragma once
+#include <cstdint>
+
+#include "charts/genotype_table.h"
+#include "shell/types.h"
+
+namespace tarnwell {
+
+// Read once per job: the "Use Missing Value" box, missing-value mode (the box
+// and task (1) or (2)) and the code.
+struct CompatOptions {
+    bool use_missing_box = false;
+    bool missing_mode = false;
+    int32_t code = 999;
+};
+
+// A genotype class: first allele, second allele, members (one-based).
+struct nodeunit {
+    int32_t first = 0;
+    int32_t second = 0;
+    arctype list = new_list();
+};
+using nodetype = std::vector<nodeunit>;  // one-based
+
+// Row r (1..3), column c (1..8): bit r-1 of c-1.
+extern const int orientation_bits[4][9];
+
+nodetype genotype_classes(int32_t locus, const arctype& group, const dna_type& t);
+int32_t find_class(int32_t first, int32_t second, const nodetype& classes);
+void add_class(int32_t first, int32_t second, nodetype& classes);
+// classes: one-based pairs, count 3 or 4.
+bool orientation_test(int32_t count, const PairArray& classes);
+// classes: one-based allele pairs of distinct classes.
+bool missing_value_test(const PairArray& classes, const CompatOptions& opt);
+
+// Reusable work space so the hot tests allocate nothing per call.
+struct CompatScratch {
+    int32_t first[16];
+    int32_t second[16];
+    PairArray pairs = PairArray(1);
+};
+
+// Members as a zero-based run: members[0..n-1].
+bool locus_compatible(const int32_t* members, int32_t n, const dna_type& t, int32_t locus,
+                      const CompatOptions& opt, CompatScratch& s);
+bool group_compatible(const int32_t* members, int32_t n, const dna_type& t,
+                      const CompatOptions& opt, CompatScratch& s);
+// One-based list forms.
+bool locus_compatible(const arctype& group, const dna_type& t, int32_t locus,
+                      const CompatOptions& opt, CompatScratch& s);
+bool group_compatible(const arctype& group, const dna_type& t, const CompatOptions& opt,
+                      CompatScratch& s);
+
+}  // namespace tarnwell

@@ -1,0 +1,50 @@
+// The one generator every draw comes from, and the small sorts.
+#pragma once
+#include <cstdint>
+
+#include "shell/types.h"
+
+namespace tarnwell {
+
+// Linear congruential generator; a small value owned by the workspace.
+struct Random {
+    uint32_t random_seed = 0;
+
+    void advance_seed() { random_seed = random_seed * 134775813u + 1u; }
+    uint32_t random_below(uint32_t n) {
+        advance_seed();
+        return static_cast<uint32_t>((static_cast<uint64_t>(random_seed) * n) >> 32);
+    }
+    double random_fraction() {
+        advance_seed();
+        return static_cast<double>(random_seed) * 2.3283064365386963e-10;
+    }
+    void set_seed(int32_t seed) { random_seed = static_cast<uint32_t>(seed); }
+    // Milliseconds since midnight UTC.
+    void seed_from_clock();
+};
+
+void sort_ascending(IntegerArray& list);
+
+inline void order_pair(int32_t& a, int32_t& b) {
+    if (a > b) {
+        int32_t t = a;
+        a = b;
+        b = t;
+    }
+}
+inline void order_three(int32_t& a, int32_t& b, int32_t& c) {
+    order_pair(a, b);
+    order_pair(b, c);
+    order_pair(a, b);
+}
+inline void order_four(int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
+    order_pair(a, b);
+    order_pair(b, c);
+    order_pair(c, d);
+    order_pair(a, b);
+    order_pair(b, c);
+    order_pair(a, b);
+}
+
+}  // namespace tarnwell

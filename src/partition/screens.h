@@ -1,0 +1,37 @@
+// Screens of an estimate: genotype errors, alternative assignments,
+// half-sibling pairs, non-excluded parents.
+#pragma once
+#include <array>
+
+#include "charts/genotype_table.h"
+#include "partition/compatibility.h"
+#include "sibgroups/group_records.h"
+
+namespace tarnwell {
+
+class Workspace;
+
+using Quad = std::array<int32_t, 4>;  // A1, A2, B1, B2
+using QuadArray = std::vector<Quad>;  // one-based
+using QuadMatrix = std::vector<QuadArray>;  // [locus]
+using QuadList = std::vector<QuadMatrix>;   // [group][locus]
+
+// max_errors: "Maximum Errors Per Locus", read once per call by the caller.
+IntegerMatrix reassignment_candidates(const dna_type& t, const partition_type& p,
+                                      int32_t max_errors, const CompatOptions& opt);
+QuadArray parent_pairs_at_locus(const arctype& group, const dna_type& t, int32_t locus,
+                                const CompatOptions& opt);
+QuadList nonexcluded_parents(const dna_type& t, const partition_type& p, const CompatOptions& opt);
+bool same_parent_pair(const Quad& x, const Quad& y);
+void add_unique_parent_pair(QuadArray& list, const Quad& pair);
+bool parent_genotypes_match(int32_t a, int32_t b, int32_t c, int32_t d);
+bool groups_share_parent(const QuadArray& x, const QuadArray& y);
+PairArray hsg_pairs(const partition_type& p, const QuadList& parents);
+
+void write_error_screen(Workspace& ws, const IntegerMatrix& records);
+void write_alternative_assignments(Workspace& ws, const IntegerMatrix& records);
+void write_hsg_pairs(Workspace& ws, const PairArray& pairs);
+void write_nonexcluded_parents(Workspace& ws, const QuadList& parents, int32_t groups,
+                               int32_t loci);
+
+}  // namespace tarnwell

@@ -1,0 +1,106 @@
+// Every control of the control panel: kind, caption as shown, default, script key.
+// The panel model, the job log, the script runner and the window all read it.
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace tarnwell {
+
+enum class Opt {
+    // "Single Generation Tasks"
+    Task,
+    NumberOfBootstrapReplications,
+    ConditionOnAlleles,
+    ConditionOnGenotypes,
+    UnconditionalBootstrap,
+    MaximumPartitionListSize,
+    MaxSibSizeForFullSearch,
+    ReducedSearchDeletion,
+    SpecifyRandomSeed,
+    RandomSeedText,
+    NumberOfErrorIterations,
+    MaximumErrorsPerLocus,
+    SelectEnumerationAlgorithm,
+    UseSuggestedSettings,
+    MinimumKrtSize,
+    NumberOfKrtIterations,
+    MinKrtSizeIncrement,
+    UnlimitedTripletIterations,
+    MaximumTripletIterations,
+    OutputGenotypeErrorScreen,
+    OutputAlternativeSgAssignments,
+    OutputNonexcludedHsgs,
+    OutputNonexcludedParents,
+    OutputBootstrapPlotXyData,
+    OutputKrtList,
+    UseLabelsForPartitionSummary,
+    SingleTrial,
+    NRepeatedTrials,
+    SimulationType,
+    SampleSize,
+    NumberOfLoci,
+    AllelesPerLocus,
+    // "Genotype Chart"
+    GenotypesInRowsFrom,
+    GenotypesInRowsTo,
+    GenotypesInColumnsFrom,
+    GenotypesInColumnsTo,
+    IndivLabelsInColumnsFrom,
+    IndivLabelsInColumnsTo,
+    GroupLabelsInColumnsFrom,
+    GroupLabelsInColumnsTo,
+    EstimatedSgLabelsInColumn,
+    GenotypeGridTitle,
+    NumericalValidationGenotypeChart,
+    UseMissingValue,
+    MissingValueCode,
+    GenotypeRows,
+    GenotypeColumns,
+    GenotypeColWidth,
+    // "Allele Chart"
+    LociInRowsFrom,
+    LociInRowsTo,
+    AlleleFreqInColumnsFrom,
+    AlleleFreqInColumnsTo,
+    AlleleGridTitle,
+    NumericalValidationAlleleChart,
+    AlleleRows,
+    AlleleColumns,
+    AlleleColWidth,
+    // progress rows' "On" boxes
+    OnKrtListConstruction,
+    OnKrtListTrim,
+    OnPartition,
+    OnBootstrapReplications,
+    OnSimulationTrials,
+    // "System" box (read-only edits) and the Cancel button's caption
+    TreeMem,
+    MaxKrt,
+    MaxPartitionList,
+    CancelCaption,
+    Count_
+};
+constexpr int kOptionCount = static_cast<int>(Opt::Count_);
+
+enum class OptKind { Text, Check, Choice, Spin, Caption };
+
+enum class Page { SingleGenerationTasks, GenotypeChart, AlleleChart, Progress, System };
+
+struct OptionInfo {
+    Opt id;
+    OptKind kind;
+    Page page;
+    std::string_view group;    // group caption of the page ("" when none)
+    std::string_view caption;  // exactly as shown, trailing blanks included
+    std::string_view default_text;  // Text/Spin/Caption: the text; Check: "1"/"0"; Choice: zero-based index
+    std::string_view script_key;    // "" when no script command sets it
+    int min = 0;  // Spin: range; Choice: number of items in max
+    int max = 0;
+    // Choice items, in order ("" past the last).
+    std::array<std::string_view, 4> items{};
+};
+
+const OptionInfo& option_info(Opt id);
+const std::array<OptionInfo, kOptionCount>& option_table();
+
+}  // namespace tarnwell

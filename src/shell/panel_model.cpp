@@ -1,0 +1,195 @@
+#include "shell/panel_model.h"
+
+#include <string_view>
+
+#include "shell/errors.h"
+#include "shell/tokens.h"
+
+namespace tarnwell {
+
+EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, bool single_trial) {
+    EnableFlags f{};
+    if (algorithm == 1) f[3] = true;
+    if (algorithm == 2) f[2] = true;
+    switch (task) {
+        case 0:
+            for (int i : {4, 5, 6, 7, 9, 10}) f[i] = true;
+            break;
+        case 1:
+            f[1] = true;
+            break;
+        case 2:
+            f[11] = true;
+            break;
+        case 3:
+            f[1] = f[8] = f[11] = true;
+            break;
+        default:
+            break;
+    }
+    if (f[11]) {
+        if (simulation_type == 0) f[12] = true;
+        if (simulation_type == 2 || simulation_type == 3) f[13] = f[14] = true;
+        if (single_trial)
+            for (int i : {4, 5, 6, 7, 9, 10}) f[i] = true;
+    }
+    return f;
+}
+
+Opt flag_control(int f) {
+    static constexpr Opt kControls[15] = {
+        Opt::Count_,
+        Opt::NumberOfBootstrapReplications,  // group "Bootstrap Options"
+        Opt::UseSuggestedSettings,           // group "KRT Algorithm Options"
+        Opt::UnlimitedTripletIterations,     // group "Triplet Enumeration Options"
+        Opt::OutputGenotypeErrorScreen,
+        Opt::OutputAlternativeSgAssignments,
+        Opt::OutputNonexcludedHsgs,
+        Opt::OutputNonexcludedParents,
+        Opt::OutputBootstrapPlotXyData,
+        Opt::OutputKrtList,
+        Opt::UseLabelsForPartitionSummary,
+        Opt::SingleTrial,  // group "Simulation Type"
+        Opt::SampleSize,   // group "Sample From Individuals"
+        Opt::NumberOfLoci, // group "Frequency Properties"
+        Opt::Count_,       // group "Sibling Group Sizes" (the grid, not an option)
+    };
+    return (f >= 1 && f <= 14) ? kControls[f] : Opt::Count_;
+}
+
+PanelModel::PanelModel() {
+    for (const auto& info : option_table()) {
+        Value& v = values_[static_cast<int>(info.id)];
+        switch (info.kind) {
+            case OptKind::Check:
+                v.checked = info.default_text == "1";
+                break;
+            case OptKind::Choice:
+                v.index = info.default_text.empty() ? 0 : info.default_text[0] - '0';
+                break;
+            default:
+                v.text = std::string(info.default_text);
+                break;
+        }
+    }
+    flags_ = compute_enable_flags(values_[int(Opt::Task)].index,
+                                  values_[int(Opt::SelectEnumerationAlgorithm)].index,
+                                  values_[int(Opt::SimulationType)].index,
+                                  values_[int(Opt::SingleTrial)].checked);
+}
+
+std::string PanelModel::text(Opt id) const {
+    std::lock_guard lock(mutex_);
+    return values_[static_cast<int>(id)].text;
+}
+
+void PanelModel::set_text(Opt id, const std::string& text) {
+    {
+        std::lock_guard lock(mutex_);
+        auto& v = values_[static_cast<int>(id)];
+        if (v.text == text) return;
+        v.text = text;
+    }
+    changed(id);
+}
+
+bool PanelModel::checked(Opt id) const {
+    std::lock_guard lock(mutex_);
+    return values_[static_cast<int>(id)].checked;
+}
+
+void PanelModel::set_checked(Opt id, bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        auto& v = values_[static_cast<int>(id)];
+        if (v.checked == on) return;
+        v.checked = on;
+    }
+    changed(id);
+}
+
+int PanelModel::choice(Opt id) const {
+    std::lock_guard lock(mutex_);
+    return values_[static_cast<int>(id)].index;
+}
+
+void PanelModel::set_choice(Opt id, int index) {
+    {
+        std::lock_guard lock(mutex_);
+        auto& v = values_[static_cast<int>(id)];
+        if (v.index == index) return;
+        v.index = index;
+    }
+    changed(id);
+}
+
+int PanelModel::spin_value(Opt id) const {
+    std::string t = text(id);
+    try {
+        return str_to_int(t);
+    } catch (const EConvertError&) {
+        return option_info(id).min;
+    }
+}
+
+void PanelModel::set_spin_value(Opt id, int value) { set_text(id, std::to_string(value)); }
+
+EnableFlags PanelModel::enable_flags() const {
+    std::lock_guard lock(mutex_);
+    return flags_;
+}
+
+bool PanelModel::enabled(Opt id) const {
+    std::lock_guard lock(mutex_);
+    for (int f = 1; f <= 13; ++f)
+        if (flag_control(f) == id) return flags_[f];
+    return true;
+}
+
+void PanelModel::add_observer(Observer o) {
+    std::lock_guard lock(mutex_);
+    observers_.push_back(std::move(o));
+}
+
+void PanelModel::changed(Opt id) {
+    apply_rules(id);
+    std::vector<Observer> obs;
+    {
+        std::lock_guard lock(mutex_);
+        obs = observers_;
+    }
+    for (auto& o : obs) o(id);
+}
+
+void PanelModel::apply_rules(Opt id) {
+    switch (id) {
+        case Opt::Task:
+        case Opt::SelectEnumerationAlgorithm:
+        case Opt::SimulationType:
+        case Opt::SingleTrial: {
+            std::lock_guard lock(mutex_);
+            flags_ = compute_enable_flags(values_[int(Opt::Task)].index,
+                                          values_[int(Opt::SelectEnumerationAlgorithm)].index,
+                                          values_[int(Opt::SimulationType)].index,
+                                          values_[int(Opt::SingleTrial)].checked);
+            break;
+        }
+        case Opt::ConditionOnAlleles:
+        case Opt::ConditionOnGenotypes:
+        case Opt::UnconditionalBootstrap: {
+            bool turn_on = false;
+            {
+                std::lock_guard lock(mutex_);
+                turn_on = !values_[int(Opt::ConditionOnGenotypes)].checked &&
+                          !values_[int(Opt::UnconditionalBootstrap)].checked &&
+                          !values_[int(Opt::ConditionOnAlleles)].checked;
+            }
+            if (turn_on) set_checked(Opt::ConditionOnAlleles, true);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace tarnwell

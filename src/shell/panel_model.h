@@ -1,0 +1,63 @@
+// The control panel's values as the controls hold them: texts as typed, check
+// states, zero-based choice indices, spin texts. Runs the enabling rule and the
+// bootstrap-mode rule on every change, whoever made it, and tells observers.
+#pragma once
+#include <array>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/option_table.h"
+
+namespace tarnwell {
+
+// Flags 1..14; element 0 unused.
+using EnableFlags = std::array<bool, 15>;
+
+// task, algorithm and simulation_type are zero-based choice indices.
+EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, bool single_trial);
+
+// The control whose enabled state flag f (1..14) sets.
+Opt flag_control(int f);
+
+class PanelModel {
+public:
+    PanelModel();
+
+    std::string text(Opt id) const;
+    void set_text(Opt id, const std::string& text);
+    bool checked(Opt id) const;
+    void set_checked(Opt id, bool on);
+    int choice(Opt id) const;
+    void set_choice(Opt id, int index);
+    // A spin edit's value: its text as an integer, or its minimum when the
+    // text is not an integer.
+    int spin_value(Opt id) const;
+    void set_spin_value(Opt id, int value);
+
+    EnableFlags enable_flags() const;
+    // False only for the fourteen controls whose flag is off.
+    bool enabled(Opt id) const;
+
+    // Called after each change of one value, on the thread that made it,
+    // with no lock held. Unchanged values do not notify.
+    using Observer = std::function<void(Opt)>;
+    void add_observer(Observer o);
+
+private:
+    struct Value {
+        std::string text;
+        bool checked = false;
+        int index = 0;
+    };
+    void changed(Opt id);
+    void apply_rules(Opt id);
+
+    mutable std::mutex mutex_;
+    std::array<Value, kOptionCount> values_;
+    EnableFlags flags_{};
+    std::vector<Observer> observers_;
+};
+
+}  // namespace tarnwell

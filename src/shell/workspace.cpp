@@ -1,0 +1,77 @@
+#include "shell/workspace.h"
+
+#include "charts/chart_rules.h"
+#include <tuple>
+
+#include "shell/errors.h"
+
+namespace tarnwell {
+
+namespace {
+ProgressRow row_of(Opt id, bool& is_row) {
+    is_row = true;
+    switch (id) {
+        case Opt::OnKrtListConstruction: return ProgressRow::KrtListConstruction;
+        case Opt::OnKrtListTrim: return ProgressRow::KrtListTrim;
+        case Opt::OnPartition: return ProgressRow::Partition;
+        case Opt::OnBootstrapReplications: return ProgressRow::BootstrapReplications;
+        case Opt::OnSimulationTrials: return ProgressRow::SimulationTrials;
+        default: is_row = false; return ProgressRow::Partition;
+    }
+}
+}  // namespace
+
+Workspace::Workspace() {
+    // The "On" boxes live in the panel; the hot loops read their atomic mirror.
+    panel.add_observer([this](Opt id) {
+        bool is_row = false;
+        ProgressRow r = row_of(id, is_row);
+        if (is_row) progress.set_on(r, panel.checked(id));
+    });
+    install_chart_rules(*this);
+
+    // Chart grids: for each of the two charts, rows, columns, column width.
+    for (auto [grid, rows, cols, width] :
+         {std::tuple{&genotype_chart, Opt::GenotypeRows, Opt::GenotypeColumns, Opt::GenotypeColWidth},
+          std::tuple{&allele_chart, Opt::AlleleRows, Opt::AlleleColumns, Opt::AlleleColWidth}}) {
+        grid->set_row_count(11);
+        panel.set_text(rows, "10");
+        grid->set_col_count(9);
+        panel.set_text(cols, "8");
+        grid->set_default_col_width(45);
+        panel.set_text(width, "45");
+        if (grid == &genotype_chart) relabel_genotype_chart(*this);
+        else relabel_allele_chart(*this);
+    }
+
+    panel.set_text(Opt::TreeMem, std::to_string(limits.tree_memory));
+    panel.set_text(Opt::MaxKrt, std::to_string(limits.max_krt));
+    panel.set_text(Opt::MaxPartitionList, std::to_string(limits.max_partition));
+
+    random.seed_from_clock();
+
+    for (int r = 1; r < sibling_group_sizes.row_count(); ++r)
+        sibling_group_sizes.set_cell(0, r, std::to_string(r));
+    const char* heads[] = {"N", "Gr1", "Gr2", "Gr3", "Gr4", "Gr5"};
+    for (int c = 1; c <= 6; ++c) sibling_group_sizes.set_cell(c, 0, heads[c - 1]);
+}
+
+void Workspace::request_cancel() {
+    cancel_.store(true);
+    panel.set_text(Opt::CancelCaption, "<Cancel>");
+}
+
+void Workspace::clear_cancel() {
+    cancel_.store(false);
+    panel.set_text(Opt::CancelCaption, "Cancel");
+}
+
+void Workspace::cancel_check() {
+    if (process_events) process_events();
+    if (!cancel_.load(std::memory_order_relaxed)) return;
+    clear_cancel();
+    memo.append(">Task Cancelled");
+    throw Cancelled();
+}
+
+}  // namespace tarnwell

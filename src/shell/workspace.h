@@ -1,0 +1,66 @@
+// Everything a job touches, as plain data the windows only display.
+// A task driver takes Workspace&; nothing is program-wide.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "partition/random.h"
+#include "shell/grid_model.h"
+#include "shell/memo_model.h"
+#include "shell/panel_model.h"
+#include "shell/progress_model.h"
+
+namespace tarnwell {
+
+struct MemoryLimits {
+    int32_t tree_memory = 1000;
+    int32_t max_krt = 3000;
+    int32_t max_partition = 6000;
+};
+
+// Capacity of the KRT work arrays: list slots P and row width W.
+constexpr int32_t kListCapacity = 10000;
+constexpr int32_t kRowWidth = 2000;
+constexpr int32_t kNodesPerTreeMegabyte = 41943;
+
+class Workspace {
+public:
+    // Runs the start-up steps that set models: chart layouts, System boxes,
+    // enabling rule, Sibling Group Sizes headers, clock seed.
+    Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    PanelModel panel;
+    GridModel genotype_chart{9, 11};
+    GridModel allele_chart{9, 11};
+    GridModel sibling_group_sizes{7, 101, 34};
+    GridModel output_grid{20, 20, 36};
+    MemoModel memo;
+    ProgressModel progress;
+    Random random;
+    MemoryLimits limits;
+
+    // Cancel request: an atomic flag; the "Cancel"/"<Cancel>" caption is its view.
+    void request_cancel();
+    void clear_cancel();
+    bool cancel_pending() const { return cancel_.load(std::memory_order_relaxed); }
+    // Lets pending events through, then throws Cancelled (after ">Task Cancelled")
+    // when a request is pending.
+    void cancel_check();
+
+    // Set by the window: processes pending events during a job (may be empty).
+    std::function<void()> process_events;
+    // Set by the window: asks a Yes/No question; no asker means No.
+    std::function<bool(const std::string&)> confirm;
+    // Set by the window or batch mode: shows a warning.
+    std::function<void(const std::string&)> warn;
+
+    void append_line(const std::string& line) { memo.append(line); }
+
+private:
+    std::atomic<bool> cancel_{false};
+};
+
+}  // namespace tarnwell

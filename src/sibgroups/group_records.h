@@ -1,0 +1,92 @@
+// Group and partition records, the two scored lists of the KRT work arrays,
+// the term tables and the group score.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "charts/genotype_table.h"
+#include "partition/compatibility.h"
+#include "shell/types.h"
+
+namespace tarnwell {
+
+class EstimatorContext;
+
+struct partitionunit {
+    long double score = 0;
+    arctype members = new_list();  // ascending, one-based
+};
+using partition_type = std::vector<partitionunit>;  // one-based; element 0 holds no group
+
+using term_type = std::vector<double>;
+using sgarraytype = BooleanArray;
+
+// List helpers (one-based lists).
+int32_t insert_sorted(int32_t value, arctype& list);
+int32_t count_genotype(int32_t first, int32_t second, nodetype& list);
+arctype merge_sorted(const arctype& a, const arctype& b);
+bool is_subset(const arctype& a, const arctype& b);
+sgarraytype mask_flags(int32_t n, int64_t mask);
+
+// Scored candidate list (slots 1..count). Rows grow as used: capacity is a limit.
+struct PartitionList {
+    std::vector<long double> scores;  // [slot]
+    std::vector<uint16_t> members;    // row s at s * stride, positions 1..M
+    int32_t stride = 0;               // M + 1 for the current construction
+    int32_t count = 0;
+    std::vector<uint16_t> order;      // the ranking, order[1..C']
+};
+
+struct KrtStore {
+    std::vector<long double> scores;
+    std::vector<uint16_t> members;
+    int32_t stride = 0;
+    std::vector<uint16_t> sizes;
+    std::vector<uint16_t> next;
+    int32_t count = 0;
+    int32_t head = 0;
+    int32_t free_head = 1;
+};
+
+// Bookkeeping shared by the two lists.
+struct ListBookkeeping {
+    int32_t capacity = 0;      // C
+    int32_t member_limit = 0;  // M
+    long double lowest_score = -1000.0L;
+    int32_t lowest_slot = 1;
+    int32_t loci = 0;          // L, for group_score
+};
+
+struct ClassSlots {
+    int32_t count[5] = {0, 0, 0, 0, 0};
+    double probability[5] = {0, 0, 0, 0, 0};
+    int32_t c = 0;
+};
+
+struct TermTables {
+    term_type half_class_terms;
+    term_type single_class_terms;
+};
+
+// Sets C and M and sizes the rows; throws EInvalidInt when M exceeds the row width.
+void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit);
+void reset_partition_list(EstimatorContext& ctx);
+void reset_krt_store(EstimatorContext& ctx);
+void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double score);
+void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double score);
+// Unlinks slot s (pred = its predecessor in the chain, 0 when s is the head).
+void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred);
+
+// Members of partition-list entry s (positions 1.. up to the first 0 or M).
+int32_t entry_size(const EstimatorContext& ctx, int32_t s);
+const uint16_t* entry_members(const EstimatorContext& ctx, int32_t s);  // positions 1..size
+bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list);
+bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t);
+
+void build_term_tables(EstimatorContext& ctx, int32_t m);
+void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom);
+double locus_term(const ClassSlots& slots, const TermTables& terms);
+long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n, const dna_type& t);
+long double group_score(EstimatorContext& ctx, const arctype& members, const dna_type& t);
+
+}  // namespace tarnwell
