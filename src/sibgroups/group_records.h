@@ -29,12 +29,19 @@ bool is_subset(const arctype& a, const arctype& b);
 sgarraytype mask_flags(int32_t n, int64_t mask);
 
 // Scored candidate list (slots 1..count). Rows grow as used: capacity is a limit.
+// Scores of occupied slots change only through partition_list_add while filling.
 struct PartitionList {
     std::vector<long double> scores;  // [slot]
     std::vector<uint16_t> members;    // row s at s * stride, positions 1..M
     int32_t stride = 0;               // M + 1 for the current construction
     int32_t count = 0;
     std::vector<uint16_t> order;      // the ranking, order[1..C']
+    std::vector<uint16_t> sizes;      // [slot]: members of the entry
+    // Once the list is full: a tournament tree over slots 1..C keyed (score, slot),
+    // so a replacement finds the new lowest entry without rescanning every slot.
+    std::vector<int32_t> tree;
+    int32_t leaves = 0;
+    bool tree_ready = false;
 };
 
 struct KrtStore {
@@ -46,6 +53,13 @@ struct KrtStore {
     int32_t count = 0;
     int32_t head = 0;
     int32_t free_head = 1;
+};
+
+// Work lists of group_score and union_compatible, reused between calls.
+struct GroupScratch {
+    std::vector<Pair> genotypes;   // zero-based, ascending (first, second)
+    std::vector<int32_t> counts;
+    arctype group = new_list();
 };
 
 // Bookkeeping shared by the two lists.
@@ -79,7 +93,12 @@ void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred);
 
 // Members of partition-list entry s (positions 1.. up to the first 0 or M).
 int32_t entry_size(const EstimatorContext& ctx, int32_t s);
-const uint16_t* entry_members(const EstimatorContext& ctx, int32_t s);  // positions 1..size
+// The start of row s: p[1..entry_size] are the members (p[0] holds no value).
+// Valid until the next add or reset.
+const uint16_t* entry_members(const EstimatorContext& ctx, int32_t s);
+// The same for KRT-store slot s (p[1..krt_entry_size]).
+int32_t krt_entry_size(const EstimatorContext& ctx, int32_t s);
+const uint16_t* krt_entry_members(const EstimatorContext& ctx, int32_t s);
 bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list);
 bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t);
 

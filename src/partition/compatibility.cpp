@@ -1,0 +1,205 @@
+#include "partition/compatibility.h"
+
+#include "partition/lists.h"
+#include "partition/random.h"
+
+namespace tarnwell {
+
+const int orientation_bits[4][9] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 1, 0, 1, 0, 1, 0, 1},
+    {0, 0, 0, 1, 1, 0, 0, 1, 1},
+    {0, 0, 0, 0, 0, 1, 1, 1, 1},
+};
+
+namespace {
+
+// Three or four values hold at most two distinct ones.
+inline bool side_passes(int32_t n, int32_t a, int32_t b, int32_t c, int32_t d) {
+    if (n == 3) {
+        order_three(a, b, c);
+        return a == b || b == c;
+    }
+    order_four(a, b, c, d);
+    return (a == b) + (b == c) + (c == d) >= 2;
+}
+
+// Can n (3 or 4) classes be split so that each parent shows at most two
+// alleles? Turning every class swaps the parents, so the first class stays put.
+bool orientation_search(const int32_t* first, const int32_t* second, int32_t n) {
+    const int32_t patterns = 1 << (n - 1);
+    for (int32_t c = 1; c <= patterns; ++c) {
+        int32_t a[4] = {first[0], 0, 0, 0};
+        int32_t b[4] = {second[0], 0, 0, 0};
+        for (int32_t j = 2; j <= n; ++j) {
+            const bool turned = orientation_bits[j - 1][c] != 0;
+            a[j - 1] = turned ? second[j - 1] : first[j - 1];
+            b[j - 1] = turned ? first[j - 1] : second[j - 1];
+        }
+        if (side_passes(n, a[0], a[1], a[2], a[3]) && side_passes(n, b[0], b[1], b[2], b[3]))
+            return true;
+    }
+    return false;
+}
+
+// Adds v to a small set; false when the set is already full and v is new.
+inline bool add_to_set(int32_t* set, int32_t& size, int32_t capacity, int32_t v) {
+    for (int32_t i = 0; i < size; ++i)
+        if (set[i] == v) return true;
+    if (size == capacity) return false;
+    set[size++] = v;
+    return true;
+}
+
+// The missing-value test on zero-based class pairs. Any result that would be
+// true keeps at most four typed classes and at most four known alleles, so the
+// walk stops with false as soon as either bound is passed.
+template <class Classes>
+bool missing_value_core(const Classes& cls, int32_t n, const CompatOptions& opt) {
+    if (!opt.missing_mode) {
+        if (n <= 2) return true;
+        if (n > 4) return false;
+        int32_t first[4], second[4];
+        for (int32_t j = 0; j < n; ++j) cls(j, first[j], second[j]);
+        return orientation_search(first, second, n);
+    }
+    const int32_t code = opt.code;
+    int32_t typed_first[4], typed_second[4];
+    int32_t t = 0, h = 0;
+    int32_t a[8], na = 0;
+    int32_t b[4], nb = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        int32_t x, y;
+        cls(j, x, y);
+        if (x != code && y != code) {
+            if (t == 4) return false;
+            typed_first[t] = x;
+            typed_second[t] = y;
+            ++t;
+            add_to_set(a, na, 8, x);
+            add_to_set(a, na, 8, y);
+            if (!add_to_set(b, nb, 4, x) || !add_to_set(b, nb, 4, y)) return false;
+            if (x == y) ++h;
+        } else {
+            if (x != code && !add_to_set(b, nb, 4, x)) return false;
+            if (y != code && !add_to_set(b, nb, 4, y)) return false;
+        }
+    }
+    if (t >= 3 && !orientation_search(typed_first, typed_second, t)) return false;
+    const int32_t d = nb - na;
+    if (d > 0) {
+        if (t >= 3) return false;
+        if (d > 4 - na - h) return false;
+    }
+    return true;
+}
+
+// Classes of the group at one locus into the scratch arrays; false when there
+// are more than `limit` of them (the test then fails whatever they are).
+inline bool collect_classes(const int32_t* members, int32_t n, const dna_type& t, int32_t locus,
+                            int32_t limit, CompatScratch& s, int32_t& count) {
+    count = 0;
+    const int32_t c1 = 2 * locus - 1, c2 = 2 * locus;
+    for (int32_t m = 0; m < n; ++m) {
+        const IntegerArray& row = t.table[members[m]];
+        const int32_t x = row[c1], y = row[c2];
+        int32_t j = count - 1;
+        while (j >= 0 && (s.first[j] != x || s.second[j] != y)) --j;
+        if (j < 0) {
+            if (count == limit) return false;
+            s.first[count] = x;
+            s.second[count] = y;
+            ++count;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+nodetype genotype_classes(int32_t locus, const arctype& group, const dna_type& t) {
+    nodetype classes(1);
+    for (int32_t m = 1; m <= high(group); ++m) {
+        const int32_t i = group[m];
+        const int32_t x = t.table[i][2 * locus - 1], y = t.table[i][2 * locus];
+        int32_t j = find_class(x, y, classes);
+        if (j == 0) {
+            add_class(x, y, classes);
+            j = high(classes);
+        }
+        classes[j].list.push_back(i);
+    }
+    return classes;
+}
+
+int32_t find_class(int32_t first, int32_t second, const nodetype& classes) {
+    int32_t found = 0;
+    for (int32_t j = 1; j <= high(classes); ++j)
+        if (classes[j].first == first && classes[j].second == second) found = j;
+    return found;
+}
+
+void add_class(int32_t first, int32_t second, nodetype& classes) {
+    if (classes.empty()) classes.emplace_back();
+    nodeunit u;
+    u.first = first;
+    u.second = second;
+    classes.push_back(std::move(u));
+}
+
+bool orientation_test(int32_t count, const PairArray& classes) {
+    if (count <= 2) return true;
+    if (count > 4 || high(classes) < count) return false;
+    int32_t first[4], second[4];
+    for (int32_t j = 0; j < count; ++j) {
+        first[j] = classes[j + 1].first;
+        second[j] = classes[j + 1].second;
+    }
+    return orientation_search(first, second, count);
+}
+
+bool missing_value_test(const PairArray& classes, const CompatOptions& opt) {
+    auto cls = [&classes](int32_t j, int32_t& x, int32_t& y) {
+        x = classes[j + 1].first;
+        y = classes[j + 1].second;
+    };
+    return missing_value_core(cls, high(classes), opt);
+}
+
+bool locus_compatible(const int32_t* members, int32_t n, const dna_type& t, int32_t locus,
+                      const CompatOptions& opt, CompatScratch& s) {
+    int32_t count = 0;
+    if (opt.use_missing_box) {
+        if (!collect_classes(members, n, t, locus, opt.missing_mode ? 16 : 4, s, count))
+            return false;
+        auto cls = [&s](int32_t j, int32_t& x, int32_t& y) {
+            x = s.first[j];
+            y = s.second[j];
+        };
+        return missing_value_core(cls, count, opt);
+    }
+    if (!collect_classes(members, n, t, locus, 4, s, count)) return false;
+    if (count <= 2) return true;
+    return orientation_search(s.first, s.second, count);
+}
+
+bool group_compatible(const int32_t* members, int32_t n, const dna_type& t,
+                      const CompatOptions& opt, CompatScratch& s) {
+    for (int32_t k = 1; k <= t.locus_count; ++k)
+        if (!locus_compatible(members, n, t, k, opt, s)) return false;
+    return true;
+}
+
+bool locus_compatible(const arctype& group, const dna_type& t, int32_t locus,
+                      const CompatOptions& opt, CompatScratch& s) {
+    const int32_t n = high(group);
+    return locus_compatible(n > 0 ? group.data() + 1 : nullptr, n, t, locus, opt, s);
+}
+
+bool group_compatible(const arctype& group, const dna_type& t, const CompatOptions& opt,
+                      CompatScratch& s) {
+    const int32_t n = high(group);
+    return group_compatible(n > 0 ? group.data() + 1 : nullptr, n, t, opt, s);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,518 @@
+#include "sibgroups/group_records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "partition/random.h"
+#include "shell/errors.h"
+#include "shell/workspace.h"
+#include "sibgroups/estimator_context.h"
+
+namespace tarnwell {
+
+namespace {
+
+const char* const kMaxKrtTooLow =
+    "Max KRT setting too low. See Memory Allocation topic in Help File.";
+
+const long double kLnHalf = std::log(0.5L);
+
+bool genotype_less(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
+    return a1 < b1 || (a1 == b1 && a2 < b2);
+}
+
+// Makes sure row s exists; rows taken for the first time since a reset are zero.
+void ensure_row(std::vector<uint16_t>& members, int32_t stride, int32_t s) {
+    const size_t need = (static_cast<size_t>(s) + 1) * static_cast<size_t>(stride);
+    if (members.size() < need) members.resize(need, 0);
+}
+
+// Writes n members into row s, clearing what an earlier occupant left beyond
+// them, so a row always reads as its members followed by zeros.
+void write_row(uint16_t* row, const int32_t* members, int32_t n, int32_t old_size) {
+    for (int32_t i = 0; i < n; ++i) row[i + 1] = static_cast<uint16_t>(members[i]);
+    for (int32_t i = n + 1; i <= old_size; ++i) row[i] = 0;
+}
+
+// (score, slot) order: the lower score, ties to the lower slot.
+inline bool lower_entry(const std::vector<long double>& scores, int32_t a, int32_t b) {
+    if (b == 0) return a != 0;
+    if (a == 0) return false;
+    return scores[a] < scores[b] || (scores[a] == scores[b] && a < b);
+}
+
+void build_tree(PartitionList& pl, int32_t capacity) {
+    int32_t leaves = 1;
+    while (leaves < capacity) leaves *= 2;
+    pl.leaves = leaves;
+    pl.tree.assign(2 * static_cast<size_t>(leaves), 0);
+    for (int32_t s = 1; s <= capacity; ++s) pl.tree[leaves + s - 1] = s;
+    for (int32_t v = leaves - 1; v >= 1; --v) {
+        const int32_t a = pl.tree[2 * v], b = pl.tree[2 * v + 1];
+        pl.tree[v] = lower_entry(pl.scores, b, a) ? b : a;
+    }
+    pl.tree_ready = true;
+}
+
+void update_tree(PartitionList& pl, int32_t s) {
+    int32_t v = (pl.leaves + s - 1) / 2;
+    while (v >= 1) {
+        const int32_t a = pl.tree[2 * v], b = pl.tree[2 * v + 1];
+        pl.tree[v] = lower_entry(pl.scores, b, a) ? b : a;
+        v /= 2;
+    }
+}
+
+// First slot in chain order holding the smallest score; the walk may stop at a
+// score equal to `floor`, which no held score is below.
+void find_krt_lowest(EstimatorContext& ctx, long double floor, bool use_floor) {
+    KrtStore& ks = ctx.krt_store;
+    int32_t best = 0;
+    for (int32_t p = ks.head; p != 0; p = ks.next[p]) {
+        if (best == 0 || ks.scores[p] < ks.scores[best]) best = p;
+        if (use_floor && ks.scores[p] == floor) break;
+    }
+    if (best != 0) {
+        ctx.lists.lowest_score = ks.scores[best];
+        ctx.lists.lowest_slot = best;
+    }
+}
+
+// Tables grow by the same recurrences, so entries never depend on how far
+// they were built.
+void extend_term_tables(TermTables& terms, int32_t m) {
+    int32_t built = static_cast<int32_t>(terms.half_class_terms.size()) - 1;
+    if (m <= built) return;
+    terms.half_class_terms.resize(static_cast<size_t>(m) + 1, 0.0);
+    terms.single_class_terms.resize(static_cast<size_t>(m) + 1, 0.0);
+    if (built < 0) {
+        terms.half_class_terms[0] = 0.0;
+        terms.single_class_terms[0] = 0.0;
+        built = 0;
+    }
+    term_type& half = terms.half_class_terms;
+    term_type& single = terms.single_class_terms;
+    for (int64_t j = built; j < m; ++j) {
+        const int64_t num = (2 * j + 1) * (2 * j + 2);
+        const int64_t den = (j + 1) * (j + 1);
+        half[j + 1] = static_cast<double>(static_cast<long double>(half[j]) +
+                                          std::log(static_cast<long double>(num) /
+                                                   static_cast<long double>(den)));
+    }
+    ClassSlots slots;
+    slots.c = 2;
+    slots.probability[1] = 0.5;
+    slots.probability[2] = 0.5;
+    for (int32_t n = built + 1; n <= m; ++n) {
+        slots.count[1] = 0;
+        slots.count[2] = n;
+        const long double t0 = locus_term(slots, terms);
+        const long double n_ln_half = n * kLnHalf;
+        single[n] = static_cast<double>(std::log(std::exp(t0) * std::exp(n_ln_half)));
+        long double s = 0;
+        for (int32_t k = 1; k <= n; ++k) {
+            s = s + std::log(static_cast<long double>(n - k + 1) / static_cast<long double>(k));
+            slots.count[1] = k;
+            slots.count[2] = n - k;
+            const long double t = static_cast<long double>(locus_term(slots, terms)) + s + n_ln_half;
+            const long double prev = single[n];
+            single[n] = static_cast<double>(prev + std::log(std::exp(t - prev) + 1));
+        }
+    }
+}
+
+}  // namespace
+
+// ---- list helpers ----
+
+int32_t insert_sorted(int32_t value, arctype& list) {
+    if (list.empty()) list.push_back(0);
+    const int32_t n = high(list);
+    if (n == 0) {
+        list.push_back(value);
+        return 1;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        if (list[i] == value) return i;
+        if (value < list[i]) {
+            list.insert(list.begin() + i, value);
+            return i;
+        }
+    }
+    list.push_back(value);
+    return n + 1;
+}
+
+int32_t count_genotype(int32_t first, int32_t second, nodetype& list) {
+    if (list.empty()) list.emplace_back();
+    auto make = [&] {
+        nodeunit u;
+        u.first = first;
+        u.second = second;
+        u.list.push_back(1);
+        return u;
+    };
+    const int32_t n = high(list);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (list[i].first == first && list[i].second == second) {
+            if (list[i].list.size() < 2) list[i].list.resize(2, 0);
+            ++list[i].list[1];
+            return i;
+        }
+        if (genotype_less(first, second, list[i].first, list[i].second)) {
+            list.insert(list.begin() + i, make());
+            return i;
+        }
+    }
+    list.push_back(make());
+    return n + 1;
+}
+
+arctype merge_sorted(const arctype& a, const arctype& b) {
+    arctype out = new_list();
+    const int32_t na = high(a), nb = high(b);
+    int32_t i = 1, j = 1;
+    while (i <= na && j <= nb) {
+        if (a[i] == b[j]) {
+            out.push_back(a[i]);
+            ++i;
+            ++j;
+        } else if (a[i] < b[j]) {
+            out.push_back(a[i++]);
+        } else {
+            out.push_back(b[j++]);
+        }
+    }
+    while (i <= na) out.push_back(a[i++]);
+    while (j <= nb) out.push_back(b[j++]);
+    return out;
+}
+
+bool is_subset(const arctype& a, const arctype& b) {
+    const int32_t nb = high(b);
+    for (int32_t i = 1; i <= high(a); ++i) {
+        bool found = false;
+        for (int32_t j = 1; j <= nb && !found; ++j) found = b[j] == a[i];
+        if (!found) return false;
+    }
+    return true;
+}
+
+sgarraytype mask_flags(int32_t n, int64_t mask) {
+    sgarraytype flags(static_cast<size_t>(n < 0 ? 0 : n) + 1, 0);
+    uint64_t m = static_cast<uint64_t>(mask);
+    for (int32_t i = 1; i <= n; ++i) {
+        flags[i] = static_cast<uint8_t>(m % 2);
+        m /= 2;
+    }
+    return flags;
+}
+
+// ---- the two scored lists ----
+
+void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit) {
+    if (capacity < 1) throw EInvalidInt("Invalid Maximum Partition List Size");
+    if (capacity > kListCapacity)
+        throw EInvalidInt(
+            "Not enough memory allocated for partition list. See Memory Allocation topic in Help "
+            "File.");
+    if (member_limit > kRowWidth)
+        throw EInvalidInt("Member limit " + std::to_string(member_limit) +
+                          " exceeds the row width of " + std::to_string(kRowWidth) +
+                          " members");
+    if (member_limit < 0) member_limit = 0;
+    ListBookkeeping& lists = ctx.lists;
+    lists.capacity = capacity;
+    lists.member_limit = member_limit;
+    const size_t slots = static_cast<size_t>(capacity) + 1;
+    const int32_t stride = member_limit + 1;
+    // Rows are reserved, not touched: pages are taken only as slots fill.
+    for (auto* rows : {&ctx.partition_list.members, &ctx.krt_store.members}) {
+        rows->clear();
+        rows->reserve(slots * static_cast<size_t>(stride));
+    }
+    PartitionList& pl = ctx.partition_list;
+    pl.stride = stride;
+    pl.scores.assign(slots, 0.0L);
+    pl.sizes.assign(slots, 0);
+    pl.order.assign(slots, 0);
+    KrtStore& ks = ctx.krt_store;
+    ks.stride = stride;
+    ks.scores.assign(slots, 0.0L);
+    ks.sizes.assign(slots, 0);
+    ks.next.assign(slots, 0);
+    reset_partition_list(ctx);
+    reset_krt_store(ctx);
+}
+
+void reset_partition_list(EstimatorContext& ctx) {
+    PartitionList& pl = ctx.partition_list;
+    pl.count = 0;
+    pl.members.clear();  // rows come back zeroed as they are taken again
+    pl.tree_ready = false;
+}
+
+void reset_krt_store(EstimatorContext& ctx) {
+    KrtStore& ks = ctx.krt_store;
+    const int32_t c = ctx.lists.capacity;
+    ks.count = 0;
+    ks.head = 0;
+    ks.free_head = c >= 1 ? 1 : 0;
+    if (ks.next.size() < static_cast<size_t>(c) + 1) ks.next.resize(static_cast<size_t>(c) + 1);
+    if (ks.sizes.size() < static_cast<size_t>(c) + 1) ks.sizes.resize(static_cast<size_t>(c) + 1);
+    for (int32_t s = 1; s < c; ++s) ks.next[s] = static_cast<uint16_t>(s + 1);
+    if (c >= 1) ks.next[c] = 0;
+    for (int32_t s = 1; s <= c; ++s) ks.sizes[s] = 0;
+    ks.members.clear();
+}
+
+void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double x) {
+    ListBookkeeping& lists = ctx.lists;
+    PartitionList& pl = ctx.partition_list;
+    if (n > lists.member_limit) throw EInvalidInt(kMaxKrtTooLow);
+    if (pl.count < lists.capacity) {
+        const int32_t s = ++pl.count;
+        ensure_row(pl.members, pl.stride, s);
+        pl.scores[s] = x;
+        write_row(&pl.members[static_cast<size_t>(s) * pl.stride], members, n, 0);
+        pl.sizes[s] = static_cast<uint16_t>(n);
+        if (s == 1 || x < lists.lowest_score) {
+            lists.lowest_score = x;
+            lists.lowest_slot = s;
+        }
+        return;
+    }
+    if (x <= lists.lowest_score) return;  // equal to the lowest does not enter
+    const int32_t s = lists.lowest_slot;
+    if (s < 1 || s > pl.count) throw std::logic_error("partition list: lowest slot out of range");
+    pl.scores[s] = x;
+    write_row(&pl.members[static_cast<size_t>(s) * pl.stride], members, n, pl.sizes[s]);
+    pl.sizes[s] = static_cast<uint16_t>(n);
+    if (pl.tree_ready) update_tree(pl, s);
+    else build_tree(pl, pl.count);
+    lists.lowest_slot = pl.tree[1];
+    lists.lowest_score = pl.scores[pl.tree[1]];
+}
+
+void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double x) {
+    ListBookkeeping& lists = ctx.lists;
+    KrtStore& ks = ctx.krt_store;
+    if (n > lists.member_limit) throw EInvalidInt(kMaxKrtTooLow);
+    if (ks.count < lists.capacity) {
+        const int32_t s = ks.free_head;
+        if (s < 1 || s > lists.capacity) throw std::logic_error("KRT store: free chain broken");
+        ++ks.count;
+        ks.free_head = ks.next[s];
+        ensure_row(ks.members, ks.stride, s);
+        write_row(&ks.members[static_cast<size_t>(s) * ks.stride], members, n,
+                  std::min<int32_t>(ks.sizes[s], lists.member_limit));
+        ks.sizes[s] = static_cast<uint16_t>(n);
+        ks.scores[s] = x;
+        if (ks.count == 1 || x < lists.lowest_score) {
+            lists.lowest_score = x;
+            lists.lowest_slot = s;
+        }
+        ks.next[s] = static_cast<uint16_t>(ks.head);
+        ks.head = s;
+        return;
+    }
+    if (x <= lists.lowest_score) return;
+    const int32_t s = lists.lowest_slot;
+    if (s < 1 || s > lists.capacity) throw std::logic_error("KRT store: lowest slot out of range");
+    const long double previous = lists.lowest_score;
+    ks.scores[s] = x;
+    write_row(&ks.members[static_cast<size_t>(s) * ks.stride], members, n, ks.sizes[s]);
+    ks.sizes[s] = static_cast<uint16_t>(n);
+    find_krt_lowest(ctx, previous, true);
+}
+
+void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred) {
+    KrtStore& ks = ctx.krt_store;
+    if (pred == 0 ? ks.head != s : ks.next[pred] != s)
+        throw std::logic_error("KRT store: slot is not linked after its predecessor");
+    if (pred == 0) ks.head = ks.next[s];
+    else ks.next[pred] = ks.next[s];
+    --ks.count;
+    ks.next[s] = static_cast<uint16_t>(ks.free_head);
+    ks.free_head = s;
+    // The lowest entry gone, the next replacement must not evict whatever
+    // entry later takes over its slot: find the lowest of what is left.
+    if (s == ctx.lists.lowest_slot && ks.count > 0) find_krt_lowest(ctx, 0, false);
+}
+
+int32_t entry_size(const EstimatorContext& ctx, int32_t s) {
+    const PartitionList& pl = ctx.partition_list;
+    if (s < 1 || s > pl.count) return 0;
+    return pl.sizes[s];
+}
+
+const uint16_t* entry_members(const EstimatorContext& ctx, int32_t s) {
+    return ctx.partition_list.members.data() + static_cast<size_t>(s) * ctx.partition_list.stride;
+}
+
+int32_t krt_entry_size(const EstimatorContext& ctx, int32_t s) {
+    const KrtStore& ks = ctx.krt_store;
+    if (s < 1 || static_cast<size_t>(s) >= ks.sizes.size()) return 0;
+    return ks.sizes[s];
+}
+
+const uint16_t* krt_entry_members(const EstimatorContext& ctx, int32_t s) {
+    return ctx.krt_store.members.data() + static_cast<size_t>(s) * ctx.krt_store.stride;
+}
+
+bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list) {
+    const int32_t n = entry_size(ctx, s);
+    const uint16_t* row = entry_members(ctx, s);
+    const int32_t m = high(list);
+    for (int32_t i = 1; i <= n; ++i)
+        for (int32_t j = 1; j <= m; ++j)
+            if (row[i] == list[j]) return true;
+    return false;
+}
+
+bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t) {
+    arctype& u = ctx.group_scratch.group;
+    u.resize(1);
+    const int32_t n = entry_size(ctx, s);
+    const uint16_t* row = entry_members(ctx, s);
+    for (int32_t i = 1; i <= n; ++i) insert_sorted(row[i], u);
+    for (int32_t j = 1; j <= high(list); ++j) insert_sorted(list[j], u);
+    return group_compatible(u, t, ctx.compat, ctx.compat_scratch);
+}
+
+// ---- term tables and the group score ----
+
+void build_term_tables(EstimatorContext& ctx, int32_t m) {
+    ctx.terms.half_class_terms.clear();
+    ctx.terms.single_class_terms.clear();
+    extend_term_tables(ctx.terms, m < 0 ? 0 : m);
+}
+
+void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom) {
+    for (int32_t j = 1; j <= c && j <= 4; ++j) {
+        slots.count[j] = 0;
+        slots.probability[j] = 0.25;
+    }
+    for (int32_t j = 1; j <= high(counts) && j <= 4; ++j) {
+        const nodeunit& g = counts[j];
+        slots.count[j] = g.list.size() > 1 ? g.list[1] : 0;
+        slots.probability[j] = g.first == g.second ? hom : het;
+    }
+    slots.c = c;
+}
+
+double locus_term(const ClassSlots& slots, const TermTables& terms) {
+    const int32_t c = slots.c;
+    int32_t total = 0;
+    for (int32_t j = 1; j <= c; ++j) total += slots.count[j];
+    if (c == 1) return terms.single_class_terms[total];
+    // ln N! - sum ln n_i!, one factor k / r at a time.
+    long double q = 0;
+    int32_t slot = 1;
+    int32_t r = slots.count[1];
+    for (int32_t k = 1; k <= total; ++k) {
+        while (r == 0) r = slots.count[++slot];
+        q += std::log(static_cast<long double>(k) / static_cast<long double>(r));
+        --r;
+    }
+    long double term = q;
+    if (c == 3) {
+        int32_t h = 0;
+        for (int32_t j = 1; j <= 3; ++j)
+            if (slots.probability[j] == 0.5) h = j;
+        if (h != 0) {
+            const int32_t nh = slots.count[h];
+            term = q + nh * kLnHalf + terms.half_class_terms[nh];
+        }
+    } else if (c == 2) {
+        term = total * kLnHalf + q + terms.half_class_terms[slots.count[1]] +
+               terms.half_class_terms[slots.count[2]];
+    }
+    return static_cast<double>(term);
+}
+
+long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,
+                        const dna_type& t) {
+    // Unions formed while assembling may pass the member limit; the tables
+    // then grow by their own recurrences.
+    if (n >= static_cast<int32_t>(ctx.terms.half_class_terms.size()))
+        extend_term_tables(ctx.terms, n);
+    GroupScratch& g = ctx.group_scratch;
+    ClassSlots& slots = ctx.slots;
+    const bool missing = ctx.compat.missing_mode;
+    const int32_t code = ctx.compat.code;
+    long double result = std::log(1.0L);
+    for (int32_t k = 1; k <= t.locus_count; ++k) {
+        const int32_t c1 = 2 * k - 1, c2 = 2 * k;
+        int32_t d = 0;
+        for (int32_t m = 0; m < n; ++m) {
+            const IntegerArray& row = t.table[members[m]];
+            int32_t x = row[c1], y = row[c2];
+            if (missing && (x == code || y == code)) continue;
+            order_pair(x, y);
+            int32_t i = 0;
+            while (i < d && genotype_less(g.genotypes[i].first, g.genotypes[i].second, x, y)) ++i;
+            if (i < d && g.genotypes[i].first == x && g.genotypes[i].second == y) {
+                ++g.counts[i];
+                continue;
+            }
+            if (static_cast<size_t>(d) == g.genotypes.size()) {
+                g.genotypes.emplace_back();
+                g.counts.push_back(0);
+            }
+            for (int32_t j = d; j > i; --j) {
+                g.genotypes[j] = g.genotypes[j - 1];
+                g.counts[j] = g.counts[j - 1];
+            }
+            g.genotypes[i] = Pair{x, y};
+            g.counts[i] = 1;
+            ++d;
+        }
+        if (d == 0) continue;
+        int32_t e = 0, f = 0;
+        for (int32_t i = 0; i < d; ++i) {
+            const int32_t a = g.genotypes[i].first, b = g.genotypes[i].second;
+            if (a == b) ++e;
+            // Count an allele the first time it appears among the genotypes.
+            bool seen_a = false, seen_b = a == b;
+            for (int32_t j = 0; j < i && !(seen_a && seen_b); ++j) {
+                const Pair& p = g.genotypes[j];
+                if (p.first == a || p.second == a) seen_a = true;
+                if (p.first == b || p.second == b) seen_b = true;
+            }
+            f += !seen_a;
+            f += !seen_b;
+        }
+        // The tests in their order; the last one that holds decides the term.
+        int32_t c = 0;
+        double het = 0, hom = 0;
+        if (f == 4 || (f == 3 && d >= 3) || (f == 3 && d == 2 && e == 1)) c = 4, het = 0.25, hom = 0.25;
+        if (e == 2) c = 3, het = 0.5, hom = 0.25;
+        if (f == 2 && d == 2 && e == 1) c = 2, het = 0.5, hom = 0.5;
+        if (f == 3 && d == 2 && e == 0) c = 2, het = 0.5, hom = 0.0;
+        if (f == 2 && d == 1 && e == 0) c = 1, het = 1.0, hom = 0.0;
+        if (f == 1 && d == 1 && e == 1) c = 1, het = 0.0, hom = 1.0;
+        if (c == 0) continue;
+        for (int32_t j = 1; j <= c; ++j) {
+            slots.count[j] = 0;
+            slots.probability[j] = 0.25;
+        }
+        for (int32_t j = 1; j <= d && j <= 4; ++j) {
+            const Pair& p = g.genotypes[j - 1];
+            slots.count[j] = g.counts[j - 1];
+            slots.probability[j] = p.first == p.second ? hom : het;
+        }
+        slots.c = c;
+        result = result + static_cast<long double>(locus_term(slots, ctx.terms));
+    }
+    return result;
+}
+
+long double group_score(EstimatorContext& ctx, const arctype& members, const dna_type& t) {
+    const int32_t n = high(members);
+    return group_score(ctx, n > 0 ? members.data() + 1 : nullptr, n, t);
+}
+
+}  // namespace tarnwell
