@@ -1,13 +1,102 @@
 #include "charts/genotype_table.h"
 
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "shell/errors.h"
+#include "shell/tokens.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
 
-// Placeholder; the charts work fills this in.
-void extract_genotype_table(Workspace&, dna_type&) {
-    throw EInvalidInt("Invalid row specification for input grid");
+namespace {
+
+// A genotype cell's value: digits only once trimmed, within 32 bits.
+bool parse_allele(const std::string& text, int32_t& value) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+    if (b == e) return false;
+    int64_t v = 0;
+    for (size_t i = b; i < e; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) return false;
+    }
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+void extract_genotype_table(Workspace& ws, dna_type& t) {
+    const std::string a_text = ws.panel.text(Opt::GenotypesInColumnsFrom);
+    const std::string b_text = ws.panel.text(Opt::GenotypesInColumnsTo);
+    if (!is_nonnegative_integer(a_text) || !is_nonnegative_integer(b_text))
+        throw EInvalidInt("Invalid integer in column definition");
+    const int64_t a = str_to_int(a_text), b = str_to_int(b_text);
+
+    const std::string ra_text = ws.panel.text(Opt::GenotypesInRowsFrom);
+    const std::string rb_text = ws.panel.text(Opt::GenotypesInRowsTo);
+    if (!is_positive_integer(ra_text) || !is_positive_integer(rb_text))
+        throw EInvalidInt("Invalid row specification for input grid");
+    const int64_t ra = str_to_int(ra_text), rb = str_to_int(rb_text);
+
+    // Ranges the table cannot hold: column 0 is the header column, an odd
+    // count leaves a column without a locus, and reversed ranges give nothing.
+    if (a == 0 || b < a || (b - a + 1) % 2 != 0)
+        throw EInvalidInt("Invalid integer in column definition");
+    if (rb < ra) throw EInvalidInt("Invalid row specification for input grid");
+
+    const int64_t n = rb - ra + 1;
+    const int64_t width = b - a + 1;
+
+    // One copy of the grid instead of a lock per cell. Rows and columns past
+    // the grid read as empty, so the first of them stops the loop below before
+    // anything that large is allocated.
+    const auto cells = ws.genotype_chart.snapshot();
+    static const std::string kEmpty;
+    auto cell = [&](int64_t col, int64_t row) -> const std::string& {
+        if (row < 0 || row >= static_cast<int64_t>(cells.size())) return kEmpty;
+        const auto& r = cells[row];
+        if (col < 0 || col >= static_cast<int64_t>(r.size())) return kEmpty;
+        return r[col];
+    };
+
+    IntegerMatrix table;
+    table.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(cells.size()))) + 1);
+    table.emplace_back();  // row 0, sized below once the rows are known to exist
+    const size_t row_width =
+        static_cast<size_t>(std::min<int64_t>(width, cells.empty() ? 0 : cells[0].size())) + 1;
+    for (int64_t i = 1; i <= n; ++i) {
+        const int64_t row = ra + i - 1;
+        IntegerArray values;
+        values.reserve(row_width);
+        values.push_back(0);
+        for (int64_t c = a; c <= b; ++c) {
+            int32_t v = 0;
+            if (!parse_allele(cell(c, row), v))
+                throw EInvalidInt("Invalid integer in row " + std::to_string(i) + " column " +
+                                  std::to_string(c));
+            values.push_back(v);
+        }
+        table.push_back(std::move(values));
+    }
+    table[0].assign(static_cast<size_t>(width) + 1, 0);
+
+    const int32_t loci = static_cast<int32_t>(width / 2);
+    for (int64_t i = 1; i <= n; ++i)
+        for (int32_t k = 1; k <= loci; ++k)
+            if (table[i][2 * k - 1] > table[i][2 * k]) std::swap(table[i][2 * k - 1], table[i][2 * k]);
+
+    t.individual_count = static_cast<int32_t>(n);
+    t.locus_count = loci;
+    t.table = std::move(table);
+    rebuild_genotype_index(t);
 }
 
 }  // namespace tarnwell

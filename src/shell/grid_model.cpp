@@ -92,6 +92,19 @@ std::vector<std::vector<std::string>> GridModel::snapshot() const {
     return out;
 }
 
+std::vector<std::vector<std::string>> GridModel::stored_cells() const {
+    std::lock_guard lock(mutex_);
+    return cells_;
+}
+
+void GridModel::replace_cells(std::vector<std::vector<std::string>> cells) {
+    {
+        std::lock_guard lock(mutex_);
+        cells_ = std::move(cells);
+    }
+    notify();
+}
+
 void GridModel::add_observer(Observer o) {
     std::lock_guard lock(mutex_);
     observers_.push_back(std::move(o));

@@ -29,6 +29,10 @@ public:
     void clear_data();
     // All visible cells, [row][col], under one lock.
     std::vector<std::vector<std::string>> snapshot() const;
+    // Every kept cell, hidden ones included, [row][col]; rows may be ragged.
+    std::vector<std::vector<std::string>> stored_cells() const;
+    // Replaces every kept cell at once (one notification); counts stay.
+    void replace_cells(std::vector<std::vector<std::string>> cells);
 
     // Called after every change, on the thread that made it; no lock held.
     using Observer = std::function<void()>;

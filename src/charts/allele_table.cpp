@@ -1,0 +1,119 @@
+#include "charts/allele_table.h"
+
+#include <charconv>
+#include <climits>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+#include "shell/errors.h"
+#include "shell/tokens.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+const char kBadFrequencies[] = "Invalid allele frequencies in Allele Chart";
+
+const std::string& cell_of(const std::vector<std::vector<std::string>>& cells, int64_t col,
+                           int64_t row) {
+    static const std::string kEmpty;
+    if (row < 0 || row >= static_cast<int64_t>(cells.size())) return kEmpty;
+    const auto& r = cells[row];
+    if (col < 0 || col >= static_cast<int64_t>(r.size())) return kEmpty;
+    return r[col];
+}
+
+}  // namespace
+
+AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
+    const PanelModel& p = ws.panel;
+    const std::string a_text = p.text(Opt::LociInRowsFrom), b_text = p.text(Opt::LociInRowsTo);
+    if (!is_positive_integer(a_text) || !is_positive_integer(b_text))
+        throw EInvalidInt("Invalid row specifications for Allele Chart");
+    const std::string c_text = p.text(Opt::AlleleFreqInColumnsFrom);
+    const std::string d_text = p.text(Opt::AlleleFreqInColumnsTo);
+    if (!is_positive_integer(c_text) || !is_positive_integer(d_text))
+        throw EInvalidInt("Invalid column specifications for Allele Chart");
+    const int64_t a = str_to_int(a_text), b = str_to_int(b_text);
+    const int64_t c = str_to_int(c_text), d = str_to_int(d_text);
+    if (b < a) throw EInvalidInt("Start Row > End Row for Allele Chart");
+    if (d < c) throw EInvalidInt("Start Column > End Column for Allele Chart");
+
+    const auto cells = ws.allele_chart.snapshot();
+    AlleleFrequencyTable t;
+    t.codes.emplace_back();
+    t.frequencies.emplace_back();
+    // Each locus's sum is checked as soon as its row is read: the message is
+    // the same as for a bad cell, and a row range past the grid stops at its
+    // first missing row instead of building lists for all of it.
+    for (int64_t k = 1; k <= b - a + 1; ++k) {
+        const int64_t row = a + k - 1;
+        IntegerArray codes = new_list();
+        frequency_type freqs(1, 0.0);
+        double sum = 0;
+        const int64_t last = std::min<int64_t>(d, row < static_cast<int64_t>(cells.size())
+                                                      ? static_cast<int64_t>(cells[row].size()) - 1
+                                                      : 0);
+        for (int64_t j = c; j <= last; ++j) {
+            const std::string& text = cell_of(cells, j, row);
+            if (!is_decimal(text)) continue;
+            const std::string number = trim(text);
+            double value = 0;
+            auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+            // A lone "." passes the decimal check but is no number.
+            if (ec != std::errc() || end != number.data() + number.size())
+                throw EInvalidInt(kBadFrequencies);
+            codes.push_back(static_cast<int32_t>(j - c + 1));
+            freqs.push_back(value);
+            sum += value;
+        }
+        if (!(sum > 0)) throw EInvalidInt(kBadFrequencies);
+        t.codes.push_back(std::move(codes));
+        t.frequencies.push_back(std::move(freqs));
+    }
+    return t;
+}
+
+GroupSizePartition extract_group_size_partition(Workspace& ws) {
+    const auto cells = ws.sibling_group_sizes.snapshot();
+    GroupSizePartition out;
+    out.groups.emplace_back();
+    out.families = new_list();
+    int64_t m = 0;
+    int64_t f = 0;
+    const char kBadPartition[] = "Invalid partition in Sibling Group Sizes grid";
+    for (size_t r = 1; r < cells.size(); ++r) {
+        const std::string& n_text = cell_of(cells, 1, static_cast<int64_t>(r));
+        if (!is_positive_integer(n_text)) continue;
+        const int32_t families = str_to_int(n_text);
+        std::vector<int32_t> sizes;
+        for (int col = 2; col <= 6; ++col) {
+            const std::string& s_text = cell_of(cells, col, static_cast<int64_t>(r));
+            if (is_positive_integer(s_text)) sizes.push_back(str_to_int(s_text));
+        }
+        if (sizes.empty()) {
+            f += families;  // families without groups still take their numbers
+            continue;
+        }
+        for (int32_t rep = 0; rep < families; ++rep) {
+            ++f;
+            for (int32_t s : sizes) {
+                // Individual and family numbers are 32-bit; past that is no partition.
+                if (m + s > INT32_MAX || f > INT32_MAX) throw EInvalidInt(kBadPartition);
+                partitionunit g;
+                g.members.reserve(static_cast<size_t>(s) + 1);
+                for (int32_t i = 1; i <= s; ++i) g.members.push_back(static_cast<int32_t>(m + i));
+                out.groups.push_back(std::move(g));
+                out.families.push_back(static_cast<int32_t>(f));
+                m += s;
+            }
+        }
+    }
+    if (m == 0) throw EInvalidInt(kBadPartition);
+    out.individual_count = static_cast<int32_t>(m);
+    return out;
+}
+
+}  // namespace tarnwell

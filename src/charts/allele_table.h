@@ -1,0 +1,38 @@
+// The simulation inputs read from the charts: the allele frequency table of
+// the Allele Chart and the group-size partition of the Sibling Group Sizes grid.
+#pragma once
+#include <vector>
+
+#include "shell/types.h"
+#include "sibgroups/group_records.h"
+
+namespace tarnwell {
+
+class Workspace;
+
+using frequency_type = std::vector<double>;         // one-based
+using frequency_list = std::vector<frequency_type>;  // [locus], one-based
+
+struct AlleleFrequencyTable {
+    // [k] for locus k = 1..L: the listed allele codes (the frequency column's
+    // position in the range, from 1) and their frequencies, side by side,
+    // both one-based. Element 0 of the lists holds no locus.
+    IntegerArrayList codes;
+    frequency_list frequencies;
+    int32_t locus_count() const { return high(codes); }
+};
+
+struct GroupSizePartition {
+    // Groups of consecutive individuals 1..m, scores zero; one family number
+    // per group, in group order. Both one-based.
+    partition_type groups;
+    IntegerArray families;
+    int32_t individual_count = 0;  // m
+};
+
+// Throws EInvalidInt with the Allele Chart's messages.
+AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws);
+// Throws EInvalidInt "Invalid partition in Sibling Group Sizes grid".
+GroupSizePartition extract_group_size_partition(Workspace& ws);
+
+}  // namespace tarnwell

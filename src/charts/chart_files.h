@@ -1,0 +1,31 @@
+// Reading the Genotype Chart and the Allele Chart from text files and
+// writing them back.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwell {
+
+class Workspace;
+
+// Word characters of a chart file cell; every other character separates cells.
+bool is_chart_char(char c);
+
+// One line of a chart file (already trimmed) as cells for columns 1, 2, ...;
+// columns_needed is the number of data columns the line makes room for (one
+// more than the cells when the line ends with a separator).
+std::vector<std::string> read_chart_line(std::string_view line, int& columns_needed);
+
+// Replace the chart by the file and set the range boxes to take all of it.
+// A file that cannot be read throws EInvalidInt naming it; the chart is then
+// unchanged.
+void open_genotype_chart(Workspace& ws, const std::string& file_name);
+void open_allele_chart(Workspace& ws, const std::string& file_name);
+
+// Write the chart, comma-separated, CR LF line ends. The old file stays
+// intact when the write fails (EInvalidInt naming the file, no log line).
+void save_genotype_chart(Workspace& ws, const std::string& file_name);
+void save_allele_chart(Workspace& ws, const std::string& file_name);
+
+}  // namespace tarnwell

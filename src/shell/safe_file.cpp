@@ -1,0 +1,155 @@
+#include "shell/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/errors.h"
+
+namespace tarnwell {
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+[[noreturn]] void write_failed(const std::string& path, int err) {
+    throw EInvalidInt("Cannot write file " + path + ": " + reason(err));
+}
+
+std::string directory_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Saving through a symbolic link replaces the file it points at, not the link.
+std::string resolve_target(const std::string& path) {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char buf[PATH_MAX];
+        if (realpath(path.c_str(), buf) != nullptr) return buf;
+    }
+    return path;
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void write_file_atomically(const std::string& path, const std::vector<std::string>& lines,
+                           const std::string& line_end) {
+    if (path.empty()) write_failed(path, ENOENT);
+    const std::string target = resolve_target(path);
+
+    struct stat old{};
+    bool existed = stat(target.c_str(), &old) == 0;
+    if (existed) {
+        // A device or directory must never be replaced by a plain file.
+        if (!S_ISREG(old.st_mode)) write_failed(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        // Renaming would succeed over a file the user made read-only.
+        if (access(target.c_str(), W_OK) != 0) write_failed(path, errno);
+    }
+
+    const std::string dir = directory_of(target);
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = dir + "/." + base_of(target) + ".tmp" + std::to_string(getpid()) + "_" +
+               std::to_string(counter.fetch_add(1));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) write_failed(path, errno);
+    }
+    if (fd < 0) write_failed(path, EEXIST);
+
+    auto fail = [&](int err) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        write_failed(path, err);
+    };
+
+    std::string buffer;
+    for (const auto& line : lines) {
+        buffer += line;
+        buffer += line_end;
+        if (buffer.size() >= (1u << 16)) {
+            if (!write_all(fd, buffer.data(), buffer.size())) fail(errno);
+            buffer.clear();
+        }
+    }
+    if (!write_all(fd, buffer.data(), buffer.size())) fail(errno);
+    if (existed) {
+        // Keep the old file's permissions (and owner, where allowed).
+        if (fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change; keep going */ }
+    }
+    if (fsync(fd) != 0) fail(errno);
+    int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0) fail(errno);
+    if (std::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+
+    // Make the rename itself durable; a failure here loses nothing already written.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+std::vector<std::string> read_file_lines(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EInvalidInt("Cannot open file " + path + ": " + reason(errno));
+    std::string text;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw EInvalidInt("Cannot read file " + path + ": " + reason(err));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+
+    std::vector<std::string> lines;
+    size_t start = 0;
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        lines.emplace_back(text, start, i - start);
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < size) lines.emplace_back(text, start, size - start);
+    return lines;
+}
+
+}  // namespace tarnwell

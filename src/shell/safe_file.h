@@ -1,0 +1,21 @@
+// Text files read whole and written so that a failed write never replaces a
+// good file: the new text goes to a temporary file beside the target, which
+// is renamed over it only when everything has been written and flushed.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+// Writes each line followed by line_end ("\r\n" or "\n"). On any failure the
+// old file is left as it was, the temporary file is removed, and EInvalidInt
+// is thrown: "Cannot write file <path>: <reason>".
+void write_file_atomically(const std::string& path, const std::vector<std::string>& lines,
+                           const std::string& line_end);
+
+// The whole file as lines; a line ends at CR LF, LF or a lone CR, and the
+// ends are not part of the lines. Throws EInvalidInt "Cannot open file
+// <path>: <reason>" or "Cannot read file <path>: <reason>".
+std::vector<std::string> read_file_lines(const std::string& path);
+
+}  // namespace tarnwell
