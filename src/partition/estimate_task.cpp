@@ -1,0 +1,52 @@
+#include "partition/estimate_task.h"
+
+#include "charts/genotype_table.h"
+#include "partition/partition_summary.h"
+#include "partition/screens.h"
+#include "shell/errors.h"
+#include "shell/workspace.h"
+#include "sibgroups/estimator_context.h"
+#include "sibgroups/pipeline.h"
+
+namespace tarnwell {
+
+void estimate_task(Workspace& ws, const JobClock& clock) {
+    ws.progress.reset_positions();
+
+    dna_type table;
+    extract_genotype_table(ws, table);
+
+    IntegerArray individuals(static_cast<size_t>(table.individual_count) + 1, 0);
+    for (int32_t k = 1; k <= table.individual_count; ++k) individuals[static_cast<size_t>(k)] = k;
+
+    // Built after Go's repair, so the missing-value mode is the repaired one.
+    EstimatorContext ctx(EstimatorSettings::from_panel(ws.panel), &ws);
+    partition_type partition(1);
+    const ClockReading start = read_clock(clock);
+    estimate_partition(ctx, table, individuals, ws.panel.checked(Opt::OutputKrtList), partition);
+    const ClockReading end = read_clock(clock);
+    ws.append_line("> Total time for algorithm (ms): " + std::to_string(elapsed_ms(start, end)));
+
+    partition_summary(ws, partition);
+
+    const PanelModel& p = ws.panel;
+    const bool error_screen = p.checked(Opt::OutputGenotypeErrorScreen);
+    const bool alternatives = p.checked(Opt::OutputAlternativeSgAssignments);
+    if (error_screen || alternatives) {
+        const int32_t max_errors = str_to_int(p.text(Opt::MaximumErrorsPerLocus));
+        const IntegerMatrix records = reassignment_candidates(table, partition, max_errors, ctx.compat);
+        if (error_screen) write_error_screen(ws, records);
+        if (alternatives) write_alternative_assignments(ws, records);
+    }
+    const bool hsgs = p.checked(Opt::OutputNonexcludedHsgs);
+    const bool parents = p.checked(Opt::OutputNonexcludedParents);
+    if (hsgs || parents) {
+        const QuadList parent_lists = nonexcluded_parents(table, partition, ctx.compat);
+        if (hsgs) write_hsg_pairs(ws, hsg_pairs(partition, parent_lists));
+        if (parents)
+            write_nonexcluded_parents(ws, parent_lists, high(partition), table.locus_count);
+    }
+    ws.append_line(">end");
+}
+
+}  // namespace tarnwell

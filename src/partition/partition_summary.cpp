@@ -1,0 +1,84 @@
+#include "partition/partition_summary.h"
+
+#include "shell/errors.h"
+#include "shell/tokens.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+// The genotype rows r0..r1 when both boxes hold valid numbers inside the grid.
+bool genotype_rows(const Workspace& ws, int32_t& r0, int32_t& r1) {
+    const std::string a = ws.panel.text(Opt::GenotypesInRowsFrom);
+    const std::string b = ws.panel.text(Opt::GenotypesInRowsTo);
+    if (!is_positive_integer(a) || !is_positive_integer(b)) return false;
+    r0 = str_to_int(a);
+    r1 = str_to_int(b);
+    return r1 >= r0 && r1 <= ws.genotype_chart.row_count() - 1;
+}
+
+// Built piece by piece: g++ 12 warns falsely (-Wrestrict) on "(" + to_string(g).
+std::string group_head(int32_t g) {
+    std::string line = "(";
+    line += std::to_string(g);
+    line += ")";
+    return line;
+}
+
+}  // namespace
+
+void partition_summary(Workspace& ws, const partition_type& partition) {
+    const PanelModel& p = ws.panel;
+    const GridModel& grid = ws.genotype_chart;
+    const int32_t groups = high(partition);
+
+    const std::string c0_text = p.text(Opt::IndivLabelsInColumnsFrom);
+    const std::string c1_text = p.text(Opt::IndivLabelsInColumnsTo);
+    const bool labelled = p.checked(Opt::UseLabelsForPartitionSummary) &&
+                          is_positive_integer(c0_text) && is_positive_integer(c1_text);
+    int32_t r0 = 0, r1 = 0;
+    if (labelled) {
+        const int32_t c0 = str_to_int(c0_text);
+        const int32_t c1 = str_to_int(c1_text);
+        if (c1 >= c0 && c1 <= grid.col_count() - 1 && genotype_rows(ws, r0, r1)) {
+            ws.append_line("Estimated Partition =");
+            for (int32_t g = 1; g <= groups; ++g) {
+                std::string line = group_head(g);
+                const arctype& members = partition[static_cast<size_t>(g)].members;
+                for (int32_t m = 1; m <= high(members); ++m) {
+                    const int32_t row = r0 + members[static_cast<size_t>(m)] - 1;
+                    std::string label;
+                    for (int32_t c = c0; c <= c1; ++c) label += grid.cell(c, row);
+                    line += ' ';
+                    line += label;
+                }
+                ws.append_line(line);
+            }
+        }
+    } else {
+        ws.append_line("Estimated Partition =");
+        for (int32_t g = 1; g <= groups; ++g) {
+            std::string line = group_head(g);
+            const arctype& members = partition[static_cast<size_t>(g)].members;
+            for (int32_t m = 1; m <= high(members); ++m)
+                {
+                line += ' ';
+                line += std::to_string(members[static_cast<size_t>(m)]);
+            }
+            ws.append_line(line);
+        }
+    }
+
+    const std::string c_text = p.text(Opt::EstimatedSgLabelsInColumn);
+    if (!is_positive_integer(c_text)) return;
+    const int32_t c = str_to_int(c_text);
+    if (c > grid.col_count() - 1 || !genotype_rows(ws, r0, r1)) return;
+    for (int32_t g = 1; g <= groups; ++g) {
+        const arctype& members = partition[static_cast<size_t>(g)].members;
+        for (int32_t m = 1; m <= high(members); ++m)
+            ws.genotype_chart.set_cell(c, r0 + members[static_cast<size_t>(m)] - 1, std::to_string(g));
+    }
+}
+
+}  // namespace tarnwell

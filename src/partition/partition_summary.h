@@ -1,0 +1,14 @@
+// The estimated partition as memo lines (by numbers or by labels), and each
+// individual's group number written back into the Genotype Chart.
+#pragma once
+#include "sibgroups/group_records.h"
+
+namespace tarnwell {
+
+class Workspace;
+
+// Unusable option values skip the labelled lines or the label column
+// silently; nothing here stops a job.
+void partition_summary(Workspace& ws, const partition_type& partition);
+
+}  // namespace tarnwell

@@ -1,0 +1,243 @@
+#include "shell/go_command.h"
+
+#include <chrono>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <string_view>
+
+#include "partition/estimate_task.h"
+#include "shell/errors.h"
+#include "shell/option_table.h"
+#include "shell/tokens.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+const std::locale& user_locale() {
+    static const std::locale loc = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            return std::locale::classic();
+        }
+    }();
+    return loc;
+}
+
+std::string format_time(const std::tm& tm, const char* format) {
+    std::ostringstream os;
+    os.imbue(user_locale());
+    os << std::put_time(&tm, format);
+    return os.str();
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+std::string caption(Opt id) { return std::string(option_info(id).caption); }
+
+std::string choice_caption(const Workspace& ws, Opt id) {
+    const OptionInfo& info = option_info(id);
+    int i = ws.panel.choice(id);
+    if (i < 0 || i >= info.max) return "";
+    return std::string(info.items[static_cast<size_t>(i)]);
+}
+
+std::string value_line(const Workspace& ws, Opt id) {
+    return ">    " + caption(id) + "=" + ws.panel.text(id);
+}
+
+std::string range_line(const Workspace& ws, Opt from, Opt to) {
+    return ">    " + caption(from) + ws.panel.text(from) + " to " + ws.panel.text(to);
+}
+
+}  // namespace
+
+ClockReading read_system_clock() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    ClockReading r;
+    r.day = days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                            static_cast<unsigned>(tm.tm_mday));
+    r.ms_of_day = static_cast<int32_t>((tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 +
+                                       (ms < 0 ? ms + 1000 : ms));
+    r.time_text = format_time(tm, "%X");
+    r.date_text = format_time(tm, "%x");
+    return r;
+}
+
+ClockReading read_clock(const JobClock& clock) { return clock ? clock() : read_system_clock(); }
+
+int64_t elapsed_ms(const ClockReading& start, const ClockReading& end) {
+    return (end.day - start.day) * 86400000LL +
+           (static_cast<int64_t>(end.ms_of_day) - start.ms_of_day);
+}
+
+void write_job_log_header(Workspace& ws, const ClockReading& start) {
+    PanelModel& p = ws.panel;
+    const int task = p.choice(Opt::Task);
+    const int algorithm = p.choice(Opt::SelectEnumerationAlgorithm);
+    const int sim_type = p.choice(Opt::SimulationType);
+    const EnableFlags flags = compute_enable_flags(task, algorithm, sim_type, p.checked(Opt::SingleTrial));
+    const bool simulation = task == 2 || task == 3;
+    const bool bootstrap = task == 1 || task == 3;
+    auto out = [&ws](const std::string& line) { ws.append_line(line); };
+
+    out("> ============");
+    out("> Started at " + start.time_text + " on " + start.date_text);
+    out("> " + std::string(option_info(Opt::Task).group));
+    out(">    " + choice_caption(ws, Opt::Task));
+    if (!simulation || sim_type == 0) {
+        out("> using:");
+        out(">    " + p.text(Opt::GenotypeGridTitle));
+        out(range_line(ws, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo));
+        out(range_line(ws, Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo));
+        out(range_line(ws, Opt::IndivLabelsInColumnsFrom, Opt::IndivLabelsInColumnsTo));
+        out(range_line(ws, Opt::GroupLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo));
+        out(">    " + caption(Opt::EstimatedSgLabelsInColumn) + p.text(Opt::EstimatedSgLabelsInColumn));
+    }
+    out("> Algorithm: " + choice_caption(ws, Opt::SelectEnumerationAlgorithm));
+    if (algorithm == 2) {
+        out("> " + std::string(option_info(Opt::UseSuggestedSettings).group));
+        if (p.checked(Opt::UseSuggestedSettings)) {
+            out(">    " + caption(Opt::UseSuggestedSettings));
+        } else {
+            out(value_line(ws, Opt::MinimumKrtSize));
+            out(value_line(ws, Opt::NumberOfKrtIterations));
+            out(value_line(ws, Opt::MinKrtSizeIncrement));
+        }
+    }
+    if (algorithm == 1) {
+        out("> " + std::string(option_info(Opt::UnlimitedTripletIterations).group));
+        if (p.checked(Opt::UnlimitedTripletIterations))
+            out("> " + caption(Opt::UnlimitedTripletIterations));
+        else
+            out(value_line(ws, Opt::MaximumTripletIterations));
+    }
+    out(value_line(ws, Opt::MaximumPartitionListSize));
+    out(value_line(ws, Opt::MaxSibSizeForFullSearch));
+    out(">    " + caption(Opt::ReducedSearchDeletion) + "=" +
+        std::to_string(p.spin_value(Opt::ReducedSearchDeletion)));
+    out(value_line(ws, Opt::NumberOfErrorIterations));
+    out(value_line(ws, Opt::MaximumErrorsPerLocus));
+    if (bootstrap) {
+        out("> " + std::string(option_info(Opt::NumberOfBootstrapReplications).group));
+        out(value_line(ws, Opt::NumberOfBootstrapReplications));
+        for (Opt mode : {Opt::ConditionOnAlleles, Opt::ConditionOnGenotypes, Opt::UnconditionalBootstrap})
+            if (p.checked(mode)) out(">    " + caption(mode));
+    }
+    if (p.checked(Opt::SpecifyRandomSeed))
+        out(">    " + caption(Opt::SpecifyRandomSeed) + " = " + p.text(Opt::RandomSeedText));
+    static constexpr std::pair<Opt, int> kOutputs[] = {
+        {Opt::OutputGenotypeErrorScreen, 4},     {Opt::OutputAlternativeSgAssignments, 5},
+        {Opt::OutputNonexcludedHsgs, 6},         {Opt::OutputNonexcludedParents, 7},
+        {Opt::OutputBootstrapPlotXyData, 8},     {Opt::OutputKrtList, 9},
+        {Opt::UseLabelsForPartitionSummary, 10},
+    };
+    for (auto [id, flag] : kOutputs)
+        if (p.checked(id) && flags[flag]) out(">    " + caption(id));
+    if (p.checked(Opt::UseMissingValue))
+        out(">    Use missing value " + p.text(Opt::MissingValueCode));
+    else
+        out(">    No missing value");
+    if (simulation) {
+        out("> " + std::string(option_info(Opt::SingleTrial).group));
+        if (p.checked(Opt::SingleTrial))
+            out(">    " + caption(Opt::SingleTrial));
+        else
+            out(value_line(ws, Opt::NRepeatedTrials));
+        out(">    " + choice_caption(ws, Opt::SimulationType));
+        if (sim_type == 0) out(value_line(ws, Opt::SampleSize));
+        if (sim_type == 2 || sim_type == 3) {
+            out(">    " + std::string(option_info(Opt::NumberOfLoci).group));
+            out(">       " + caption(Opt::NumberOfLoci) + "=" + p.text(Opt::NumberOfLoci));
+            out(">       " + caption(Opt::AllelesPerLocus) + "=" + p.text(Opt::AllelesPerLocus));
+        }
+        if (sim_type >= 1) {
+            out(">    Sibling Group Sizes");
+            const GridModel& g = ws.sibling_group_sizes;
+            for (int r = 1; r < g.row_count(); ++r) {
+                const std::string n = g.cell(1, r);
+                if (!is_positive_integer(n)) continue;
+                std::string line = ">       " + n + " x";
+                bool first = true;
+                for (int c = 2; c <= 6 && c < g.col_count(); ++c) {
+                    const std::string size = g.cell(c, r);
+                    if (!is_positive_integer(size)) continue;
+                    line += (first ? " " : ", ") + size;
+                    first = false;
+                }
+                out(line);
+            }
+        }
+    }
+}
+
+void repair_genotype_error_options(Workspace& ws) {
+    PanelModel& p = ws.panel;
+    if (!is_positive_integer(p.text(Opt::NumberOfErrorIterations))) return;
+    const bool use_missing = p.checked(Opt::UseMissingValue);
+    const bool code_ok = is_nonnegative_integer(p.text(Opt::MissingValueCode));
+    const bool errors_ok = is_nonnegative_integer(p.text(Opt::MaximumErrorsPerLocus));
+    if (use_missing && code_ok && errors_ok) return;
+    ws.append_line(">    Warning. Genotype Error Iterations selected with invalid option:");
+    if (!use_missing) {
+        p.set_checked(Opt::UseMissingValue, true);
+        ws.append_line(">       Missing Value option has been turned on.");
+    }
+    if (!code_ok) {
+        p.set_text(Opt::MissingValueCode, "999");
+        ws.append_line(">       Missing Value Code set to " + p.text(Opt::MissingValueCode) +
+                       ". Is this value OK?");
+    }
+    if (!errors_ok) {
+        p.set_text(Opt::MaximumErrorsPerLocus, "1");
+        ws.append_line(">       Maximum Errors Per Locus set to " + p.text(Opt::MaximumErrorsPerLocus) +
+                       ". Is this value OK?");
+    }
+}
+
+void go(Workspace& ws, const JobClock& clock) {
+    PanelModel& p = ws.panel;
+    const std::string list_size = p.text(Opt::MaximumPartitionListSize);
+    if (!is_positive_integer(list_size)) throw EInvalidInt("Invalid Maximum Partition List Size");
+    if (str_to_int(list_size) > kListCapacity)
+        throw EInvalidInt(
+            "Not enough memory allocated for partition list. See Memory Allocation topic in Help File.");
+    if (p.checked(Opt::SpecifyRandomSeed)) ws.random.set_seed(str_to_int(p.text(Opt::RandomSeedText)));
+
+    const ClockReading start = read_clock(clock);
+    write_job_log_header(ws, start);
+    ws.clear_cancel();
+    repair_genotype_error_options(ws);
+
+    switch (p.choice(Opt::Task)) {
+        case 0:
+            estimate_task(ws, clock);
+            break;
+        default:
+            // Tasks (2) to (4) have drivers of their own, not part of this build yet.
+            throw EInvalidInt("Task not available in this version: " + choice_caption(ws, Opt::Task));
+    }
+
+    const ClockReading end = read_clock(clock);
+    ws.append_line("> Job completed at " + end.time_text + " on " + end.date_text);
+    ws.append_line("> Total time for job (ms): " + std::to_string(elapsed_ms(start, end)));
+}
+
+}  // namespace tarnwell

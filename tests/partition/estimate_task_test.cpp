@@ -1,0 +1,120 @@
+#include "partition/estimate_task.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/errors.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+namespace {
+
+ClockReading at(int64_t day, int32_t ms) { return ClockReading{day, ms, "t", "d"}; }
+
+JobClock fake_clock(std::vector<ClockReading> readings) {
+    auto queue = std::make_shared<std::deque<ClockReading>>(readings.begin(), readings.end());
+    return [queue] {
+        ClockReading r = queue->front();
+        if (queue->size() > 1) queue->pop_front();
+        return r;
+    };
+}
+
+// Two clear families {1, 2, 3} and {4, 5, 6} at two loci, genotypes in
+// columns 1..4, an estimated-label column 5.
+struct TaskFixture : ::testing::Test {
+    Workspace ws;
+    void SetUp() override {
+        const char* rows[][4] = {{"1", "3", "5", "7"}, {"1", "4", "5", "8"}, {"2", "3", "6", "7"},
+                                 {"10", "12", "14", "16"}, {"10", "13", "14", "17"},
+                                 {"11", "12", "15", "16"}};
+        GridModel& g = ws.genotype_chart;
+        g.set_row_count(7);
+        g.set_col_count(6);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 4; ++c) g.set_cell(c + 1, r + 1, rows[r][c]);
+        ws.panel.set_text(Opt::GenotypesInRowsFrom, "1");
+        ws.panel.set_text(Opt::GenotypesInRowsTo, "6");
+        ws.panel.set_text(Opt::GenotypesInColumnsFrom, "1");
+        ws.panel.set_text(Opt::GenotypesInColumnsTo, "4");
+        ws.panel.set_text(Opt::EstimatedSgLabelsInColumn, "5");
+    }
+};
+
+TEST_F(TaskFixture, WithoutScreensTheMemoHoldsTimeSummaryAndEnd) {
+    estimate_task(ws, fake_clock({at(5, 1000), at(5, 1000)}));
+    const auto lines = ws.memo.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "> Total time for algorithm (ms): 0");
+    EXPECT_EQ(lines[1], "Estimated Partition =");
+    // The two families tie in score; their order is the assembly's business.
+    const bool first_is_123 = lines[2] == "(1) 1 2 3";
+    EXPECT_EQ(lines[2], first_is_123 ? "(1) 1 2 3" : "(1) 4 5 6");
+    EXPECT_EQ(lines[3], first_is_123 ? "(2) 4 5 6" : "(2) 1 2 3");
+    EXPECT_EQ(lines[4], ">end");
+    const std::string g123 = first_is_123 ? "1" : "2";
+    const std::string g456 = first_is_123 ? "2" : "1";
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(ws.genotype_chart.cell(5, r), r <= 3 ? g123 : g456);
+}
+
+TEST_F(TaskFixture, AlgorithmTimeAcrossMidnight) {
+    estimate_task(ws, fake_clock({at(5, 86399990), at(6, 15)}));
+    EXPECT_EQ(ws.memo.lines().front(), "> Total time for algorithm (ms): 25");
+}
+
+TEST_F(TaskFixture, ScreensInTheirOrder) {
+    for (Opt id : {Opt::OutputGenotypeErrorScreen, Opt::OutputAlternativeSgAssignments,
+                   Opt::OutputNonexcludedHsgs, Opt::OutputNonexcludedParents})
+        ws.panel.set_checked(id, true);
+    estimate_task(ws, fake_clock({at(5, 0)}));
+    const auto lines = ws.memo.lines();
+    auto index = [&](const std::string& l) {
+        return std::find(lines.begin(), lines.end(), l) - lines.begin();
+    };
+    const auto n = static_cast<long>(lines.size());
+    const long errors = index("No Genotype Error Screen Findings");
+    const long alternatives = index("No Alternative SG Assignments Detected");
+    const long hsg = std::min(index("No FSG pairs compatible as HSG"), index("FSG pairs compatible as HSG:"));
+    const long parents = index("Nonexcluded Parents =");
+    EXPECT_LT(index("Estimated Partition ="), errors);
+    EXPECT_EQ(errors, index("Estimated Partition =") + 3);
+    EXPECT_LT(errors, alternatives);
+    EXPECT_LT(alternatives, hsg);
+    EXPECT_LT(hsg, parents);
+    EXPECT_LT(parents, n);
+    EXPECT_EQ(lines.back(), ">end");
+}
+
+TEST_F(TaskFixture, HsgScreenAloneDoesNotWriteTheParentLists) {
+    ws.panel.set_checked(Opt::OutputNonexcludedHsgs, true);
+    estimate_task(ws, fake_clock({at(5, 0)}));
+    const auto lines = ws.memo.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Nonexcluded Parents ="), 0);
+    EXPECT_EQ(lines.back(), ">end");
+}
+
+TEST_F(TaskFixture, ScreensReadMaximumErrorsPerLocusAsANumber) {
+    ws.panel.set_checked(Opt::OutputAlternativeSgAssignments, true);
+    ws.panel.set_text(Opt::MaximumErrorsPerLocus, "one");
+    EXPECT_THROW(estimate_task(ws, fake_clock({at(5, 0)})), EConvertError);
+    EXPECT_NE(ws.memo.lines().back(), ">end");
+}
+
+TEST_F(TaskFixture, ExtractionErrorsEndTheTaskBeforeAnyLine) {
+    ws.genotype_chart.set_cell(2, 3, "x");
+    try {
+        estimate_task(ws, fake_clock({at(5, 0)}));
+        FAIL() << "no error";
+    } catch (const EInvalidInt& e) {
+        EXPECT_STREQ(e.what(), "Invalid integer in row 3 column 2");
+    }
+    EXPECT_TRUE(ws.memo.lines().empty());
+}
+
+}  // namespace
+}  // namespace tarnwell
