@@ -1,0 +1,268 @@
+#include "sibgroups/krt_t.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "shell/errors.h"
+#include "shell/progress_model.h"
+#include "sibgroups/expansion.h"
+#include "sibgroups/pipeline.h"
+
+namespace tarnwell {
+
+namespace {
+
+const char* const kMaxKrtTooLow = "Max KRT setting too low. See Memory Allocation topic in Help File.";
+
+// The sets of one pass, kept as plain member runs. Each set also has a bit
+// mask, and each individual the list of sets that hold it, so that the
+// containment test of a new union looks only at sets sharing its rarest member.
+class LevelList {
+public:
+    explicit LevelList(int32_t universe)
+        : words_((static_cast<size_t>(universe) + 64) / 64),
+          holding_(static_cast<size_t>(universe) + 1) {}
+
+    int32_t size() const { return static_cast<int32_t>(start_.size()); }
+    const int32_t* members(int32_t i) const { return data_.data() + start_[i]; }
+    int32_t length(int32_t i) const { return length_[i]; }
+    arctype as_list(int32_t i) const {
+        arctype a = new_list();
+        a.insert(a.end(), members(i), members(i) + length(i));
+        return a;
+    }
+
+    void clear() {
+        for (size_t i = 0; i < data_.size(); ++i) holding_[data_[i]].clear();
+        data_.clear();
+        start_.clear();
+        length_.clear();
+        bits_.clear();
+        exact_.clear();
+    }
+
+    // True when some set already held contains the n members (an ascending run).
+    bool contains_superset(const int32_t* m, int32_t n) {
+        if (size() == 0 || n == 0) return size() > 0;
+        mask_of(m, n);
+        auto range = exact_.equal_range(hash_of());
+        for (auto it = range.first; it != range.second; ++it)
+            if (length_[it->second] == n && covers(it->second)) return true;
+        const std::vector<int32_t>* rarest = &holding_[m[0]];
+        for (int32_t i = 1; i < n && !rarest->empty(); ++i)
+            if (holding_[m[i]].size() < rarest->size()) rarest = &holding_[m[i]];
+        for (int32_t idx : *rarest)
+            if (length_[idx] > n && covers(idx)) return true;
+        return false;
+    }
+
+    void append(const int32_t* m, int32_t n) {
+        const int32_t idx = size();
+        start_.push_back(static_cast<int32_t>(data_.size()));
+        length_.push_back(n);
+        data_.insert(data_.end(), m, m + n);
+        mask_of(m, n);
+        bits_.insert(bits_.end(), probe_.begin(), probe_.end());
+        exact_.emplace(hash_of(), idx);
+        for (int32_t i = 0; i < n; ++i) holding_[m[i]].push_back(idx);
+    }
+
+    void swap(LevelList& o) {
+        data_.swap(o.data_);
+        start_.swap(o.start_);
+        length_.swap(o.length_);
+        bits_.swap(o.bits_);
+        exact_.swap(o.exact_);
+        holding_.swap(o.holding_);
+    }
+
+private:
+    void mask_of(const int32_t* m, int32_t n) {
+        probe_.assign(words_, 0);
+        for (int32_t i = 0; i < n; ++i)
+            probe_[static_cast<size_t>(m[i]) / 64] |= uint64_t{1} << (m[i] % 64);
+    }
+    uint64_t hash_of() const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint64_t w : probe_) h = (h ^ w ^ (w >> 31)) * 1099511628211ull;
+        return h;
+    }
+    // Set idx holds every member of the probe.
+    bool covers(int32_t idx) const {
+        const uint64_t* b = bits_.data() + static_cast<size_t>(idx) * words_;
+        for (size_t w = 0; w < words_; ++w)
+            if ((probe_[w] & ~b[w]) != 0) return false;
+        return true;
+    }
+
+    size_t words_;
+    std::vector<int32_t> data_;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> length_;
+    std::vector<uint64_t> bits_;
+    std::unordered_multimap<uint64_t, int32_t> exact_;  // equal sets are the common repeat
+    std::vector<std::vector<int32_t>> holding_;          // [individual]: sets that hold it
+    std::vector<uint64_t> probe_;
+};
+
+// Ascending union of two ascending runs into out; returns its length.
+int32_t merge_runs(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
+    int32_t i = 0, j = 0, n = 0;
+    while (i < na && j < nb) {
+        if (a[i] == b[j]) {
+            out[n++] = a[i++];
+            ++j;
+        } else if (a[i] < b[j]) {
+            out[n++] = a[i++];
+        } else {
+            out[n++] = b[j++];
+        }
+    }
+    while (i < na) out[n++] = a[i++];
+    while (j < nb) out[n++] = b[j++];
+    return n;
+}
+
+void add_krt(nodetype& krt_list, const LevelList& w, int32_t i, int32_t& largest) {
+    nodeunit u;
+    u.list = w.as_list(i);
+    largest = std::max(largest, w.length(i));
+    krt_list.push_back(std::move(u));
+}
+
+}  // namespace
+
+void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, nodetype& krt_list,
+                        const dna_type& t, int32_t pass_limit) {
+    if (krt_list.empty()) krt_list.emplace_back();
+    bool complete = true;
+    int32_t largest = 0;
+    const int32_t b = high(individuals);
+
+    int32_t universe = t.individual_count;
+    for (int32_t i = 1; i <= b; ++i) universe = std::max(universe, individuals[i]);
+    LevelList level(universe), work(universe);
+
+    if (b >= 3) {
+        int32_t triple[3];
+        for (int32_t i = 1; i <= b - 2; ++i) {
+            for (int32_t j = i + 1; j <= b - 1; ++j) {
+                for (int32_t k = j + 1; k <= b; ++k) {
+                    triple[0] = individuals[i];
+                    triple[1] = individuals[j];
+                    triple[2] = individuals[k];
+                    if (group_compatible(triple, 3, t, ctx.compat, ctx.compat_scratch)) {
+                        // The sets are kept ascending whatever order the list has.
+                        int32_t sorted[3] = {triple[0], triple[1], triple[2]};
+                        std::sort(sorted, sorted + 3);
+                        level.append(sorted, 3);
+                    }
+                }
+            }
+        }
+
+        bool merged = level.size() > 0;
+        complete = !merged;
+        int32_t r = 1;
+        if (r == pass_limit) merged = false;
+
+        std::vector<int32_t> u(static_cast<size_t>(universe) + 1);
+        std::vector<uint8_t> was_merged;
+        while (merged) {
+            work.swap(level);
+            level.clear();
+            const int32_t len = work.size();
+            was_merged.assign(static_cast<size_t>(len), 0);
+            merged = false;
+            for (int32_t k = 0; k < len - 1; ++k) {
+                for (int32_t l = k + 1; l < len; ++l) {
+                    const int32_t n = merge_runs(work.members(k), work.length(k), work.members(l),
+                                                 work.length(l), u.data());
+                    if (!group_compatible(u.data(), n, t, ctx.compat, ctx.compat_scratch)) continue;
+                    if (!level.contains_superset(u.data(), n)) level.append(u.data(), n);
+                    was_merged[k] = 1;
+                    was_merged[l] = 1;
+                    merged = true;
+                }
+                if (!was_merged[k]) add_krt(krt_list, work, k, largest);
+            }
+            if (len > 0 && !was_merged[len - 1]) add_krt(krt_list, work, len - 1, largest);
+            complete = !merged;
+            ++r;
+            if (r == pass_limit) merged = false;
+        }
+    }
+
+    if (ctx.settings.task == 0 || ctx.settings.task == 1) {
+        ctx.append_line(std::string(complete ? ">Triplet enumeration complete. Max Size = "
+                                             : ">Triplet enumeration incomplete. Max Size = ") +
+                        std::to_string(largest));
+    }
+}
+
+void build_krt_t(EstimatorContext& ctx, const nodetype& krt_list, const dna_type& t,
+                 partition_type& partition) {
+    const int32_t capacity = str_to_int(ctx.settings.maximum_partition_list_size);
+    const int32_t max_krt = str_to_int(ctx.settings.max_krt);
+    const int32_t full_search = str_to_int(ctx.settings.max_sib_size_for_full_search);
+    const int32_t member_limit = std::min(t.individual_count, max_krt);
+
+    prepare_lists(ctx, capacity, member_limit);
+    ctx.lists.loci = t.locus_count;
+    reset_partition_list(ctx);
+    ctx.lists.lowest_score = -1000.0L;
+    ctx.lists.lowest_slot = 1;
+    auto& scores = ctx.partition_list.scores;
+    for (int32_t s = 1; s <= capacity && s < static_cast<int32_t>(scores.size()); ++s)
+        scores[s] = -1000.0L;
+    build_term_tables(ctx, member_limit);
+
+    const int32_t k_count = high(krt_list);
+    ProgressModel* progress = ctx.progress();
+    if (progress) progress->set_bar(Bar::PartitionLeft, 0, k_count, 1, 0);
+    for (int32_t i = 1; i <= k_count; ++i) {
+        const arctype& s = krt_list[i].list;
+        if (high(s) > member_limit) throw EInvalidInt(kMaxKrtTooLow);
+        if (high(s) > full_search) expand_by_deletion(ctx, s, t);
+        else expand_all_subsets(ctx, s, t);
+        if (progress && progress->on(ProgressRow::Partition)) progress->step_it(Bar::PartitionLeft);
+        ctx.cancel_check();
+    }
+
+    add_pair_candidates(ctx, t);
+    rank_candidates(ctx);
+    assemble_partition(ctx, t, partition);
+}
+
+void run_krt_t(EstimatorContext& ctx, const dna_type& t, const IntegerArray& individuals, bool show,
+               partition_type& partition) {
+    partition.assign(1, partitionunit{});
+    const int32_t pass_limit = ctx.settings.unlimited_triplet_iterations
+                                   ? high(individuals)
+                                   : str_to_int(ctx.settings.maximum_triplet_iterations);
+    nodetype krt_list(1);
+
+    enumerate_triplets(ctx, individuals, krt_list, t, pass_limit);
+    if (high(krt_list) >= 1) build_krt_t(ctx, krt_list, t, partition);
+    if (show) show_krt_list(ctx, krt_list);
+
+    int32_t universe = t.individual_count;
+    for (int32_t i = 1; i <= high(individuals); ++i) universe = std::max(universe, individuals[i]);
+    std::vector<uint8_t> placed(static_cast<size_t>(universe) + 1, 0);
+    for (int32_t g = 1; g <= high(partition); ++g)
+        for (int32_t i = 1; i <= high(partition[g].members); ++i) {
+            const int32_t x = partition[g].members[i];
+            if (x >= 0 && x <= universe) placed[x] = 1;
+        }
+    for (int32_t i = 1; i <= high(individuals); ++i) {
+        const int32_t x = individuals[i];
+        if (placed[x]) continue;
+        partitionunit single;
+        single.members.push_back(x);
+        partition.push_back(std::move(single));
+    }
+}
+
+}  // namespace tarnwell

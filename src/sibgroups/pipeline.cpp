@@ -1,0 +1,51 @@
+#include "sibgroups/pipeline.h"
+
+#include <algorithm>
+
+#include "partition/screens.h"
+#include "shell/errors.h"
+#include "sibgroups/krt_g.h"
+#include "sibgroups/krt_t.h"
+
+namespace tarnwell {
+
+void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& individuals,
+                        bool show, partition_type& partition) {
+    // A negative count would skip the construction altogether and leave the
+    // partition empty; it means no error search, like 0.
+    const int32_t last = std::max(0, str_to_int(ctx.settings.number_of_error_iterations));
+    clear_output_grid(ctx);
+    int32_t r = 0;
+    while (r <= last) {
+        ++r;
+        const bool final_round = r > last;
+        if (ctx.settings.algorithm == 1)
+            run_krt_t(ctx, t, individuals, show && final_round, partition);
+        else
+            run_krt_g(ctx, t, individuals, show && final_round, partition);
+        if (final_round) return;
+
+        const IntegerMatrix records = reassignment_candidates(
+            t, partition, str_to_int(ctx.settings.maximum_errors_per_locus), ctx.compat);
+        bool found = false;
+        for (size_t i = 1; i < records.size(); ++i) {
+            const int32_t l = records[i][4];
+            if (l < 1) continue;
+            const int32_t x = records[i][1];
+            const int32_t m = str_to_int(ctx.settings.missing_value_code);
+            t.table[x][2 * l - 1] = m;
+            t.table[x][2 * l] = m;
+            found = true;
+        }
+        if (found) {
+            // The index must describe the table the next construction reads.
+            rebuild_genotype_index(t);
+        } else if (show) {
+            r = last;  // one more construction, the last, to show its KRT list
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,232 @@
+#include "sibgroups/krt_t.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+
+#include "shell/errors.h"
+#include "shell/workspace.h"
+#include "sibgroups/expansion.h"
+
+namespace tarnwell {
+namespace {
+
+using Genotype = std::pair<int32_t, int32_t>;
+
+dna_type make_table(const std::vector<std::vector<Genotype>>& rows) {
+    dna_type t;
+    t.individual_count = static_cast<int32_t>(rows.size());
+    t.locus_count = rows.empty() ? 1 : static_cast<int32_t>(rows[0].size());
+    t.table.assign(rows.size() + 1, IntegerArray(2 * t.locus_count + 1, 0));
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 0; k < rows[i].size(); ++k) {
+            t.table[i + 1][2 * k + 1] = std::min(rows[i][k].first, rows[i][k].second);
+            t.table[i + 1][2 * k + 2] = std::max(rows[i][k].first, rows[i][k].second);
+        }
+    rebuild_genotype_index(t);
+    return t;
+}
+
+IntegerArray everyone(const dna_type& t) {
+    IntegerArray a(1, 0);
+    for (int32_t i = 1; i <= t.individual_count; ++i) a.push_back(i);
+    return a;
+}
+
+std::vector<std::vector<int32_t>> groups_of(const partition_type& p) {
+    std::vector<std::vector<int32_t>> g;
+    for (size_t i = 1; i < p.size(); ++i) g.emplace_back(p[i].members.begin() + 1, p[i].members.end());
+    return g;
+}
+
+// Four individuals that fit together at both loci, whichever three are taken.
+const std::vector<std::vector<Genotype>> kFourSibs = {
+    {{1, 2}, {3, 4}}, {{1, 3}, {3, 5}}, {{2, 4}, {4, 6}}, {{3, 4}, {5, 6}}};
+// Only 1, 2 and 3 fit together; 4 fits no pair of them.
+const std::vector<std::vector<Genotype>> kOneTriple = {{{1, 1}}, {{1, 2}}, {{2, 2}}, {{3, 3}}};
+
+struct KrtTCase {
+    const char* name;
+    std::vector<std::vector<Genotype>> rows;
+    bool unlimited;
+    const char* limit;
+    int task;
+    std::vector<std::string> memo;
+    std::vector<std::vector<int32_t>> groups;
+};
+
+TEST(RunKrtT, CompletionLineAndPartition) {
+    const std::vector<KrtTCase> cases = {
+        {"fewer than three", {{{1, 2}}, {{1, 2}}}, true, "100", 0,
+         {">Triplet enumeration complete. Max Size = 0"}, {{1}, {2}}},
+        {"four together", kFourSibs, true, "100", 0,
+         {">Triplet enumeration complete. Max Size = 4"}, {{1, 2, 3, 4}}},
+        {"four together, bootstrap task", kFourSibs, true, "100", 1,
+         {">Triplet enumeration complete. Max Size = 4"}, {{1, 2, 3, 4}}},
+        {"pass limit 2 discards the merged set", kFourSibs, false, "2", 0,
+         {">Triplet enumeration incomplete. Max Size = 0"}, {{1}, {2}, {3}, {4}}},
+        {"pass limit 1 runs no pass", kFourSibs, false, "1", 0,
+         {">Triplet enumeration incomplete. Max Size = 0"}, {{1}, {2}, {3}, {4}}},
+        {"pass limit 3 lets the second pass list it", kFourSibs, false, "3", 0,
+         {">Triplet enumeration complete. Max Size = 4"}, {{1, 2, 3, 4}}},
+        {"a triple nothing merges with", kOneTriple, true, "100", 0,
+         {">Triplet enumeration complete. Max Size = 3"}, {{1, 2, 3}, {4}}},
+        {"no compatible triple: pairs stay apart",
+         {{{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}}, true, "100", 0,
+         {">Triplet enumeration complete. Max Size = 0"}, {{1}, {2}, {3}, {4}}},
+        {"simulation tasks write no line", kFourSibs, true, "100", 2, {}, {{1, 2, 3, 4}}},
+        {"simulation tasks write no line, incomplete", kFourSibs, false, "2", 3, {},
+         {{1}, {2}, {3}, {4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws;
+        EstimatorSettings s;
+        s.task = c.task;
+        s.algorithm = 1;
+        s.unlimited_triplet_iterations = c.unlimited;
+        s.maximum_triplet_iterations = c.limit;
+        EstimatorContext ctx(s, &ws);
+        const dna_type t = make_table(c.rows);
+        partition_type p;
+        run_krt_t(ctx, t, everyone(t), false, p);
+        EXPECT_EQ(ws.memo.lines(), c.memo);
+        EXPECT_EQ(groups_of(p), c.groups);
+    }
+}
+
+TEST(RunKrtT, GroupsKeepTheirScoresAndSingletonsScoreZero) {
+    EstimatorSettings s;
+    s.algorithm = 1;
+    EstimatorContext ctx(s, nullptr);
+    const dna_type t = make_table(kOneTriple);
+    partition_type p;
+    run_krt_t(ctx, t, everyone(t), false, p);
+    ASSERT_EQ(p.size(), 3u);
+    // (1,1), (1,2), (2,2): ln 3! + ln 0.5 + ln 2.
+    EXPECT_NEAR(static_cast<double>(p[1].score), 1.791759, 1e-6);
+    EXPECT_EQ(p[2].score, 0.0L);
+}
+
+TEST(EnumerateTriplets, KrtsInPassOrder) {
+    // Two families of three that never mix, and one set of four.
+    const dna_type t = make_table({
+        {{1, 2}, {1, 2}},     // 1: family A
+        {{1, 1}, {1, 1}},     // 2: A
+        {{2, 2}, {2, 2}},     // 3: A
+        {{5, 6}, {5, 6}},     // 4: family B (four)
+        {{5, 7}, {5, 7}},     // 5: B
+        {{6, 8}, {6, 8}},     // 6: B
+        {{7, 8}, {7, 8}},     // 7: B
+    });
+    EstimatorSettings s;
+    EstimatorContext ctx(s, nullptr);
+    nodetype krts(1);
+    enumerate_triplets(ctx, everyone(t), krts, t, 7);
+    ASSERT_EQ(krts.size(), 3u);
+    // Family A's triple cannot merge in the first pass, so it is listed first.
+    EXPECT_EQ(krts[1].list, (arctype{0, 1, 2, 3}));
+    EXPECT_EQ(krts[2].list, (arctype{0, 4, 5, 6, 7}));
+    EXPECT_EQ(krts[1].first, 0);
+    EXPECT_EQ(krts[1].second, 0);
+}
+
+TEST(RunKrtT, ShowFlagListsKrtsButNotSingletons) {
+    Workspace ws;
+    EstimatorSettings s;
+    s.algorithm = 1;
+    EstimatorContext ctx(s, &ws);
+    const dna_type t = make_table(kOneTriple);
+    partition_type p;
+    run_krt_t(ctx, t, everyone(t), true, p);
+    EXPECT_EQ(ws.output_grid.cell(0, 1), "1");
+    EXPECT_EQ(ws.output_grid.cell(1, 1), "1");
+    EXPECT_EQ(ws.output_grid.cell(2, 1), "2");
+    EXPECT_EQ(ws.output_grid.cell(3, 1), "3");
+    EXPECT_EQ(ws.output_grid.cell(1, 2), "");
+    EXPECT_EQ(groups_of(p), (std::vector<std::vector<int32_t>>{{1, 2, 3}, {4}}));
+}
+
+TEST(BuildKrtT, KrtAboveMaxKrtStopsTheJob) {
+    EstimatorSettings s;
+    s.max_krt = "3";
+    EstimatorContext ctx(s, nullptr);
+    const dna_type t = make_table(kFourSibs);
+    partition_type p;
+    try {
+        run_krt_t(ctx, t, everyone(t), false, p);
+        FAIL() << "no error";
+    } catch (const EInvalidInt& e) {
+        EXPECT_STREQ(e.what(), "Max KRT setting too low. See Memory Allocation topic in Help File.");
+    }
+}
+
+TEST(BuildKrtT, CancelRequestEndsTheConstruction) {
+    Workspace ws;
+    ws.request_cancel();
+    EstimatorSettings s;
+    EstimatorContext ctx(s, &ws);
+    const dna_type t = make_table(kFourSibs);
+    partition_type p;
+    EXPECT_THROW(run_krt_t(ctx, t, everyone(t), false, p), Cancelled);
+}
+
+TEST(BuildKrtT, ProgressBarCountsKrtsWhenOn) {
+    Workspace ws;
+    ws.panel.set_checked(Opt::OnPartition, true);
+    EstimatorSettings s;
+    EstimatorContext ctx(s, &ws);
+    const dna_type t = make_table(kOneTriple);
+    nodetype krts(1);
+    enumerate_triplets(ctx, everyone(t), krts, t, 4);
+    partition_type p;
+    build_krt_t(ctx, krts, t, p);
+    EXPECT_EQ(ws.progress.max(Bar::PartitionLeft), 1);
+    EXPECT_EQ(ws.progress.position(Bar::PartitionLeft), 1);
+}
+
+// Reads a comma-separated genotype chart of the shared data.
+dna_type read_chart(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::vector<Genotype>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::stringstream ss(line);
+        std::vector<int32_t> v;
+        std::string cell;
+        while (std::getline(ss, cell, ',')) v.push_back(std::stoi(cell));
+        std::vector<Genotype> row;
+        for (size_t k = 0; k + 1 < v.size(); k += 2) row.push_back({v[k], v[k + 1]});
+        if (!row.empty()) rows.push_back(row);
+    }
+    return make_table(rows);
+}
+
+TEST(RunKrtT, ShrimpDataGivesAPartitionOfCompatibleGroups) {
+    const dna_type t = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
+    ASSERT_EQ(t.individual_count, 59);
+    EstimatorSettings s;
+    s.algorithm = 1;
+    EstimatorContext ctx(s, nullptr);
+    partition_type p;
+    run_krt_t(ctx, t, everyone(t), false, p);
+    std::multiset<int32_t> seen;
+    for (size_t g = 1; g < p.size(); ++g) {
+        EXPECT_TRUE(group_compatible(p[g].members, t, ctx.compat, ctx.compat_scratch)) << g;
+        for (size_t i = 1; i < p[g].members.size(); ++i) {
+            seen.insert(p[g].members[i]);
+            if (i > 1) {
+                EXPECT_LT(p[g].members[i - 1], p[g].members[i]);
+            }
+        }
+    }
+    std::multiset<int32_t> all;
+    for (int32_t i = 1; i <= 59; ++i) all.insert(i);
+    EXPECT_EQ(seen, all);
+}
+
+}  // namespace
+}  // namespace tarnwell

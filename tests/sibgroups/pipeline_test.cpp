@@ -1,0 +1,173 @@
+#include "sibgroups/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "shell/workspace.h"
+#include "sibgroups/krt_g.h"
+#include "sibgroups/krt_t.h"
+
+namespace tarnwell {
+namespace {
+
+using Genotype = std::pair<int32_t, int32_t>;
+
+dna_type make_table(const std::vector<std::vector<Genotype>>& rows) {
+    dna_type t;
+    t.individual_count = static_cast<int32_t>(rows.size());
+    t.locus_count = static_cast<int32_t>(rows[0].size());
+    t.table.assign(rows.size() + 1, IntegerArray(2 * t.locus_count + 1, 0));
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 0; k < rows[i].size(); ++k) {
+            t.table[i + 1][2 * k + 1] = std::min(rows[i][k].first, rows[i][k].second);
+            t.table[i + 1][2 * k + 2] = std::max(rows[i][k].first, rows[i][k].second);
+        }
+    rebuild_genotype_index(t);
+    return t;
+}
+
+IntegerArray everyone(const dna_type& t) {
+    IntegerArray a(1, 0);
+    for (int32_t i = 1; i <= t.individual_count; ++i) a.push_back(i);
+    return a;
+}
+
+std::vector<std::vector<int32_t>> groups_of(const partition_type& p) {
+    std::vector<std::vector<int32_t>> g;
+    for (size_t i = 1; i < p.size(); ++i) g.emplace_back(p[i].members.begin() + 1, p[i].members.end());
+    return g;
+}
+
+std::vector<std::string> row_of(const GridModel& grid, int r) {
+    std::vector<std::string> cells;
+    for (int c = 1; c < grid.col_count() && !grid.cell(c, r).empty(); ++c) cells.push_back(grid.cell(c, r));
+    return cells;
+}
+
+int constructions(const Workspace& ws) {
+    int n = 0;
+    for (const auto& line : ws.memo.lines())
+        if (line.rfind(">Triplet enumeration", 0) == 0) ++n;
+    return n;
+}
+
+// A family of four whose fourth member carries a typing error at locus 2:
+// (7,7) where its sibs show (3,3), (4,4) and (3,4).
+const std::vector<std::vector<Genotype>> kOneError = {
+    {{1, 2}, {3, 3}, {5, 6}},
+    {{1, 2}, {4, 4}, {5, 6}},
+    {{1, 2}, {3, 4}, {5, 6}},
+    {{1, 2}, {7, 7}, {5, 6}},
+};
+
+EstimatorSettings error_settings(int algorithm, std::string iterations, std::string max_errors) {
+    EstimatorSettings s;
+    s.task = 0;
+    s.algorithm = algorithm;
+    s.use_missing_value = true;
+    s.missing_value_code = "999";
+    s.number_of_error_iterations = std::move(iterations);
+    s.maximum_errors_per_locus = std::move(max_errors);
+    return s;
+}
+
+struct ErrorCase {
+    const char* name;
+    const char* iterations;
+    const char* max_errors;
+    bool show;
+    int constructions;
+    bool blanked;
+    std::vector<std::vector<int32_t>> groups;
+};
+
+TEST(EstimatePartition, ErrorIterations) {
+    const std::vector<ErrorCase> cases = {
+        {"E = 0: one construction, no search", "0", "1", false, 1, false, {{1, 2, 3}, {4}}},
+        {"E = 0 with the list shown", "0", "1", true, 1, false, {{1, 2, 3}, {4}}},
+        {"error found, then none: ends after the second", "2", "1", false, 2, true, {{1, 2, 3, 4}}},
+        {"error found, then none, shown: a third to show", "2", "1", true, 3, true, {{1, 2, 3, 4}}},
+        {"nothing found: ends after the first", "2", "0", false, 1, false, {{1, 2, 3}, {4}}},
+        {"nothing found, shown: one more to show", "2", "0", true, 2, false, {{1, 2, 3}, {4}}},
+        {"a negative count searches nothing", "-1", "1", false, 1, false, {{1, 2, 3}, {4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws;
+        ws.output_grid.set_cell(5, 5, "old");
+        EstimatorContext ctx(error_settings(1, c.iterations, c.max_errors), &ws);
+        dna_type t = make_table(kOneError);
+        partition_type p;
+        estimate_partition(ctx, t, everyone(t), c.show, p);
+        EXPECT_EQ(constructions(ws), c.constructions);
+        EXPECT_EQ(groups_of(p), c.groups);
+        EXPECT_EQ(t.table[4][3], c.blanked ? 999 : 7);
+        EXPECT_EQ(t.table[4][4], c.blanked ? 999 : 7);
+        EXPECT_EQ(t.table[4][1], 1);  // other loci untouched
+        // The index describes the table as it now is.
+        dna_type fresh = t;
+        rebuild_genotype_index(fresh);
+        EXPECT_EQ(t.genotype_list, fresh.genotype_list);
+        EXPECT_EQ(t.genotype_of_individual, fresh.genotype_of_individual);
+        // The grid is cleared first; the last construction lists its KRT.
+        EXPECT_EQ(ws.output_grid.cell(5, 5), "");
+        if (c.show) {
+            const std::vector<std::string> want =
+                c.blanked ? std::vector<std::string>{"1", "2", "3", "4"}
+                          : std::vector<std::string>{"1", "2", "3"};
+            EXPECT_EQ(row_of(ws.output_grid, 1), want);
+        } else {
+            EXPECT_EQ(ws.output_grid.cell(1, 1), "");
+        }
+    }
+}
+
+TEST(EstimatePartition, KrtGBlanksTheSameGenotype) {
+    for (int algorithm : {0, 2}) {
+        SCOPED_TRACE(algorithm);
+        EstimatorContext ctx(error_settings(algorithm, "2", "1"), nullptr);
+        dna_type t = make_table(kOneError);
+        partition_type p;
+        estimate_partition(ctx, t, everyone(t), false, p);
+        EXPECT_EQ(groups_of(p), (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}}));
+        EXPECT_EQ(t.table[4][3], 999);
+    }
+}
+
+dna_type read_chart(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::vector<Genotype>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::stringstream ss(line);
+        std::vector<int32_t> v;
+        std::string cell;
+        while (std::getline(ss, cell, ',')) v.push_back(std::stoi(cell));
+        std::vector<Genotype> row;
+        for (size_t k = 0; k + 1 < v.size(); k += 2) row.push_back({v[k], v[k + 1]});
+        if (!row.empty()) rows.push_back(row);
+    }
+    return make_table(rows);
+}
+
+TEST(EstimatePartition, WithoutErrorIterationsMatchesTheConstructionCalledDirectly) {
+    const dna_type data = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
+    for (int algorithm : {0, 1, 2}) {
+        SCOPED_TRACE(algorithm);
+        EstimatorSettings s;
+        s.algorithm = algorithm;
+        EstimatorContext a(s, nullptr), b(s, nullptr);
+        dna_type t = data;
+        partition_type via_pipeline, direct;
+        estimate_partition(a, t, everyone(t), false, via_pipeline);
+        if (algorithm == 1) run_krt_t(b, data, everyone(data), false, direct);
+        else run_krt_g(b, data, everyone(data), false, direct);
+        EXPECT_EQ(groups_of(via_pipeline), groups_of(direct));
+        EXPECT_EQ(t.table, data.table);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell
