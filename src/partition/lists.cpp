@@ -18,16 +18,19 @@ void add_unique(IntegerArray& list, int32_t value) {
 }
 
 void append_all(const IntegerArray& source, IntegerArray& target) {
+    // Counted first and read by index, so a list may be appended to itself.
+    const size_t n = source.size();
     ensure_head(target);
-    for (size_t i = 1; i < source.size(); ++i) target.push_back(source[i]);
+    for (size_t i = 1; i < n; ++i) target.push_back(source[i]);
 }
 
 void append_common(const IntegerArray& source, IntegerArray& target,
                    const IntegerArray& reference) {
+    const size_t n = source.size(), m = reference.size();
     ensure_head(target);
-    if (reference.size() < 2) return;
-    for (size_t i = 1; i < source.size(); ++i) {
-        for (size_t j = 1; j < reference.size(); ++j) {
+    if (m < 2) return;
+    for (size_t i = 1; i < n; ++i) {
+        for (size_t j = 1; j < m; ++j) {
             if (reference[j] == source[i]) {
                 target.push_back(source[i]);
                 break;
@@ -57,11 +60,13 @@ void copy_matrix(const IntegerMatrix& source, IntegerMatrix& target) {
 }
 
 void make_flags(BooleanArray& list, int32_t n, bool value) {
+    if (n < 0) n = 0;
     list.assign(static_cast<size_t>(n) + 1, value ? 1 : 0);
     list[0] = 0;
 }
 
 void make_flag_matrix(BooleanMatrix& matrix, int32_t rows, int32_t columns, bool value) {
+    if (rows < 0) rows = 0;
     matrix.assign(static_cast<size_t>(rows) + 1, BooleanArray());
     for (int32_t r = 1; r <= rows; ++r) make_flags(matrix[r], columns, value);
 }
@@ -73,14 +78,15 @@ bool all_flags_set(const BooleanArray& flags) {
 }
 
 void distinct_sorted(const IntegerArray& source, IntegerArray& target) {
+    // The work copy comes first, so source and target may be the same list.
+    IntegerArray work = source.empty() ? new_list() : source;
+    const int32_t n = high(work);
     target = new_list();
-    int32_t n = high(source);
     if (n == 0) return;
     if (n == 1) {
-        target.push_back(source[1]);
+        target.push_back(work[1]);
         return;
     }
-    IntegerArray work(source.begin(), source.end());
     sort_ascending(work);
     target.push_back(work[1]);
     for (int32_t i = 2; i <= n; ++i)

@@ -36,26 +36,35 @@ EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, b
     return f;
 }
 
-Opt flag_control(int f) {
-    static constexpr Opt kControls[15] = {
-        Opt::Count_,
-        Opt::NumberOfBootstrapReplications,  // group "Bootstrap Options"
-        Opt::UseSuggestedSettings,           // group "KRT Algorithm Options"
-        Opt::UnlimitedTripletIterations,     // group "Triplet Enumeration Options"
-        Opt::OutputGenotypeErrorScreen,
-        Opt::OutputAlternativeSgAssignments,
-        Opt::OutputNonexcludedHsgs,
-        Opt::OutputNonexcludedParents,
-        Opt::OutputBootstrapPlotXyData,
-        Opt::OutputKrtList,
-        Opt::UseLabelsForPartitionSummary,
-        Opt::SingleTrial,  // group "Simulation Type"
-        Opt::SampleSize,   // group "Sample From Individuals"
-        Opt::NumberOfLoci, // group "Frequency Properties"
-        Opt::Count_,       // group "Sibling Group Sizes" (the grid, not an option)
-    };
-    return (f >= 1 && f <= 14) ? kControls[f] : Opt::Count_;
-}
+namespace {
+struct FlagTarget {
+    Opt control;            // Opt::Count_ for a group caption
+    std::string_view caption;
+};
+constexpr FlagTarget kFlagTargets[15] = {
+    {Opt::Count_, ""},
+    {Opt::Count_, "Bootstrap Options"},
+    {Opt::Count_, "KRT Algorithm Options"},
+    {Opt::Count_, "Triplet Enumeration Options"},
+    {Opt::OutputGenotypeErrorScreen, "Output Genotype Error Screen"},
+    {Opt::OutputAlternativeSgAssignments, "Output Alternative SG Assignments"},
+    {Opt::OutputNonexcludedHsgs, "Output Nonexcluded HSGs"},
+    {Opt::OutputNonexcludedParents, "Output Nonexcluded Parents"},
+    {Opt::OutputBootstrapPlotXyData, "Output Bootstrap Plot XY Data "},
+    {Opt::OutputKrtList, "Output KRT List"},
+    {Opt::UseLabelsForPartitionSummary, "Use Labels for Partition Summary"},
+    {Opt::Count_, "Simulation Type"},
+    {Opt::Count_, "Sample From Individuals"},
+    {Opt::Count_, "Frequency Properties"},
+    {Opt::Count_, "Sibling Group Sizes"},
+};
+}  // namespace
+
+Opt flag_control(int f) { return (f >= 1 && f <= 14) ? kFlagTargets[f].control : Opt::Count_; }
+
+std::string_view flag_caption(int f) { return (f >= 1 && f <= 14) ? kFlagTargets[f].caption : ""; }
+
+bool flag_is_group(int f) { return f >= 1 && f <= 14 && kFlagTargets[f].control == Opt::Count_; }
 
 PanelModel::PanelModel() {
     for (const auto& info : option_table()) {
@@ -141,8 +150,15 @@ EnableFlags PanelModel::enable_flags() const {
 
 bool PanelModel::enabled(Opt id) const {
     std::lock_guard lock(mutex_);
-    for (int f = 1; f <= 13; ++f)
-        if (flag_control(f) == id) return flags_[f];
+    for (int f = 4; f <= 10; ++f)
+        if (kFlagTargets[f].control == id) return flags_[f];
+    return true;
+}
+
+bool PanelModel::group_enabled(std::string_view group) const {
+    std::lock_guard lock(mutex_);
+    for (int f = 1; f <= 14; ++f)
+        if (flag_is_group(f) && kFlagTargets[f].caption == group) return flags_[f];
     return true;
 }
 

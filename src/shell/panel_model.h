@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/option_table.h"
@@ -18,8 +19,14 @@ using EnableFlags = std::array<bool, 15>;
 // task, algorithm and simulation_type are zero-based choice indices.
 EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, bool single_trial);
 
-// The control whose enabled state flag f (1..14) sets.
+// The control whose enabled state flag f sets: flags 4..10 set a check box;
+// the others grey a group caption only (Opt::Count_ for those).
 Opt flag_control(int f);
+// The caption flag f greys: the group caption for flags 1..3 and 11..14,
+// the check box's caption for flags 4..10; "" outside 1..14.
+std::string_view flag_caption(int f);
+// True for the flags that grey a group caption rather than a control.
+bool flag_is_group(int f);
 
 class PanelModel {
 public:
@@ -37,8 +44,12 @@ public:
     void set_spin_value(Opt id, int value);
 
     EnableFlags enable_flags() const;
-    // False only for the fourteen controls whose flag is off.
+    // False only for the seven output check boxes (flags 4..10) whose flag is
+    // off; controls inside a greyed group stay usable.
     bool enabled(Opt id) const;
+    // Whether a group caption ("Bootstrap Options", ...) is shown enabled;
+    // true for captions that no flag governs.
+    bool group_enabled(std::string_view group) const;
 
     // Called after each change of one value, on the thread that made it,
     // with no lock held. Unchanged values do not notify.

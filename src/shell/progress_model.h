@@ -17,9 +17,14 @@ public:
     static constexpr int kRows = 5;
 
     ProgressModel();
+    // Like a progress bar: a position is kept within min..max.
     void set_bar(Bar b, int min, int max, int step, int position);
     void set_position(Bar b, int position) {
-        bars_[idx(b)].position.store(position, std::memory_order_relaxed);
+        auto& s = bars_[idx(b)];
+        int lo = s.min.load(std::memory_order_relaxed), hi = s.max.load(std::memory_order_relaxed);
+        if (position > hi) position = hi;
+        if (position < lo) position = lo;
+        s.position.store(position, std::memory_order_relaxed);
     }
     // One step; like a progress bar, past the maximum it starts over at the minimum.
     void step_it(Bar b);

@@ -8,21 +8,11 @@
 #include "partition/random.h"
 #include "shell/grid_model.h"
 #include "shell/memo_model.h"
+#include "shell/memory_settings.h"
 #include "shell/panel_model.h"
 #include "shell/progress_model.h"
 
 namespace tarnwell {
-
-struct MemoryLimits {
-    int32_t tree_memory = 1000;
-    int32_t max_krt = 3000;
-    int32_t max_partition = 6000;
-};
-
-// Capacity of the KRT work arrays: list slots P and row width W.
-constexpr int32_t kListCapacity = 10000;
-constexpr int32_t kRowWidth = 2000;
-constexpr int32_t kNodesPerTreeMegabyte = 41943;
 
 class Workspace {
 public:

@@ -1,0 +1,126 @@
+#include "shell/memory_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MemorySettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("tarnwell_settings_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / kMemorySettingsFile).string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& content) {
+        std::ofstream out(path_, std::ios::binary);
+        out << content;
+    }
+    // The warnings start-up would show, and the limits it would put in force.
+    std::vector<std::string> start_up(MemoryLimits* limits = nullptr) {
+        std::vector<std::string> warnings;
+        MemoryLimits l = check_memory_settings([&](const std::string& w) { warnings.push_back(w); },
+                                               path_);
+        if (limits) *limits = l;
+        return warnings;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(MemorySettings, MissingFileIsSilent) {
+    MemoryLimits l;
+    EXPECT_TRUE(start_up(&l).empty());
+    EXPECT_EQ(l.tree_memory, 1000);
+    EXPECT_EQ(l.max_krt, 3000);
+    EXPECT_EQ(l.max_partition, 6000);
+    EXPECT_FALSE(read_memory_settings(path_).found);
+}
+
+TEST_F(MemorySettings, WellFormedAndMalformedFiles) {
+    struct Case {
+        const char* content;
+        bool well_formed;
+    };
+    const Case cases[] = {
+        {"tree_memory 200\n", true},
+        {"max_krt=5000", true},
+        {"  \t\n tree_memory 200 \r\n\n max_krt 5000\r\nmax_partition\t7000\n\n\n", true},
+        {"max_krt 10 extra tokens ignored\n", true},
+        {"max_krt 10\nmax_krt 20\n", true},  // a key may repeat
+        {"tree_memory 042\n", true},
+        {"tree_memory 2147483647\n", true},
+        {"", false},                   // no non-empty line
+        {"\n   \n\t\n", false},        // blank lines only
+        {"tree_memory 1\nmax_krt 2\nmax_partition 3\ntree_memory 4\n", false},  // four lines
+        {"Tree_memory 200\n", false},  // keys are case-sensitive
+        {"max_partition: 7000\n", false},  // the colon belongs to the key
+        {"max_krt 0\n", false},
+        {"max_krt -5\n", false},
+        {"max_krt 5k\n", false},
+        {"max_krt 3.5\n", false},
+        {"max_krt\n", false},          // key without a value
+        {"====\n", false},             // a line without any token
+        {"max_krt 100\n,,,\n", false},
+        {"tree_memory 2147483648\n", false},  // beyond 32 bits: malformed, not a crash
+        {"tree_memory 99999999999999999999\n", false},
+    };
+    for (const auto& c : cases) {
+        write(c.content);
+        EXPECT_EQ(read_memory_settings(path_).well_formed, c.well_formed) << c.content;
+        MemoryLimits l;
+        auto warnings = start_up(&l);
+        if (c.well_formed) {
+            EXPECT_TRUE(warnings.empty()) << c.content;
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{"Please check krt_proj_memory_settings.txt"})
+                << c.content;
+        }
+        // Whatever the file says, the limits in force are fixed.
+        EXPECT_EQ(l.tree_memory, 1000);
+        EXPECT_EQ(l.max_krt, 3000);
+        EXPECT_EQ(l.max_partition, 6000);
+    }
+}
+
+TEST_F(MemorySettings, ValuesOfKnownKeysAreReadButNotUsed) {
+    MemorySettingsCheck none = read_memory_settings(path_);
+    EXPECT_EQ(none.read.max_partition, 10000);
+    write("max_krt 5000\ntree_memory 200\n");
+    MemorySettingsCheck c = read_memory_settings(path_);
+    EXPECT_TRUE(c.found);
+    EXPECT_EQ(c.read.tree_memory, 200);
+    EXPECT_EQ(c.read.max_krt, 5000);
+    EXPECT_EQ(c.read.max_partition, 10000);
+}
+
+TEST_F(MemorySettings, UnreadableFileWarns) {
+    fs::create_directory(path_);  // exists, but is no file
+    EXPECT_EQ(start_up().size(), 1u);
+}
+
+TEST_F(MemorySettings, DefaultNameIsLookedUpInTheWorkingDirectory) {
+    write("max_krt\n");
+    fs::path old = fs::current_path();
+    fs::current_path(dir_);
+    std::vector<std::string> warnings;
+    check_memory_settings([&](const std::string& w) { warnings.push_back(w); });
+    fs::current_path(old);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarnwell
