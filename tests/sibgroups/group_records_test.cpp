@@ -1,0 +1,400 @@
+#include "sibgroups/group_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/errors.h"
+#include "sibgroups/estimator_context.h"
+
+namespace tarnwell {
+namespace {
+
+using Genotypes = std::vector<std::pair<int32_t, int32_t>>;
+
+// rows[i][k]: individual i+1 at locus k+1.
+dna_type make_table(const std::vector<Genotypes>& rows) {
+    dna_type t;
+    t.individual_count = static_cast<int32_t>(rows.size());
+    t.locus_count = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
+    t.table.assign(rows.size() + 1, IntegerArray(2 * t.locus_count + 1, 0));
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (int32_t k = 1; k <= t.locus_count; ++k) {
+            t.table[i + 1][2 * k - 1] = rows[i][k - 1].first;
+            t.table[i + 1][2 * k] = rows[i][k - 1].second;
+        }
+    return t;
+}
+
+dna_type one_locus(const Genotypes& g) {
+    std::vector<Genotypes> rows;
+    for (auto& p : g) rows.push_back({p});
+    return make_table(rows);
+}
+
+arctype first_n(int32_t n) {
+    arctype a = new_list();
+    for (int32_t i = 1; i <= n; ++i) a.push_back(i);
+    return a;
+}
+
+struct GroupRecords : ::testing::Test {
+    EstimatorContext ctx{EstimatorSettings{}, nullptr};
+    void prepare(int32_t c, int32_t m) {
+        prepare_lists(ctx, c, m);
+        ctx.lists.lowest_score = -1000.0L;
+        ctx.lists.lowest_slot = 1;
+        build_term_tables(ctx, m);
+    }
+    std::vector<int32_t> entry(int32_t s) const {
+        const uint16_t* row = entry_members(ctx, s);
+        return std::vector<int32_t>(row + 1, row + 1 + entry_size(ctx, s));
+    }
+    std::vector<int32_t> krt_entry(int32_t s) const {
+        const uint16_t* row = krt_entry_members(ctx, s);
+        return std::vector<int32_t>(row + 1, row + 1 + krt_entry_size(ctx, s));
+    }
+    std::vector<int32_t> chain() const {
+        std::vector<int32_t> c;
+        for (int32_t p = ctx.krt_store.head; p != 0; p = ctx.krt_store.next[p]) c.push_back(p);
+        return c;
+    }
+    std::vector<int32_t> free_chain() const {
+        std::vector<int32_t> c;
+        for (int32_t p = ctx.krt_store.free_head; p != 0; p = ctx.krt_store.next[p]) c.push_back(p);
+        return c;
+    }
+    void add(std::vector<int32_t> m, long double x) {
+        partition_list_add(ctx, m.data(), static_cast<int32_t>(m.size()), x);
+    }
+    void add_krt(std::vector<int32_t> m, long double x) {
+        krt_store_add(ctx, m.data(), static_cast<int32_t>(m.size()), x);
+    }
+};
+
+TEST(ListHelpers, InsertMergeSubsetMask) {
+    arctype a = {0, 2, 7};
+    EXPECT_EQ(insert_sorted(5, a), 2);
+    EXPECT_EQ(a, (arctype{0, 2, 5, 7}));
+    EXPECT_EQ(insert_sorted(7, a), 3);
+    EXPECT_EQ(insert_sorted(9, a), 4);
+    EXPECT_EQ(insert_sorted(1, a), 1);
+    EXPECT_EQ(a, (arctype{0, 1, 2, 5, 7, 9}));
+    arctype e = new_list();
+    EXPECT_EQ(insert_sorted(5, e), 1);
+    EXPECT_EQ(e, (arctype{0, 5}));
+
+    EXPECT_EQ(merge_sorted({0, 1, 4, 6}, {0, 2, 4, 9}), (arctype{0, 1, 2, 4, 6, 9}));
+    EXPECT_EQ(merge_sorted(new_list(), {0, 3}), (arctype{0, 3}));
+
+    EXPECT_TRUE(is_subset(new_list(), {0, 1}));
+    EXPECT_FALSE(is_subset({0, 3}, new_list()));
+    EXPECT_TRUE(is_subset({0, 4, 2}, {0, 1, 2, 3, 4}));
+    EXPECT_FALSE(is_subset({0, 2, 5}, {0, 1, 2, 3, 4}));
+
+    EXPECT_EQ(mask_flags(3, 5), (sgarraytype{0, 1, 0, 1}));
+    EXPECT_EQ(mask_flags(4, 6), (sgarraytype{0, 0, 1, 1, 0}));
+}
+
+TEST(ListHelpers, CountGenotypeKeepsAscendingOrderAndCounts) {
+    nodetype list(1);
+    EXPECT_EQ(count_genotype(2, 3, list), 1);
+    EXPECT_EQ(count_genotype(1, 4, list), 1);
+    EXPECT_EQ(count_genotype(2, 3, list), 2);
+    EXPECT_EQ(count_genotype(2, 2, list), 2);
+    EXPECT_EQ(count_genotype(5, 5, list), 4);
+    ASSERT_EQ(high(list), 4);
+    const std::vector<std::pair<Pair, int32_t>> expected = {
+        {{1, 4}, 1}, {{2, 2}, 1}, {{2, 3}, 2}, {{5, 5}, 1}};
+    for (int32_t j = 1; j <= 4; ++j) {
+        EXPECT_EQ((Pair{list[j].first, list[j].second}), expected[j - 1].first);
+        EXPECT_EQ(list[j].list[1], expected[j - 1].second);
+    }
+}
+
+TEST_F(GroupRecords, TermTablesFirstValues) {
+    build_term_tables(ctx, 6);
+    const double half[] = {0, 0.693147, 1.791759, 2.995732, 4.248495, 5.529429, 6.828712};
+    const double single[] = {0, 0, 0.559616, 1.386294, 2.361738, 3.426398, 4.548765};
+    ASSERT_EQ(ctx.terms.half_class_terms.size(), 7u);
+    for (int j = 0; j <= 6; ++j) EXPECT_NEAR(ctx.terms.half_class_terms[j], half[j], 5e-7) << j;
+    for (int n = 1; n <= 6; ++n) EXPECT_NEAR(ctx.terms.single_class_terms[n], single[n], 5e-7) << n;
+}
+
+TEST_F(GroupRecords, TermTablesMatchTheirClosedFormsAndDoNotDependOnTheirLength) {
+    build_term_tables(ctx, 120);
+    const term_type half = ctx.terms.half_class_terms, single = ctx.terms.single_class_terms;
+    auto ln_choose = [](int n, int k) {
+        return std::lgamma(n + 1.0L) - std::lgamma(k + 1.0L) - std::lgamma(n - k + 1.0L);
+    };
+    for (int n : {1, 7, 40, 120}) {
+        EXPECT_NEAR(half[n], static_cast<double>(ln_choose(2 * n, n)), 1e-9 * n);
+        long double sum = 0;
+        for (int k = 0; k <= n; ++k)
+            sum += std::exp(2 * ln_choose(n, k) + ln_choose(2 * k, k) + ln_choose(2 * n - 2 * k, n - k) -
+                            n * std::log(4.0L));
+        EXPECT_NEAR(single[n], static_cast<double>(std::log(sum)), 1e-9 * n) << n;
+    }
+    build_term_tables(ctx, 30);
+    for (int n = 0; n <= 30; ++n) {
+        EXPECT_EQ(ctx.terms.half_class_terms[n], half[n]);
+        EXPECT_EQ(ctx.terms.single_class_terms[n], single[n]);
+    }
+}
+
+TEST_F(GroupRecords, GroupScorePerLocus) {
+    struct Case {
+        Genotypes g;
+        double expected;
+    };
+    const double ln2 = std::log(2.0), ln3 = std::log(3.0);
+    const std::vector<Case> cases = {
+        {{{1, 2}}, 0.0},
+        {{{4, 4}}, 0.0},
+        {{{1, 2}, {3, 4}}, ln2},
+        {{{1, 1}, {1, 2}}, ln2},
+        {{{1, 2}, {1, 3}}, ln2},
+        {{{1, 1}, {2, 2}}, ln2},
+        {{{1, 1}, {1, 2}, {2, 2}}, 1.791759},
+        {{{1, 2}, {1, 2}, {3, 4}}, ln3},
+        {{{1, 2}, {1, 2}}, 0.559616},  // one class: the single-class term
+        {{{1, 2}, {2, 1}}, 0.559616},  // ordered before counting: one genotype
+        {{{1, 3}, {1, 4}, {2, 3}, {2, 4}}, std::log(24.0)},
+    };
+    for (const auto& c : cases) {
+        const dna_type t = one_locus(c.g);
+        prepare(10, t.individual_count);
+        EXPECT_NEAR(static_cast<double>(group_score(ctx, first_n(t.individual_count), t)),
+                    c.expected, 5e-7);
+    }
+}
+
+TEST_F(GroupRecords, GroupScoreInMissingValueModeSkipsHalfTypedMembersAtThatLocusOnly) {
+    // Locus 1: (1,2), (3,4), (5,999); locus 2: (1,1), (1,2), (999,999).
+    const dna_type t =
+        make_table({{{1, 2}, {1, 1}}, {{3, 4}, {1, 2}}, {{5, 999}, {999, 999}}});
+    prepare(10, 3);
+    const double ln2 = std::log(2.0);
+    ctx.compat = CompatOptions{true, true, 999};
+    EXPECT_NEAR(static_cast<double>(group_score(ctx, first_n(3), t)), ln2 + ln2, 5e-7);
+    // Outside missing-value mode 999 is an ordinary allele: locus 1 has five
+    // alleles and adds nothing; locus 2 is (1,1), (1,2), (999,999): f = 3, d = 3.
+    ctx.compat = CompatOptions{true, false, 999};
+    EXPECT_NEAR(static_cast<double>(group_score(ctx, first_n(3), t)), std::log(6.0), 5e-7);
+}
+
+TEST_F(GroupRecords, GroupScoreSumsRoundedLocusTermsInExtendedPrecision) {
+    // Group {1,2,3} shows pattern P at locus 1 and Q at locus 2; group {4,5,6}
+    // the other way round. The same terms in another order tie exactly.
+    const dna_type t = make_table({{{1, 1}, {1, 2}},
+                                   {{1, 2}, {1, 2}},
+                                   {{2, 2}, {3, 4}},
+                                   {{1, 2}, {1, 1}},
+                                   {{1, 2}, {1, 2}},
+                                   {{3, 4}, {2, 2}}});
+    prepare(10, 6);
+    const long double a = group_score(ctx, arctype{0, 1, 2, 3}, t);
+    const long double b = group_score(ctx, arctype{0, 4, 5, 6}, t);
+    EXPECT_EQ(a, b);
+    const dna_type p = one_locus({{1, 1}, {1, 2}, {2, 2}});
+    const dna_type q = one_locus({{1, 2}, {1, 2}, {3, 4}});
+    const long double sum = static_cast<long double>(static_cast<double>(group_score(ctx, first_n(3), p))) +
+                            static_cast<long double>(static_cast<double>(group_score(ctx, first_n(3), q)));
+    EXPECT_EQ(a, sum);
+}
+
+TEST_F(GroupRecords, GroupScoreBeyondTheMemberLimitGrowsTheTables) {
+    Genotypes g(30, {1, 2});
+    const dna_type t = one_locus(g);
+    prepare(10, 5);
+    const long double x = group_score(ctx, first_n(30), t);
+    const double expected = ctx.terms.single_class_terms[30];
+    build_term_tables(ctx, 30);
+    EXPECT_EQ(static_cast<double>(x), expected);
+    EXPECT_EQ(expected, ctx.terms.single_class_terms[30]);
+}
+
+TEST_F(GroupRecords, FullPartitionListTieRule) {
+    prepare(3, 10);
+    add({1, 2}, -3.5L);
+    add({3}, -1.0L);
+    add({4, 5, 6}, -2.0L);
+    EXPECT_EQ(ctx.lists.lowest_slot, 1);
+    EXPECT_EQ(ctx.lists.lowest_score, -3.5L);
+    add({7}, -3.5L);  // equal to the lowest: refused
+    EXPECT_EQ(entry(1), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(ctx.partition_list.scores[1], -3.5L);
+    add({8}, -3.4L);
+    EXPECT_EQ(entry(1), (std::vector<int32_t>{8}));
+    EXPECT_EQ(ctx.partition_list.scores[1], -3.4L);
+    EXPECT_EQ(ctx.lists.lowest_slot, 1);
+    EXPECT_EQ(ctx.lists.lowest_score, -3.4L);
+    // The new lowest is the first slot holding the smallest score.
+    add({9, 10}, -2.0L);  // replaces slot 1; slots 1 and 3 hold -2
+    EXPECT_EQ(ctx.lists.lowest_slot, 1);
+    add({4}, -1.5L);      // replaces slot 1; slot 3 is the lowest now
+    EXPECT_EQ(ctx.lists.lowest_slot, 3);
+    EXPECT_EQ(ctx.lists.lowest_score, -2.0L);
+    EXPECT_EQ(entry(1), (std::vector<int32_t>{4}));
+    EXPECT_EQ(entry_members(ctx, 1)[2], 0);  // the old members are cleared
+    EXPECT_EQ(ctx.partition_list.count, 3);
+}
+
+// The list as written: a plain rescan of slots 1..C after each replacement.
+struct ReferenceList {
+    int32_t capacity;
+    std::vector<long double> scores{0};
+    std::vector<std::vector<int32_t>> rows{{}};
+    long double lowest = -1000.0L;
+    int32_t slot = 1;
+    void add(const std::vector<int32_t>& m, long double x) {
+        if (static_cast<int32_t>(scores.size()) - 1 < capacity) {
+            scores.push_back(x);
+            rows.push_back(m);
+            const int32_t s = static_cast<int32_t>(scores.size()) - 1;
+            if (s == 1 || x < lowest) lowest = x, slot = s;
+            return;
+        }
+        if (x <= lowest) return;
+        scores[slot] = x;
+        rows[slot] = m;
+        const long double previous = lowest;
+        int32_t best = 1;
+        for (int32_t s = 1; s <= capacity; ++s) {
+            if (scores[s] < scores[best]) best = s;
+            if (scores[s] == previous) break;
+        }
+        lowest = scores[best];
+        slot = best;
+    }
+};
+
+TEST_F(GroupRecords, PartitionListMatchesAPlainRescanUnderManyTies) {
+    std::mt19937 rng(11);
+    for (int32_t capacity : {1, 2, 5, 64, 300}) {
+        prepare(capacity, 8);
+        ReferenceList ref{capacity};
+        std::uniform_int_distribution<int> score(0, 40), size(1, 8), member(1, 500);
+        for (int i = 0; i < 20000; ++i) {
+            std::vector<int32_t> m(static_cast<size_t>(size(rng)));
+            for (auto& v : m) v = member(rng);
+            const long double x = score(rng) / 4.0L - 5.0L + i / 4000.0L;
+            add(m, x);
+            ref.add(m, x);
+            ASSERT_EQ(ctx.lists.lowest_slot, ref.slot) << capacity << " " << i;
+            ASSERT_EQ(ctx.lists.lowest_score, ref.lowest);
+        }
+        for (int32_t s = 1; s <= capacity; ++s) {
+            ASSERT_EQ(entry(s), ref.rows[s]);
+            ASSERT_EQ(ctx.partition_list.scores[s], ref.scores[s]);
+        }
+    }
+}
+
+TEST_F(GroupRecords, KrtStoreChainAndFreeListThroughRemovals) {
+    prepare(4, 6);
+    add_krt({1, 2, 3}, -2.0L);  // slot 1
+    add_krt({4, 5}, -1.0L);     // slot 2
+    add_krt({6}, -3.0L);        // slot 3
+    EXPECT_EQ(chain(), (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(free_chain(), (std::vector<int32_t>{4}));
+    EXPECT_EQ(ctx.lists.lowest_slot, 3);
+    krt_store_remove(ctx, 2, 3);
+    EXPECT_EQ(chain(), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(free_chain(), (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(ctx.krt_store.count, 2);
+    add_krt({7, 8, 9, 10}, -1.5L);  // takes the freed slot 2, at the front
+    EXPECT_EQ(chain(), (std::vector<int32_t>{2, 3, 1}));
+    EXPECT_EQ(krt_entry(2), (std::vector<int32_t>{7, 8, 9, 10}));
+    krt_store_remove(ctx, 2, 0);  // the head
+    krt_store_remove(ctx, 1, 3);  // the tail
+    EXPECT_EQ(chain(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(free_chain(), (std::vector<int32_t>{1, 2, 4}));
+    EXPECT_THROW(krt_store_remove(ctx, 1, 3), std::logic_error);  // not linked there
+    add_krt({11}, -4.0L);
+    EXPECT_EQ(chain(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(krt_entry(1), (std::vector<int32_t>{11}));
+    reset_krt_store(ctx);
+    EXPECT_EQ(chain(), (std::vector<int32_t>{}));
+    EXPECT_EQ(free_chain(), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(GroupRecords, FullKrtStoreReplacesItsLowestInChainOrder) {
+    prepare(3, 6);
+    add_krt({1}, -2.0L);  // slot 1
+    add_krt({2}, -5.0L);  // slot 2
+    add_krt({3}, -2.0L);  // slot 3; chain 3, 2, 1
+    EXPECT_EQ(ctx.lists.lowest_slot, 2);
+    add_krt({4}, -5.0L);  // equal to the lowest: refused
+    EXPECT_EQ(krt_entry(2), (std::vector<int32_t>{2}));
+    add_krt({5, 6}, -1.0L);  // replaces slot 2, keeps its place in the chain
+    EXPECT_EQ(chain(), (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(krt_entry(2), (std::vector<int32_t>{5, 6}));
+    // Slots 3 and 1 both hold -2: slot 3 comes first in the chain.
+    EXPECT_EQ(ctx.lists.lowest_slot, 3);
+    EXPECT_EQ(ctx.lists.lowest_score, -2.0L);
+}
+
+TEST_F(GroupRecords, RemovingTheLowestKrtKeepsTheNextReplacementOnTheLowest) {
+    prepare(3, 6);
+    add_krt({1}, -5.0L);  // slot 1, the lowest
+    add_krt({2}, -2.0L);  // slot 2
+    add_krt({3}, -3.0L);  // slot 3; chain 3, 2, 1
+    krt_store_remove(ctx, 1, 2);
+    EXPECT_EQ(ctx.lists.lowest_slot, 3);
+    EXPECT_EQ(ctx.lists.lowest_score, -3.0L);
+    add_krt({1, 4}, -1.0L);  // refills slot 1
+    add_krt({5}, -2.5L);     // full: evicts slot 3 (-3), not the newest entry
+    EXPECT_EQ(krt_entry(1), (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(krt_entry(3), (std::vector<int32_t>{5}));
+    EXPECT_EQ(ctx.lists.lowest_slot, 3);
+    EXPECT_EQ(ctx.lists.lowest_score, -2.5L);
+}
+
+TEST_F(GroupRecords, ListLimitsAreCheckedBeforeFilling) {
+    try {
+        prepare_lists(ctx, 3000, 2001);
+        FAIL();
+    } catch (const EInvalidInt& e) {
+        EXPECT_EQ(std::string(e.what()), "Member limit 2001 exceeds the row width of 2000 members");
+    }
+    EXPECT_THROW(prepare_lists(ctx, 10001, 10), EInvalidInt);
+    EXPECT_THROW(prepare_lists(ctx, 0, 10), EInvalidInt);
+    prepare_lists(ctx, 10000, 2000);
+    // Capacity is a limit: nothing is taken for rows before slots fill.
+    EXPECT_EQ(ctx.partition_list.members.size(), 0u);
+    prepare(3, 2);
+    EXPECT_THROW(add({1, 2, 3}, 0.0L), EInvalidInt);
+}
+
+TEST_F(GroupRecords, ResetEmptiesTheListAndItsRows) {
+    prepare(2, 4);
+    add({1, 2, 3, 4}, 1.0L);
+    add({5}, 2.0L);
+    reset_partition_list(ctx);
+    ctx.lists.lowest_score = -1000.0L;
+    ctx.lists.lowest_slot = 1;
+    EXPECT_EQ(ctx.partition_list.count, 0);
+    add({6}, 0.5L);
+    EXPECT_EQ(entry(1), (std::vector<int32_t>{6}));
+    EXPECT_EQ(entry_members(ctx, 1)[2], 0);
+    EXPECT_EQ(ctx.lists.lowest_score, 0.5L);
+}
+
+TEST_F(GroupRecords, OverlapsAndUnionCompatible) {
+    // 1, 2 and 3 are full siblings (parents (1,2) x (3,4)); 4 is not.
+    const dna_type t = one_locus({{1, 3}, {2, 4}, {1, 4}, {5, 6}});
+    prepare(4, 4);
+    add({1, 2}, 0.0L);
+    EXPECT_TRUE(overlaps_entry(ctx, 1, {0, 5, 2}));
+    EXPECT_FALSE(overlaps_entry(ctx, 1, {0, 3, 4}));
+    EXPECT_TRUE(union_compatible(ctx, 1, {0, 3}, t));
+    EXPECT_FALSE(union_compatible(ctx, 1, {0, 4}, t));
+}
+
+}  // namespace
+}  // namespace tarnwell
