@@ -47,11 +47,11 @@ TEST(AlleleTable, CodesAreColumnPositionsAndGapsAreSkipped) {
 
     // A range starting further in renumbers the codes; frequencies stay unscaled.
     Workspace w2;
-    fill(w2.allele_chart, {{"x", "1", "1", "2"}});
+    fill(w2.allele_chart, {{"x", ".5", "5.", "2"}});
     set_ranges(w2, "1", "1", "2", "4");
     t = extract_allele_frequency_table(w2);
     EXPECT_EQ(t.codes[1], (IntegerArray{0, 1, 2, 3}));
-    EXPECT_EQ(t.frequencies[1], (std::vector<double>{0, 1, 1, 2}));
+    EXPECT_EQ(t.frequencies[1], (std::vector<double>{0, 0.5, 5, 2}));
 }
 
 TEST(AlleleTable, MessagesInTheOrderOfTheChecks) {
