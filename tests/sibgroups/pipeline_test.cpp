@@ -124,6 +124,47 @@ TEST(EstimatePartition, ErrorIterations) {
     }
 }
 
+// Iteration 1 flags 3 and 5 at locus 1 and 2 at locus 2; only with those
+// blanked does 6 show its error at locus 2.
+const std::vector<std::vector<Genotype>> kTwoRounds = {
+    {{2, 3}, {4, 4}, {1, 6}}, {{2, 3}, {4, 5}, {1, 6}}, {{1, 3}, {4, 4}, {3, 6}},
+    {{1, 6}, {2, 6}, {1, 2}}, {{1, 3}, {2, 6}, {2, 3}}, {{3, 6}, {5, 6}, {2, 3}},
+};
+
+TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
+    struct C {
+        const char* iterations;
+        int constructions;
+        std::vector<std::pair<int, int>> blanked;  // (individual, locus)
+        std::vector<std::vector<int32_t>> groups;
+    };
+    for (const C& c : std::vector<C>{
+             {"1", 2, {{3, 1}, {5, 1}, {2, 2}}, {{1, 2, 3, 4, 5}, {6}}},
+             {"2", 3, {{3, 1}, {5, 1}, {2, 2}, {6, 2}}, {{1, 2, 3, 4, 5, 6}}},
+         }) {
+        SCOPED_TRACE(c.iterations);
+        Workspace ws;
+        EstimatorContext ctx(error_settings(1, c.iterations, "1"), &ws);
+        dna_type t = make_table(kTwoRounds);
+        const dna_type before = t;
+        partition_type p;
+        estimate_partition(ctx, t, everyone(t), true, p);
+        EXPECT_EQ(constructions(ws), c.constructions);
+        EXPECT_EQ(groups_of(p), c.groups);
+        dna_type want = before;
+        for (auto [x, l] : c.blanked) want.table[x][2 * l - 1] = want.table[x][2 * l] = 999;
+        EXPECT_EQ(t.table, want.table);
+        // Only the last construction lists its KRTs: the grid is what one
+        // construction on the final table shows.
+        Workspace once;
+        EstimatorContext direct(error_settings(1, "0", "1"), &once);
+        partition_type q;
+        run_krt_t(direct, t, everyone(t), true, q);
+        EXPECT_EQ(ws.output_grid.snapshot(), once.output_grid.snapshot());
+        EXPECT_FALSE(ws.output_grid.cell(1, 1).empty());
+    }
+}
+
 TEST(EstimatePartition, KrtGBlanksTheSameGenotype) {
     for (int algorithm : {0, 2}) {
         SCOPED_TRACE(algorithm);
