@@ -1,6 +1,7 @@
 // The locus tree: fixed small node records in one contiguous array, children
 // as contiguous runs, individuals recomputed along the path.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,10 +20,33 @@ struct TreeNode {
     int32_t first_child = 0;
 };
 
+// Marks individuals by stamping the current generation, so that a membership
+// test costs one load and clearing costs nothing.
+struct MemberMarks {
+    std::vector<uint32_t> stamp;
+    uint32_t gen = 0;
+    void begin(int32_t n) {
+        if (stamp.size() < static_cast<size_t>(n) + 1) stamp.resize(static_cast<size_t>(n) + 1, 0);
+        if (++gen == 0) {
+            std::fill(stamp.begin(), stamp.end(), 0u);
+            gen = 1;
+        }
+    }
+    void mark(int32_t i) { stamp[static_cast<size_t>(i)] = gen; }
+    bool marked(int32_t i) const { return stamp[static_cast<size_t>(i)] == gen; }
+};
+
 struct TreeStore {
     std::vector<TreeNode> nodes;  // grows as nodes are added
     int64_t capacity = 0;         // tree memory x 41943 nodes: a limit, not an allocation
     int32_t used = 0;             // U
+
+    // Scratch of expand_node and the path intersections, reused across calls.
+    MemberMarks marks;
+    MemberMarks filter_marks;  // the offered KRT, in the KRT store filter
+    std::vector<int32_t> class_pos;   // [genotype number]: position among the node's classes
+    std::vector<uint32_t> class_seen;  // stamp for class_pos
+    uint32_t class_gen = 0;
 };
 
 struct krt_tree_index_record_type {
@@ -30,6 +54,9 @@ struct krt_tree_index_record_type {
     WordArray words = WordArray(1, 0);
     int32_t node = 0;
     int32_t last = 0;
+    // The node whose individuals the list holds (-1: none). A node's individuals
+    // depend on that node alone, so an unchanged level need not be recomputed.
+    int32_t filled = -1;
 };
 using krt_tree_index_type = std::vector<krt_tree_index_record_type>;
 

@@ -1,0 +1,266 @@
+#include "sibgroups/krt_g.h"
+
+#include <algorithm>
+
+#include "partition/random.h"
+#include "shell/errors.h"
+#include "shell/progress_model.h"
+#include "sibgroups/expansion.h"
+#include "sibgroups/locus_tree.h"
+#include "sibgroups/pipeline.h"
+
+namespace tarnwell {
+
+namespace {
+
+const char* const kMaxKrtMessage =
+    "Max KRT setting too low. See Memory Allocation topic in Help File.";
+
+// The lowest score and slot after entries have left the store: the smallest
+// score and the first slot in chain order that holds it. Without this the
+// lowest slot could name a freed slot that a better KRT has since taken.
+void recompute_lowest(EstimatorContext& ctx) {
+    KrtStore& store = ctx.krt_store;
+    ListBookkeeping& lists = ctx.lists;
+    if (store.count == 0 || store.head == 0) {
+        lists.lowest_score = -1000.0L;
+        lists.lowest_slot = 1;
+        return;
+    }
+    int32_t best = store.head;
+    for (int32_t s = store.next[store.head]; s != 0; s = store.next[s])
+        if (store.scores[s] < store.scores[best]) best = s;
+    lists.lowest_score = store.scores[best];
+    lists.lowest_slot = best;
+}
+
+}  // namespace
+
+bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
+    KrtStore& store = ctx.krt_store;
+    if (store.count == 0) return true;
+    const int32_t n = high(s);
+    bool accept = true;
+    bool removed = false;
+    // Member numbers fit 16 bits (the rows are words), so both mark sets span that range.
+    MemberMarks& in_s = ctx.tree.filter_marks;
+    MemberMarks& in_entry = ctx.tree.marks;
+    in_s.begin(65535);
+    for (int32_t i = 1; i <= n; ++i) in_s.mark(s[i]);
+    int32_t pred = 0;
+    int32_t slot = store.head;
+    while (slot != 0) {
+        const int32_t follow = store.next[slot];
+        const int32_t size = store.sizes[slot];
+        const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
+        if (size < n) {
+            bool inside = true;
+            for (int32_t i = 1; i <= size; ++i)
+                if (!in_s.marked(row[i])) {
+                    inside = false;
+                    break;
+                }
+            if (inside) {
+                krt_store_remove(ctx, slot, pred);
+                removed = true;
+                slot = follow;
+                continue;
+            }
+        } else {
+            in_entry.begin(65535);
+            for (int32_t i = 1; i <= size; ++i) in_entry.mark(row[i]);
+            bool inside = true;
+            for (int32_t i = 1; i <= n; ++i)
+                if (!in_entry.marked(s[i])) {
+                    inside = false;
+                    break;
+                }
+            if (inside) accept = false;
+        }
+        pred = slot;
+        slot = follow;
+    }
+    if (removed) recompute_lowest(ctx);
+    return accept;
+}
+
+void offer_krt(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
+    if (!krt_store_filter(ctx, s)) return;
+    const int32_t n = high(s);
+    const long double x = group_score(ctx, s.data() + 1, n, t);
+    krt_store_add(ctx, s.data() + 1, n, x);
+}
+
+void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& partition) {
+    partition.assign(1, partitionunit{});
+    const int32_t depth = t.locus_count;
+    TreeIterator it;
+    krt_tree_index_type path;
+    tree_first(ctx, depth, it, path, t);
+    if (it.done) return;
+
+    const int32_t c = str_to_int(ctx.settings.maximum_partition_list_size);
+    const int32_t max_krt = str_to_int(ctx.settings.max_krt);
+    const int32_t f = str_to_int(ctx.settings.max_sib_size_for_full_search);
+    const int32_t m = std::min(t.individual_count, max_krt);
+
+    prepare_lists(ctx, c, m);
+    reset_krt_store(ctx);
+    ctx.lists.loci = depth;
+    ctx.lists.lowest_score = -1000.0L;
+    ctx.lists.lowest_slot = 1;
+    reset_partition_list(ctx);
+    build_term_tables(ctx, m);
+
+    ProgressModel* progress = ctx.progress();
+    if (progress) progress->set_bar(Bar::PartitionLeft, 0, ctx.tree.used, 1, 0);
+    while (!it.done) {
+        if (ctx.tree.nodes[path[depth].node].active) {
+            const IntegerArray& krt = path[depth].individuals;
+            if (high(krt) > m) throw EInvalidInt(kMaxKrtMessage);
+            offer_krt(ctx, krt, t);
+        }
+        tree_next(ctx, depth, it, path, t);
+        if (progress && progress->on(ProgressRow::Partition))
+            progress->set_position(Bar::PartitionLeft, path[depth].node);
+        ctx.cancel_check();
+    }
+
+    KrtStore& store = ctx.krt_store;
+    if (progress) progress->set_bar(Bar::PartitionLeft, 0, store.count, 1, 0);
+    ctx.partition_list.count = 0;
+    arctype members = new_list();
+    int32_t l = 0;
+    for (int32_t slot = store.head; slot != 0; slot = store.next[slot]) {
+        ++l;
+        const int32_t size = store.sizes[slot];
+        const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
+        members.assign(row, row + size + 1);
+        members[0] = 0;
+        if (size > m) throw EInvalidInt(kMaxKrtMessage);
+        if (size > f)
+            expand_by_deletion(ctx, members, t);
+        else
+            expand_all_subsets(ctx, members, t);
+        if (progress && progress->on(ProgressRow::Partition))
+            progress->set_position(Bar::PartitionLeft, l);
+        ctx.cancel_check();
+    }
+
+    add_pair_candidates(ctx, t);
+    rank_candidates(ctx);
+    assemble_partition(ctx, t, partition);
+}
+
+KrtSchedule krt_g_schedule(const EstimatorSettings& s, int32_t count) {
+    KrtSchedule k;
+    if (s.algorithm != 2) return k;
+    if (s.use_suggested_settings) {
+        k.inc = 10;
+        k.a = count;
+        k.n = (count - 4) / 10 + 2;
+        if (count <= 3) {
+            k.a = 3;
+            k.n = 1;
+        }
+    } else {
+        k.inc = str_to_int(s.min_krt_size_increment);
+        k.a = str_to_int(s.minimum_krt_size);
+        k.n = str_to_int(s.number_of_krt_iterations);
+    }
+    return k;
+}
+
+int32_t next_minimum_size(int32_t a, int32_t inc) {
+    if (a == 3) return 0;
+    // Wide arithmetic: a huge increment must not wrap round.
+    return static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(a) - inc, 3));
+}
+
+void run_krt_g(EstimatorContext& ctx, const dna_type& t, const IntegerArray& individuals,
+               bool show, partition_type& partition) {
+    partition.assign(1, partitionunit{});
+    IntegerArray remaining = individuals.empty() ? new_list() : individuals;
+
+    const KrtSchedule schedule = krt_g_schedule(ctx.settings, high(individuals));
+    int32_t a = schedule.a;
+    const int32_t n = schedule.n, inc = schedule.inc;
+
+    const int32_t loci = t.locus_count;
+    const int32_t rows = t.individual_count;
+    std::vector<uint8_t> placed(static_cast<size_t>(rows) + 1, 0);
+    int32_t k = 1, j = 0;
+    dna_type local_table;
+    partition_type local;
+    arctype shown = new_list();
+    while (k <= n && a > 2 && high(remaining) > 2) {
+        const int32_t count = high(remaining);
+        local_table.individual_count = count;
+        local_table.locus_count = loci;
+        local_table.table.assign(static_cast<size_t>(count) + 1,
+                                 IntegerArray(static_cast<size_t>(2 * loci) + 1, 0));
+        for (int32_t i = 1; i <= count; ++i) {
+            const IntegerArray& src = t.table[remaining[i]];
+            IntegerArray& dst = local_table.table[i];
+            for (int32_t q = 1; q <= loci; ++q) {
+                int32_t x = src[2 * q - 1], y = src[2 * q];
+                order_pair(x, y);
+                dst[2 * q - 1] = x;
+                dst[2 * q] = y;
+            }
+        }
+        rebuild_genotype_index(local_table);
+
+        init_tree(ctx);
+        build_tree(ctx, local_table, a);
+        build_krt_g(ctx, local_table, local);
+
+        for (int32_t g = 1; g < static_cast<int32_t>(local.size()); ++g) {
+            const arctype& lm = local[g].members;
+            if (high(lm) < a && a != 3) continue;
+            partitionunit unit;
+            unit.score = 0;
+            for (int32_t i = 1; i <= high(lm); ++i) unit.members.push_back(remaining[lm[i]]);
+            std::sort(unit.members.begin() + 1, unit.members.end());
+            for (int32_t i = 1; i <= high(unit.members); ++i) placed[unit.members[i]] = 1;
+            partition.push_back(std::move(unit));
+        }
+
+        if (show) {
+            trim_tree(ctx, local_table);
+            TreeIterator it;
+            krt_tree_index_type path;
+            tree_first(ctx, loci, it, path, local_table);
+            while (!it.done) {
+                if (ctx.tree.nodes[path[loci].node].active) {
+                    const IntegerArray& krt = path[loci].individuals;
+                    shown.assign(1, 0);
+                    for (int32_t i = 1; i <= high(krt); ++i) shown.push_back(remaining[krt[i]]);
+                    show_krt_row(ctx, ++j, shown);
+                }
+                tree_next(ctx, loci, it, path, local_table);
+            }
+        }
+
+        IntegerArray next = new_list();
+        for (int32_t i = 1; i <= high(individuals); ++i)
+            if (!placed[individuals[i]]) next.push_back(individuals[i]);
+        remaining.swap(next);
+
+        ++k;
+        a = next_minimum_size(a, inc);
+    }
+
+    for (int32_t i = 1; i <= high(remaining); ++i) {
+        const int32_t x = remaining[i];
+        arctype single = new_list();
+        single.push_back(x);
+        if (show) show_krt_row(ctx, ++j, single);
+        partitionunit unit;
+        unit.score = 0;
+        unit.members = single;
+        partition.push_back(std::move(unit));
+    }
+}
+
+}  // namespace tarnwell

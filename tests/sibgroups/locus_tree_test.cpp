@@ -1,0 +1,217 @@
+#include "sibgroups/locus_tree.h"
+
+#include <gtest/gtest.h>
+
+#include "krt_fixture.h"
+#include "shell/errors.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+namespace {
+
+using namespace testing_krt;
+
+struct Krt {
+    int32_t node;
+    std::vector<int32_t> individuals;  // path order
+};
+
+// The active nodes of depth L with their individuals, in visiting order.
+std::vector<Krt> krts(EstimatorContext& ctx, const dna_type& t) {
+    std::vector<Krt> out;
+    TreeIterator it;
+    krt_tree_index_type path;
+    const int32_t d = t.locus_count;
+    tree_first(ctx, d, it, path, t);
+    while (!it.done) {
+        if (ctx.tree.nodes[path[d].node].active)
+            out.push_back({path[d].node, members_of(path[d].individuals)});
+        tree_next(ctx, d, it, path, t);
+    }
+    return out;
+}
+
+std::vector<int32_t> classes_of(const TreeNode& n) {
+    return std::vector<int32_t>(n.classes + 1, n.classes + 1 + n.class_count);
+}
+
+EstimatorContext make_ctx(Workspace* ws = nullptr) { return EstimatorContext(EstimatorSettings{}, ws); }
+
+TEST(LocusTree, OneLocusGivesOverlappingMaximalClassPairsInPathOrder) {
+    // (1,1), (2,2), (3,3) twice each: no three homozygous classes fit one pair of
+    // parents, so the three pairs are maximal, each with four individuals.
+    dna_type t = make_table({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{1, 1}}, {{2, 2}}, {{3, 3}}});
+    EstimatorContext ctx = make_ctx();
+    init_tree(ctx);
+    build_tree(ctx, t, 3);
+    std::vector<Krt> k = krts(ctx, t);
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(k[0].individuals, (std::vector<int32_t>{1, 4, 2, 5}));
+    EXPECT_EQ(k[1].individuals, (std::vector<int32_t>{1, 4, 3, 6}));
+    EXPECT_EQ(k[2].individuals, (std::vector<int32_t>{2, 5, 3, 6}));
+    EXPECT_EQ(ctx.tree.used, 4);
+    EXPECT_EQ(ctx.tree.nodes[0].first_child, 1);
+    EXPECT_EQ(ctx.tree.nodes[0].child_count, 3);
+
+    trim_tree(ctx, t);  // none contains another
+    EXPECT_EQ(krts(ctx, t).size(), 3u);
+
+    // Each pair holds four: with minimum size 5 no node reaches depth 1.
+    init_tree(ctx);
+    build_tree(ctx, t, 5);
+    EXPECT_TRUE(krts(ctx, t).empty());
+    EXPECT_EQ(ctx.tree.used, 1);
+}
+
+TEST(LocusTree, FiveMutuallyIncompatibleClassesGiveThePairsThatHoldEnough) {
+    // Every three of these classes show six alleles; class sizes 1, 1, 2, 2, 3.
+    dna_type t = make_table({{{1, 2}}, {{3, 4}}, {{5, 6}}, {{5, 6}}, {{7, 8}}, {{7, 8}},
+                             {{9, 10}}, {{9, 10}}, {{9, 10}}});
+    EstimatorContext ctx = make_ctx();
+    init_tree(ctx);
+    build_tree(ctx, t, 4);
+    std::vector<std::vector<int32_t>> sets;
+    for (const Krt& k : krts(ctx, t)) sets.push_back(classes_of(ctx.tree.nodes[k.node]));
+    EXPECT_EQ(sets, (std::vector<std::vector<int32_t>>{{1, 5}, {2, 5}, {3, 4}, {3, 5}, {4, 5}}));
+
+    init_tree(ctx);
+    build_tree(ctx, t, 1);
+    EXPECT_EQ(krts(ctx, t).size(), 10u);
+}
+
+TEST(LocusTree, LargerCompatibleSetsAreBuiltFromTheirSmallestPositions) {
+    // (1,3), (1,4), (2,3), (2,4) fit parents (1,2) x (3,4); (5,6) fits none of them in threes.
+    dna_type t = make_table({{{1, 3}}, {{5, 6}}, {{1, 4}}, {{2, 3}}, {{2, 4}}});
+    EstimatorContext ctx = make_ctx();
+    init_tree(ctx);
+    build_tree(ctx, t, 1);
+    std::vector<std::vector<int32_t>> sets;
+    for (const Krt& k : krts(ctx, t)) sets.push_back(classes_of(ctx.tree.nodes[k.node]));
+    // Class numbers follow first appearance: (1,3)=1, (5,6)=2, (1,4)=3, (2,3)=4, (2,4)=5.
+    EXPECT_EQ(sets, (std::vector<std::vector<int32_t>>{{1, 2}, {2, 3}, {2, 4}, {2, 5}, {1, 3, 4, 5}}));
+}
+
+TEST(LocusTree, OneSharedGenotypeGivesOneChildWhateverTheMinimumSize) {
+    // Locus 1 gives three nodes of four. At locus 2 node (1,4,2,5) shares one
+    // genotype: one child, with no size test; the others hold two classes, and
+    // any two classes fit one pair of parents.
+    dna_type t = make_table({{{1, 1}, {7, 7}}, {{2, 2}, {7, 7}}, {{3, 3}, {8, 8}},
+                             {{1, 1}, {7, 7}}, {{2, 2}, {7, 7}}, {{3, 3}, {8, 8}}});
+    EstimatorContext ctx = make_ctx();
+    init_tree(ctx);
+    build_tree(ctx, t, 4);
+    for (int32_t n = 1; n <= 3; ++n) EXPECT_EQ(ctx.tree.nodes[n].child_count, 1) << n;
+    EXPECT_EQ(classes_of(ctx.tree.nodes[4]), std::vector<int32_t>{1});
+    EXPECT_EQ(classes_of(ctx.tree.nodes[5]), (std::vector<int32_t>{1, 2}));
+    std::vector<Krt> k = krts(ctx, t);
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(k[0].individuals, (std::vector<int32_t>{1, 2, 4, 5}));  // ordered by the locus-2 class
+    EXPECT_EQ(k[1].individuals, (std::vector<int32_t>{1, 4, 3, 6}));
+}
+
+TEST(LocusTree, TrimKeepsTheFirstOfTwoEqualKrts) {
+    // Locus 1: nodes {a,b} = 1..4 and {a,c} = 1,2,3,5; at locus 2 individuals 4
+    // and 5 fit no three-class set, so both nodes end in the KRT (1,2,3).
+    dna_type t = make_table({{{1, 1}, {1, 2}}, {{1, 1}, {3, 4}}, {{1, 1}, {1, 3}},
+                             {{2, 2}, {5, 6}}, {{3, 3}, {7, 8}}});
+    EstimatorContext ctx = make_ctx();
+    init_tree(ctx);
+    build_tree(ctx, t, 3);
+    std::vector<Krt> before = krts(ctx, t);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].individuals, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(before[1].individuals, (std::vector<int32_t>{1, 2, 3}));
+    trim_tree(ctx, t);
+    std::vector<Krt> after = krts(ctx, t);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].node, before[0].node);
+}
+
+std::vector<std::vector<int32_t>> individuals_of(const std::vector<Krt>& k) {
+    std::vector<std::vector<int32_t>> out;
+    for (const Krt& x : k) out.push_back(x.individuals);
+    return out;
+}
+
+TEST(LocusTree, TrimDeactivatesTheSmallerOfTwoNestedKrtsInEitherOrder) {
+    // Locus 1: homozygous classes give the nodes (1,4,2), (1,4,3) and (2,3). At
+    // locus 2, (1,2), (3,4), (1,3) fit one family and (5,6) fits none of them.
+    // Smaller first: (1,4) from node (1,4,2), later (1,4,3) from node (1,4,3).
+    dna_type t = make_table({{{1, 1}, {1, 2}}, {{2, 2}, {5, 6}}, {{3, 3}, {1, 3}}, {{1, 1}, {3, 4}}});
+    EstimatorContext ctx = make_ctx();
+    init_tree(ctx);
+    build_tree(ctx, t, 1);
+    EXPECT_EQ(individuals_of(krts(ctx, t)),
+              (std::vector<std::vector<int32_t>>{{1, 4}, {1, 2}, {4, 2}, {1, 4, 3}, {2, 3}}));
+    trim_tree(ctx, t);
+    EXPECT_EQ(individuals_of(krts(ctx, t)),
+              (std::vector<std::vector<int32_t>>{{1, 2}, {4, 2}, {1, 4, 3}, {2, 3}}));
+
+    // Larger first: (1,4,2), later (1,4) inside it.
+    dna_type u = make_table({{{1, 1}, {1, 2}}, {{3, 3}, {1, 3}}, {{2, 2}, {5, 6}}, {{1, 1}, {3, 4}}});
+    init_tree(ctx);
+    build_tree(ctx, u, 1);
+    EXPECT_EQ(individuals_of(krts(ctx, u)),
+              (std::vector<std::vector<int32_t>>{{1, 4, 2}, {1, 4}, {1, 3}, {4, 3}, {2, 3}}));
+    trim_tree(ctx, u);
+    EXPECT_EQ(individuals_of(krts(ctx, u)),
+              (std::vector<std::vector<int32_t>>{{1, 4, 2}, {1, 3}, {4, 3}, {2, 3}}));
+}
+
+TEST(LocusTree, ExhaustedStoreStopsWithTheMemoryMessage) {
+    dna_type t = make_table({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{1, 1}}, {{2, 2}}, {{3, 3}}});
+    EstimatorContext ctx = make_ctx();
+    ctx.tree.capacity = 3;  // root and two of the three children
+    init_tree(ctx);
+    try {
+        build_tree(ctx, t, 3);
+        FAIL() << "no error";
+    } catch (const EInvalidInt& e) {
+        EXPECT_STREQ(e.what(),
+                     "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.");
+    }
+    ctx.tree.capacity = 4;
+    init_tree(ctx);
+    EXPECT_NO_THROW(build_tree(ctx, t, 3));
+}
+
+TEST(LocusTree, DefaultCapacityIsTreeMemoryTimesNodesPerMegabyteAndIsNotCommitted) {
+    EstimatorContext ctx = make_ctx();
+    EXPECT_EQ(ctx.tree.capacity, 41943000);
+    init_tree(ctx);
+    EXPECT_LT(ctx.tree.nodes.capacity(), 1000u);
+}
+
+TEST(LocusTree, TrimReachesTheCancelCheckOnlyWhileItsOnBoxIsChecked) {
+    dna_type t = make_table({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{1, 1}}, {{2, 2}}, {{3, 3}}});
+    Workspace ws;
+    EstimatorContext ctx = make_ctx(&ws);
+    init_tree(ctx);
+    build_tree(ctx, t, 3);
+    ws.request_cancel();
+    ws.progress.set_on(ProgressRow::KrtListTrim, false);
+    EXPECT_NO_THROW(trim_tree(ctx, t));
+    ws.progress.set_on(ProgressRow::KrtListTrim, true);
+    EXPECT_THROW(trim_tree(ctx, t), Cancelled);
+}
+
+TEST(LocusTree, MissingValueModeDecidesWhichClassSetsAreCompatible) {
+    dna_type t = make_table({{{1, 2}}, {{3, 999}}, {{1, 3}}, {{5, 999}}});
+    // 999 as an allele: four classes show five alleles, so the sets stay small.
+    EstimatorContext plain = make_ctx();
+    init_tree(plain);
+    build_tree(plain, t, 1);
+    EXPECT_EQ(individuals_of(krts(plain, t)),
+              (std::vector<std::vector<int32_t>>{{1, 4}, {1, 2, 3}, {2, 3, 4}}));
+    // As the missing-value code: typed (1,2), (1,3) and the known alleles 3 and 5
+    // still fit one pair of parents, so all four are one KRT.
+    EstimatorSettings s;
+    s.use_missing_value = true;
+    EstimatorContext ctx(s, nullptr);
+    init_tree(ctx);
+    build_tree(ctx, t, 1);
+    EXPECT_EQ(individuals_of(krts(ctx, t)), (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}}));
+}
+
+}  // namespace
+}  // namespace tarnwell
