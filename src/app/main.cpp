@@ -40,8 +40,8 @@ void print_help(std::ostream& os) {
 }
 
 int usage_error(const std::string& why) {
-    std::cerr << "tarnwell: " << why << "\n";
-    print_help(std::cerr);
+    std::cerr << "tarnwell: " << why << "\n"
+              << "Usage: tarnwell --batch SCRIPT | --help | --version\n";
     return kExitUsage;
 }
 
