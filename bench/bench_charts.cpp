@@ -40,8 +40,10 @@ const std::string& chart_file() {
 void BM_OpenGenotypeChart(benchmark::State& state) {
     tarnwell::Workspace ws;
     for (auto _ : state) tarnwell::open_genotype_chart(ws, chart_file());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::ifstream(
-        chart_file(), std::ios::binary | std::ios::ate).tellg()));
+    state.SetBytesProcessed(
+        state.iterations() *
+        static_cast<int64_t>(
+            std::ifstream(chart_file(), std::ios::binary | std::ios::ate).tellg()));
 }
 BENCHMARK(BM_OpenGenotypeChart)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,10 @@
 #include "charts/allele_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "shell/errors.h"
 #include "shell/tokens.h"

@@ -10,7 +10,7 @@ namespace tarnwell {
 
 class Workspace;
 
-using frequency_type = std::vector<double>;         // one-based
+using frequency_type = std::vector<double>;          // one-based
 using frequency_list = std::vector<frequency_type>;  // [locus], one-based
 
 struct AlleleFrequencyTable {

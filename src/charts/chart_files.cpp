@@ -65,7 +65,12 @@ void save_chart(Workspace& ws, GridModel& g, const std::string& file_name,
 bool is_chart_char(char c) {
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     switch (c) {
-        case '-': case '_': case ';': case ':': case '\\': case '.':
+        case '-':
+        case '_':
+        case ';':
+        case ':':
+        case '\\':
+        case '.':
             return true;
         default:
             return false;

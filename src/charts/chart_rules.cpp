@@ -38,7 +38,9 @@ Range read_range(const Workspace& ws, Opt from, Opt to) {
     return r;
 }
 
-bool usable(const Range& r, int last) { return r.checked && r.b >= r.a && r.b <= last; }
+bool usable(const Range& r, int last) {
+    return r.checked && r.b >= r.a && r.b <= last;
+}
 
 void empty_header_row(GridModel& g, int cols) {
     for (int c = 1; c < cols; ++c) g.set_cell(c, 0, "");
@@ -48,7 +50,8 @@ void empty_header_column(GridModel& g, int rows) {
     for (int r = 1; r < rows; ++r) g.set_cell(0, r, "");
 }
 
-void rotate(Workspace& ws, GridModel& g, Opt rows_spin, Opt cols_spin, void (*relabel)(Workspace&)) {
+void rotate(Workspace& ws, GridModel& g, Opt rows_spin, Opt cols_spin,
+            void (*relabel)(Workspace&)) {
     const int old_rows = g.row_count(), old_cols = g.col_count();
     // Hidden cells are transposed with the rest, so growing the grid later
     // shows them where they belong.
@@ -106,15 +109,19 @@ void apply_size_rule(Workspace& ws, Opt spin) {
             if (value >= info.min) g->set_default_col_width(value);
             return;  // the width changes no header
     }
-    if (genotype) relabel_genotype_chart(ws);
-    else relabel_allele_chart(ws);
+    if (genotype)
+        relabel_genotype_chart(ws);
+    else
+        relabel_allele_chart(ws);
 }
 
 void set_spin_value_and_apply(Workspace& ws, Opt spin, int value) {
     const OptionInfo& info = option_info(spin);
     const std::string text = std::to_string(std::clamp(value, info.min, info.max));
-    if (ws.panel.text(spin) == text) apply_size_rule(ws, spin);
-    else ws.panel.set_text(spin, text);  // the observer runs the rule
+    if (ws.panel.text(spin) == text)
+        apply_size_rule(ws, spin);
+    else
+        ws.panel.set_text(spin, text);  // the observer runs the rule
 }
 
 void install_chart_rules(Workspace& ws) {
@@ -199,16 +206,15 @@ void relabel_allele_chart(Workspace& ws) {
 }
 
 void clear_chart(Workspace& ws, const std::string& grid_name, bool with_confirmation) {
-    if (with_confirmation &&
-        !(ws.confirm && ws.confirm("Do you really want to clear the grid?")))
+    if (with_confirmation && !(ws.confirm && ws.confirm("Do you really want to clear the grid?")))
         return;
     if (grid_name == "GenotypeGrid") {
         ws.genotype_chart.clear_data();
-        for (Opt id : {Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo,
-                       Opt::IndivLabelsInColumnsFrom, Opt::IndivLabelsInColumnsTo,
-                       Opt::GroupLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo,
-                       Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo,
-                       Opt::EstimatedSgLabelsInColumn})
+        for (Opt id :
+             {Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo, Opt::IndivLabelsInColumnsFrom,
+              Opt::IndivLabelsInColumnsTo, Opt::GroupLabelsInColumnsFrom,
+              Opt::GroupLabelsInColumnsTo, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo,
+              Opt::EstimatedSgLabelsInColumn})
             ws.panel.set_text(id, "0");
         ws.panel.set_text(Opt::GenotypeGridTitle, "");
         relabel_genotype_chart(ws);

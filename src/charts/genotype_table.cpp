@@ -68,7 +68,8 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
     };
 
     IntegerMatrix table;
-    table.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(cells.size()))) + 1);
+    table.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(cells.size()))) +
+                  1);
     table.emplace_back();  // row 0, sized below once the rows are known to exist
     const size_t row_width =
         static_cast<size_t>(std::min<int64_t>(width, cells.empty() ? 0 : cells[0].size())) + 1;
@@ -91,7 +92,8 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
     const int32_t loci = static_cast<int32_t>(width / 2);
     for (int64_t i = 1; i <= n; ++i)
         for (int32_t k = 1; k <= loci; ++k)
-            if (table[i][2 * k - 1] > table[i][2 * k]) std::swap(table[i][2 * k - 1], table[i][2 * k]);
+            if (table[i][2 * k - 1] > table[i][2 * k])
+                std::swap(table[i][2 * k - 1], table[i][2 * k]);
 
     t.individual_count = static_cast<int32_t>(n);
     t.locus_count = loci;

@@ -16,7 +16,9 @@ namespace tarnwell {
 
 namespace {
 
-std::string reason(int err) { return std::strerror(err); }
+std::string reason(int err) {
+    return std::strerror(err);
+}
 
 [[noreturn]] void write_failed(const std::string& path, int err) {
     throw EInvalidInt("Cannot write file " + path + ": " + reason(err));
@@ -36,7 +38,7 @@ std::string base_of(const std::string& path) {
 
 // Saving through a symbolic link replaces the file it points at, not the link.
 std::string resolve_target(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char buf[PATH_MAX];
         if (realpath(path.c_str(), buf) != nullptr) return buf;
@@ -64,7 +66,7 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
     if (path.empty()) write_failed(path, ENOENT);
     const std::string target = resolve_target(path);
 
-    struct stat old{};
+    struct stat old {};
     bool existed = stat(target.c_str(), &old) == 0;
     if (existed) {
         // A device or directory must never be replaced by a plain file.
@@ -104,7 +106,8 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
     if (existed) {
         // Keep the old file's permissions (and owner, where allowed).
         if (fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change; keep going */ }
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change; keep going */
+        }
     }
     if (fsync(fd) != 0) fail(errno);
     int rc = ::close(fd);

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ChartFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("tarnwell_chart_files_" + std::to_string(getpid()) + "_" +
@@ -67,7 +67,10 @@ TEST_F(ChartFiles, CellReaderSplitsAtNonWordCharacters) {
         {"1,,2\t\t3", {"1", "2", "3"}, 3},
         {"1,2,", {"1", "2"}, 3},
         {",,", {}, 1},
-        {"7\xC3\xA9" "8", {"7", "8"}, 2},
+        {"7\xC3\xA9"
+         "8",
+         {"7", "8"},
+         2},
     };
     for (const Case& c : cases) {
         int needed = -1;
@@ -80,8 +83,8 @@ TEST_F(ChartFiles, OpenGenotypeChartTakesTheLayoutFromTheLastLine) {
     for (const char* end : {"\r\n", "\n", "\r"}) {
         Workspace w;
         w.genotype_chart.set_cell(12, 20, "old");  // even hidden cells go
-        std::string path = write("geno.txt", std::string("1 2 3 4") + end + "   " + end +
-                                                 "\t5,6;7 8  " + end);
+        std::string path =
+            write("geno.txt", std::string("1 2 3 4") + end + "   " + end + "\t5,6;7 8  " + end);
         open_genotype_chart(w, path);
         const GridModel& g = w.genotype_chart;
         EXPECT_EQ(g.row_count(), 3) << end;
@@ -124,10 +127,9 @@ TEST_F(ChartFiles, EmptyGenotypeFileGivesAnEmptyChart) {
     EXPECT_EQ(ws.genotype_chart.row_count(), 1);
     EXPECT_EQ(ws.genotype_chart.col_count(), 1);
     EXPECT_EQ(ws.genotype_chart.cell(1, 1), "");
-    for (Opt id : {Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo,
-                   Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo,
-                   Opt::IndivLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo,
-                   Opt::EstimatedSgLabelsInColumn})
+    for (Opt id : {Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo, Opt::GenotypesInRowsFrom,
+                   Opt::GenotypesInRowsTo, Opt::IndivLabelsInColumnsFrom,
+                   Opt::GroupLabelsInColumnsTo, Opt::EstimatedSgLabelsInColumn})
         EXPECT_EQ(ws.panel.text(id), "0");
     EXPECT_EQ(ws.memo.lines().back(), ">File " + path + " read.");
 }

@@ -87,19 +87,42 @@ TEST_P(GenotypeRelabel, HeadersFollowTheRangeBoxes) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, GenotypeRelabel,
     ::testing::Values(
-        RelabelCase{"EvenLoci", "1", "6", "10",
-                    {"L 1a", "L 1b", "L 2a", "L 2b", "L 3a", "L 3b", "Id1", "GrId1", "EGrID"}, true},
-        RelabelCase{"OddCountLabelsNoLocus", "1", "5", "10",
-                    {"", "", "", "", "", "", "Id1", "GrId1", "EGrID"}, true},
-        RelabelCase{"DefaultZerosEmptyTheRowButEGrID", "0", "0", "10",
-                    {"", "", "", "", "", "", "", "", "EGrID"}, true},
-        RelabelCase{"LociOverwriteIdLabels", "5", "8", "10",
-                    {"", "", "", "", "L 1a", "L 1b", "L 2a", "L 2b", "EGrID"}, true},
-        RelabelCase{"RowsPastTheGrid", "1", "6", "12",
+        RelabelCase{"EvenLoci",
+                    "1",
+                    "6",
+                    "10",
+                    {"L 1a", "L 1b", "L 2a", "L 2b", "L 3a", "L 3b", "Id1", "GrId1", "EGrID"},
+                    true},
+        RelabelCase{"OddCountLabelsNoLocus",
+                    "1",
+                    "5",
+                    "10",
+                    {"", "", "", "", "", "", "Id1", "GrId1", "EGrID"},
+                    true},
+        RelabelCase{"DefaultZerosEmptyTheRowButEGrID",
+                    "0",
+                    "0",
+                    "10",
+                    {"", "", "", "", "", "", "", "", "EGrID"},
+                    true},
+        RelabelCase{"LociOverwriteIdLabels",
+                    "5",
+                    "8",
+                    "10",
+                    {"", "", "", "", "L 1a", "L 1b", "L 2a", "L 2b", "EGrID"},
+                    true},
+        RelabelCase{"RowsPastTheGrid",
+                    "1",
+                    "6",
+                    "12",
                     {"L 1a", "L 1b", "L 2a", "L 2b", "L 3a", "L 3b", "Id1", "GrId1", "EGrID"},
                     false},
-        RelabelCase{"DigitStringBeyond32BitsNamesNoCell", "1", "99999999999", "10",
-                    {"", "", "", "", "", "", "Id1", "GrId1", "EGrID"}, true}),
+        RelabelCase{"DigitStringBeyond32BitsNamesNoCell",
+                    "1",
+                    "99999999999",
+                    "10",
+                    {"", "", "", "", "", "", "Id1", "GrId1", "EGrID"},
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChartRules, RangeBoxRuleRelabelsOnlyForTheSixColumnBoxes) {
@@ -212,10 +235,10 @@ TEST(ChartRules, ClearAsksThroughTheWorkspaceAndResetsTheLayout) {
     EXPECT_EQ(g.cell(1, 1), "");
     EXPECT_EQ(g.row_count(), 6);
     EXPECT_EQ(g.col_count(), 9);
-    for (Opt id : {Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo,
-                   Opt::IndivLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo,
-                   Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo,
-                   Opt::EstimatedSgLabelsInColumn})
+    for (Opt id :
+         {Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo, Opt::IndivLabelsInColumnsFrom,
+          Opt::GroupLabelsInColumnsTo, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo,
+          Opt::EstimatedSgLabelsInColumn})
         EXPECT_EQ(ws.panel.text(id), "0");
     EXPECT_EQ(ws.panel.text(Opt::GenotypeGridTitle), "");
     EXPECT_EQ(header_row(g), std::vector<std::string>(8));

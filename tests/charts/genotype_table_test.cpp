@@ -37,9 +37,10 @@ std::string extraction_error(Workspace& ws) {
 }
 
 class Extraction : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        fill(ws.genotype_chart, 1, {{"7", "3", "5", "5"}, {"3", "7", "5", "9"}, {"12", "4", "9", "5"}});
+        fill(ws.genotype_chart, 1,
+             {{"7", "3", "5", "5"}, {"3", "7", "5", "9"}, {"12", "4", "9", "5"}});
     }
     Workspace ws;
 };
@@ -133,7 +134,8 @@ TEST_F(Extraction, BadCellsAreReportedRowByRow) {
     };
     for (const Cell& c : cases) {
         Workspace w;
-        fill(w.genotype_chart, 4, {{"1", "2", "3", "4"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4"}});
+        fill(w.genotype_chart, 4,
+             {{"1", "2", "3", "4"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4"}});
         w.genotype_chart.set_cell(c.col, c.row, c.text);
         set_ranges(w, "4", "6", "1", "4");
         EXPECT_EQ(extraction_error(w), c.message) << c.text;

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SafeFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("tarnwell_safe_file_" + std::to_string(getpid()) + "_" +
@@ -71,7 +71,7 @@ TEST_F(SafeFile, KeepsPermissionsAndWritesThroughLinks) {
     write_file_atomically(path("link.txt"), {"new"}, "\n");
     EXPECT_TRUE(fs::is_symlink(path("link.txt")));
     EXPECT_EQ(slurp(path("t.txt")), "new\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path("t.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
