@@ -165,6 +165,36 @@ TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
     }
 }
 
+TEST(EstimatePartition, ShownKrtsUseLabelsWhenAsked) {
+    struct C {
+        const char* from;
+        const char* to;
+        std::vector<std::string> row;
+    };
+    for (const C& c : std::vector<C>{{"1", "1", {"A", "B", "C"}},
+                                     {"1", "2", {"Ax", "Bx", "Cx"}},
+                                     {"2", "1", {}},
+                                     {"0", "1", {"1", "2", "3"}}}) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        Workspace ws;
+        ws.panel.set_checked(Opt::UseLabelsForPartitionSummary, true);
+        ws.panel.set_text(Opt::GenotypesInRowsFrom, "1");
+        ws.panel.set_text(Opt::GenotypesInRowsTo, "4");
+        ws.panel.set_text(Opt::IndivLabelsInColumnsFrom, c.from);
+        ws.panel.set_text(Opt::IndivLabelsInColumnsTo, c.to);
+        for (int r = 1; r <= 4; ++r) {
+            ws.genotype_chart.set_cell(1, r, std::string(1, static_cast<char>('A' + r - 1)));
+            ws.genotype_chart.set_cell(2, r, "x");
+        }
+        EstimatorContext ctx(error_settings(1, "0", "0"), &ws);
+        dna_type t = make_table(kOneError);
+        partition_type p;
+        estimate_partition(ctx, t, everyone(t), true, p);
+        EXPECT_EQ(ws.output_grid.cell(0, 1), "1");
+        EXPECT_EQ(row_of(ws.output_grid, 1), c.row);
+    }
+}
+
 TEST(EstimatePartition, KrtGBlanksTheSameGenotype) {
     for (int algorithm : {0, 2}) {
         SCOPED_TRACE(algorithm);
