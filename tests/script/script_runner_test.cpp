@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "shell/workspace.h"
 
 namespace tarnwell {
@@ -25,7 +27,7 @@ struct ScriptFixture : ::testing::Test {
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              (std::string("tarnwell_script_") +
+              (std::string("tarnwell_script_") + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

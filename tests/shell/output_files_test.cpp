@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "shell/errors.h"
 #include "shell/workspace.h"
 
@@ -27,7 +29,7 @@ struct OutputFilesFixture : ::testing::Test {
     Workspace ws;
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("tarnwell_output_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ("tarnwell_output_files_" + std::to_string(::getpid()) +
                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
