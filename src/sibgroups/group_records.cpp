@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -80,47 +81,97 @@ void find_krt_lowest(EstimatorContext& ctx, long double floor, bool use_floor) {
     }
 }
 
-// Tables grow by the same recurrences, so entries never depend on how far
-// they were built.
-void extend_term_tables(TermTables& terms, int32_t m) {
-    int32_t built = static_cast<int32_t>(terms.half_class_terms.size()) - 1;
-    if (m <= built) return;
-    terms.half_class_terms.resize(static_cast<size_t>(m) + 1, 0.0);
-    terms.single_class_terms.resize(static_cast<size_t>(m) + 1, 0.0);
-    if (built < 0) {
-        terms.half_class_terms[0] = 0.0;
-        terms.single_class_terms[0] = 0.0;
-        built = 0;
+// ln(k / r) for the small factors of the multinomial part, worked out once:
+// the same extended values the walk would compute, without a logarithm each.
+constexpr int32_t kRatioTable = 64;
+
+struct RatioTable {
+    long double v[kRatioTable + 1][kRatioTable + 1];
+    RatioTable() {
+        for (int32_t k = 0; k <= kRatioTable; ++k)
+            for (int32_t r = 0; r <= kRatioTable; ++r)
+                v[k][r] = r == 0 ? 0.0L
+                                 : std::log(static_cast<long double>(k) / static_cast<long double>(r));
     }
-    term_type& half = terms.half_class_terms;
-    term_type& single = terms.single_class_terms;
+};
+
+inline long double ln_ratio(int32_t k, int32_t r) {
+    static const RatioTable table;
+    if (k <= kRatioTable && r <= kRatioTable) return table.v[k][r];
+    return std::log(static_cast<long double>(k) / static_cast<long double>(r));
+}
+
+// The term tables are a pure function of the index, the same whatever length
+// they are built to, so one process-wide copy is grown on demand and each
+// construction copies the prefix it needs.
+struct TermCache {
+    std::mutex mutex;
+    term_type half{0.0};
+    term_type single{0.0};
+    // prefix[k]: the multinomial walk over one slot of k, ln(i / (k + 1 - i))
+    // for i = 1..k added in order from 0.
+    std::vector<long double> prefix{0.0L};
+    std::vector<long double> factors;
+};
+
+TermCache& term_cache() {
+    static TermCache cache;
+    return cache;
+}
+
+// Grows the cache to index m by the recurrences as written: every locus_term
+// of the single-class sum is the two-slot term, its multinomial part the walk
+// over counts (k, n - k), which is prefix[k] followed by ln(i / (n + 1 - i))
+// for i = k + 1..n, added in that order.
+void grow_term_cache(TermCache& c, int32_t m) {
+    const int32_t built = static_cast<int32_t>(c.half.size()) - 1;
+    if (m <= built) return;
+    c.half.resize(static_cast<size_t>(m) + 1);
+    c.single.resize(static_cast<size_t>(m) + 1);
+    c.prefix.resize(static_cast<size_t>(m) + 1);
     for (int64_t j = built; j < m; ++j) {
         const int64_t num = (2 * j + 1) * (2 * j + 2);
         const int64_t den = (j + 1) * (j + 1);
-        half[j + 1] = static_cast<double>(static_cast<long double>(half[j]) +
-                                          std::log(static_cast<long double>(num) /
-                                                   static_cast<long double>(den)));
+        c.half[j + 1] = static_cast<double>(
+            static_cast<long double>(c.half[j]) +
+            std::log(static_cast<long double>(num) / static_cast<long double>(den)));
     }
-    ClassSlots slots;
-    slots.c = 2;
-    slots.probability[1] = 0.5;
-    slots.probability[2] = 0.5;
+    const term_type& half = c.half;
+    c.factors.resize(static_cast<size_t>(m) + 2);
+    long double* f = c.factors.data();
     for (int32_t n = built + 1; n <= m; ++n) {
-        slots.count[1] = 0;
-        slots.count[2] = n;
-        const long double t0 = locus_term(slots, terms);
+        long double p = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            f[i] = ln_ratio(i, n + 1 - i);
+            p += f[i];
+        }
+        c.prefix[n] = p;
         const long double n_ln_half = n * kLnHalf;
-        single[n] = static_cast<double>(std::log(std::exp(t0) * std::exp(n_ln_half)));
+        // Counts (0, n): the walk skips the empty slot, giving prefix[n].
+        const double t0 = static_cast<double>(n_ln_half + c.prefix[n] + half[0] + half[n]);
+        double sn = static_cast<double>(std::log(std::exp(static_cast<long double>(t0)) *
+                                                 std::exp(n_ln_half)));
         long double s = 0;
         for (int32_t k = 1; k <= n; ++k) {
             s = s + std::log(static_cast<long double>(n - k + 1) / static_cast<long double>(k));
-            slots.count[1] = k;
-            slots.count[2] = n - k;
-            const long double t = static_cast<long double>(locus_term(slots, terms)) + s + n_ln_half;
-            const long double prev = single[n];
-            single[n] = static_cast<double>(prev + std::log(std::exp(t - prev) + 1));
+            long double q = c.prefix[k];
+            for (int32_t i = k + 1; i <= n; ++i) q += f[i];
+            const double term = static_cast<double>(n_ln_half + q + half[k] + half[n - k]);
+            const long double t = static_cast<long double>(term) + s + n_ln_half;
+            const long double prev = sn;
+            sn = static_cast<double>(prev + std::log(std::exp(t - prev) + 1));
         }
+        c.single[n] = sn;
     }
+}
+
+// Makes the context's tables hold indices 0..m (never shrinking them).
+void extend_term_tables(TermTables& terms, int32_t m) {
+    TermCache& c = term_cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    grow_term_cache(c, m);
+    terms.half_class_terms.assign(c.half.begin(), c.half.begin() + m + 1);
+    terms.single_class_terms.assign(c.single.begin(), c.single.begin() + m + 1);
 }
 
 }  // namespace
@@ -390,6 +441,14 @@ void build_term_tables(EstimatorContext& ctx, int32_t m) {
     extend_term_tables(ctx.terms, m < 0 ? 0 : m);
 }
 
+void clear_term_cache() {
+    TermCache& c = term_cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.half.assign(1, 0.0);
+    c.single.assign(1, 0.0);
+    c.prefix.assign(1, 0.0L);
+}
+
 void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom) {
     for (int32_t j = 1; j <= c && j <= 4; ++j) {
         slots.count[j] = 0;
@@ -414,7 +473,7 @@ double locus_term(const ClassSlots& slots, const TermTables& terms) {
     int32_t r = slots.count[1];
     for (int32_t k = 1; k <= total; ++k) {
         while (r == 0) r = slots.count[++slot];
-        q += std::log(static_cast<long double>(k) / static_cast<long double>(r));
+        q += ln_ratio(k, r);
         --r;
     }
     long double term = q;

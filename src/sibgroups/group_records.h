@@ -103,6 +103,9 @@ bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list)
 bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t);
 
 void build_term_tables(EstimatorContext& ctx, int32_t m);
+// The tables are worked out once per process and shared; this drops that copy
+// so the next build works them out again (for benchmarks).
+void clear_term_cache();
 void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom);
 double locus_term(const ClassSlots& slots, const TermTables& terms);
 long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n, const dna_type& t);

@@ -146,6 +146,58 @@ TEST_F(GroupRecords, TermTablesMatchTheirClosedFormsAndDoNotDependOnTheirLength)
     }
 }
 
+// The recurrences exactly as written, one locus_term per step.
+TEST_F(GroupRecords, TermTablesFollowTheRecurrencesToTheLastBit) {
+    const int32_t m = 150;
+    build_term_tables(ctx, m);
+    const TermTables& terms = ctx.terms;
+    const long double ln_half = std::log(0.5L);
+    double half = 0;
+    for (int32_t j = 0; j < m; ++j) {
+        half = static_cast<double>(half + std::log(static_cast<long double>((2 * j + 1) * (2 * j + 2)) /
+                                                   static_cast<long double>((j + 1) * (j + 1))));
+        ASSERT_EQ(terms.half_class_terms[j + 1], half) << j + 1;
+    }
+    ClassSlots slots;
+    slots.c = 2;
+    slots.probability[1] = slots.probability[2] = 0.5;
+    for (int32_t n = 1; n <= m; ++n) {
+        slots.count[1] = 0;
+        slots.count[2] = n;
+        const long double t0 = locus_term(slots, terms);
+        double single = static_cast<double>(std::log(std::exp(t0) * std::exp(n * ln_half)));
+        long double s = 0;
+        for (int32_t k = 1; k <= n; ++k) {
+            s = s + std::log(static_cast<long double>(n - k + 1) / k);
+            slots.count[1] = k;
+            slots.count[2] = n - k;
+            const long double t = locus_term(slots, terms) + s + n * ln_half;
+            single = static_cast<double>(single + std::log(std::exp(t - single) + 1));
+        }
+        ASSERT_EQ(terms.single_class_terms[n], single) << n;
+    }
+}
+
+TEST_F(GroupRecords, LocusTermMultinomialPartIsTheWalkOfFactors) {
+    build_term_tables(ctx, 200);
+    const std::vector<std::vector<int32_t>> cases = {
+        {3, 1, 2, 0}, {0, 5, 0, 2}, {1, 100, 7, 3}, {70, 1, 0, 66}, {64, 64, 1, 1}};
+    for (const auto& counts : cases) {
+        ClassSlots slots;
+        slots.c = 4;
+        int32_t total = 0;
+        for (int j = 1; j <= 4; ++j) total += slots.count[j] = counts[j - 1];
+        long double q = 0;
+        int32_t slot = 1, r = slots.count[1];
+        for (int32_t k = 1; k <= total; ++k) {
+            while (r == 0) r = slots.count[++slot];
+            q += std::log(static_cast<long double>(k) / static_cast<long double>(r));
+            --r;
+        }
+        EXPECT_EQ(locus_term(slots, ctx.terms), static_cast<double>(q));
+    }
+}
+
 TEST_F(GroupRecords, GroupScorePerLocus) {
     struct Case {
         Genotypes g;
