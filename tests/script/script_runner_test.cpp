@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,24 @@ TEST_F(ScriptFixture, SkipFlagSuppressesOnlyTheNextGo) {
     ASSERT_EQ(job_errors.size(), 2u);
     EXPECT_EQ(job_errors[0],
               "Not enough memory allocated for partition list. See Memory Allocation topic in Help File.");
+}
+
+TEST_F(ScriptFixture, CancelledJobIsReportedAndTheScriptGoesOn) {
+    bool clicked = false;
+    ws.process_events = [&] {
+        if (!clicked) ws.request_cancel();
+        clicked = true;
+    };
+    const auto out = run(std::string("open_genotype_chart ") + TARNWELL_EXAMPLES +
+                         "/example_genotypes.txt\ngenotypes_in_columns 2 to 13\ngo\ngo\n");
+    EXPECT_EQ(out.end, ScriptEnd::Completed) << out.message;
+    const auto lines = memo();
+    auto cancelled = std::find(lines.begin(), lines.end(), ">Task Cancelled");
+    ASSERT_NE(cancelled, lines.end());
+    EXPECT_EQ(*(cancelled + 1), ">Unable to complete job");
+    EXPECT_EQ(job_errors, std::vector<std::string>{"Task Cancelled"});
+    // The second job runs to its end.
+    EXPECT_EQ(lines[lines.size() - 2].rfind("> Total time for job (ms): ", 0), 0u);
 }
 
 TEST_F(ScriptFixture, SiblingGroupSizes) {
