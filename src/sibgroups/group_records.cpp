@@ -327,8 +327,12 @@ void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n
         const int32_t s = ++pl.count;
         ensure_row(pl.members, pl.stride, s);
         pl.scores[s] = x;
-        write_row(&pl.members[static_cast<size_t>(s) * pl.stride], members, n, 0);
+        // A caller may empty the list by setting count to 0: clear what the
+        // slot held before, and build the tree afresh once the list is full.
+        write_row(&pl.members[static_cast<size_t>(s) * pl.stride], members, n,
+                  std::min<int32_t>(pl.sizes[s], lists.member_limit));
         pl.sizes[s] = static_cast<uint16_t>(n);
+        pl.tree_ready = false;
         if (s == 1 || x < lists.lowest_score) {
             lists.lowest_score = x;
             lists.lowest_slot = s;

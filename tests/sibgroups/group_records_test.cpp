@@ -347,6 +347,27 @@ TEST_F(GroupRecords, PartitionListMatchesAPlainRescanUnderManyTies) {
     }
 }
 
+TEST_F(GroupRecords, ListEmptiedByItsCountRefillsCleanly) {
+    prepare(4, 4);
+    add({1, 2, 3, 4}, 1.0L);
+    add({5}, 2.0L);
+    add({6}, 3.0L);
+    add({7}, 4.0L);
+    add({8}, 5.0L);                // full: replaces slot 1
+    ctx.partition_list.count = 0;  // emptied the way a construction may do it
+    add({9}, 5.0L);
+    add({10, 11}, 9.0L);
+    add({12}, 8.0L);
+    add({13}, 7.0L);
+    EXPECT_EQ(entry(1), (std::vector<int32_t>{9}));
+    EXPECT_EQ(entry_members(ctx, 1)[2], 0);
+    add({14}, 6.0L);  // replaces slot 1
+    add({15}, 10.0L);  // replaces slot 1 again; slot 4 (7.0) is the lowest now
+    EXPECT_EQ(ctx.lists.lowest_slot, 4);
+    EXPECT_EQ(ctx.lists.lowest_score, 7.0L);
+    EXPECT_EQ(entry(1), (std::vector<int32_t>{15}));
+}
+
 TEST_F(GroupRecords, KrtStoreChainAndFreeListThroughRemovals) {
     prepare(4, 6);
     add_krt({1, 2, 3}, -2.0L);  // slot 1
