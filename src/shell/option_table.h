@@ -98,6 +98,7 @@ struct OptionInfo {
     int max = 0;
     // Choice items, in order ("" past the last).
     std::array<std::string_view, 4> items{};
+    std::string_view hint{};  // tooltip, "" when none
 };
 
 const OptionInfo& option_info(Opt id);

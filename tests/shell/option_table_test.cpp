@@ -74,6 +74,8 @@ TEST(OptionTable, DefaultsKindsAndKeys) {
     EXPECT_EQ(option_info(Opt::ReducedSearchDeletion).min, 0);
     EXPECT_EQ(option_info(Opt::ReducedSearchDeletion).max, 2);
     EXPECT_EQ(option_info(Opt::AlleleRows).max, 10000);
+    EXPECT_EQ(option_info(Opt::NumericalValidationGenotypeChart).hint,
+              "Allow numerical cell entries only");
 }
 
 }  // namespace
