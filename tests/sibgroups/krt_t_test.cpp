@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <random>
 #include <initializer_list>
 #include <set>
 #include <sstream>
@@ -186,6 +188,85 @@ TEST(BuildKrtT, ProgressBarCountsKrtsWhenOn) {
     build_krt_t(ctx, krts, t, p);
     EXPECT_EQ(ws.progress.max(Bar::PartitionLeft), 1);
     EXPECT_EQ(ws.progress.position(Bar::PartitionLeft), 1);
+}
+
+// The merging passes written out plainly with the list helpers, as an oracle
+// for the indexed version.
+nodetype plain_enumeration(EstimatorContext& ctx, const dna_type& t, int32_t limit, bool& complete) {
+    const int32_t b = t.individual_count;
+    nodetype krts(1);
+    IntegerMatrix level;
+    complete = true;
+    for (int32_t i = 1; i <= b - 2; ++i)
+        for (int32_t j = i + 1; j <= b - 1; ++j)
+            for (int32_t k = j + 1; k <= b; ++k)
+                if (group_compatible(arctype{0, i, j, k}, t, ctx.compat, ctx.compat_scratch))
+                    level.push_back({0, i, j, k});
+    if (b < 3) return krts;
+    bool merged = !level.empty();
+    complete = !merged;
+    int32_t r = 1;
+    if (r == limit) merged = false;
+    while (merged) {
+        const IntegerMatrix w = level;
+        std::vector<bool> used(w.size(), false);
+        level.clear();
+        merged = false;
+        for (size_t k = 0; k + 1 < w.size(); ++k) {
+            for (size_t l = k + 1; l < w.size(); ++l) {
+                const arctype u = merge_sorted(w[k], w[l]);
+                if (!group_compatible(u, t, ctx.compat, ctx.compat_scratch)) continue;
+                bool inside = false;
+                for (const auto& x : level) inside = inside || is_subset(u, x);
+                if (!inside) level.push_back(u);
+                used[k] = used[l] = merged = true;
+            }
+            if (!used[k]) krts.push_back(nodeunit{0, 0, w[k]});
+        }
+        if (!w.empty() && !used.back()) krts.push_back(nodeunit{0, 0, w.back()});
+        complete = !merged;
+        if (++r == limit) merged = false;
+    }
+    return krts;
+}
+
+TEST(EnumerateTriplets, AgreesWithThePlainPassesOnSimulatedFamilies) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        const int32_t loci = 3 + static_cast<int32_t>(rng() % 2);
+        const int32_t alleles = 6 + static_cast<int32_t>(rng() % 3);
+        std::vector<std::vector<Genotype>> rows;
+        while (rows.size() < 18) {
+            std::vector<std::array<int32_t, 4>> parents(loci);
+            for (auto& p : parents)
+                for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % alleles);
+            for (int32_t m = 2 + static_cast<int32_t>(rng() % 6); m > 0 && rows.size() < 18; --m) {
+                std::vector<Genotype> row;
+                for (const auto& p : parents) row.push_back({p[rng() % 2], p[2 + rng() % 2]});
+                rows.push_back(row);
+            }
+        }
+        const dna_type t = make_table(rows);
+        for (int32_t limit : {2, 3, 18}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " limit " << limit);
+            Workspace ws;
+            EstimatorContext ctx(EstimatorSettings{}, &ws);
+            nodetype got(1);
+            enumerate_triplets(ctx, everyone(t), got, t, limit);
+            bool complete = false;
+            const nodetype want = plain_enumeration(ctx, t, limit, complete);
+            ASSERT_EQ(got.size(), want.size());
+            size_t largest = 0;
+            for (size_t i = 1; i < want.size(); ++i) {
+                EXPECT_EQ(got[i].list, want[i].list) << i;
+                largest = std::max(largest, want[i].list.size() - 1);
+            }
+            EXPECT_EQ(ws.memo.lines(),
+                      std::vector<std::string>{std::string(complete ? ">Triplet enumeration complete"
+                                                                    : ">Triplet enumeration incomplete") +
+                                               ". Max Size = " + std::to_string(largest)});
+        }
+    }
 }
 
 // Reads a comma-separated genotype chart of the shared data.
