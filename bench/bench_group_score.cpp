@@ -2,6 +2,7 @@
 // full-sibling families.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -72,18 +73,25 @@ void BM_PartitionListFill(benchmark::State& state) {
         for (int32_t j = 0; j < 8; ++j) members[i * 8 + j] = member(rng);
         scores[i] = step(rng) / 8.0L + i / 100000.0L;
     }
+    if (state.range(0) == 0) std::shuffle(scores.begin(), scores.end(), rng);
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    int64_t replaced = 0;
     for (auto _ : state) {
         prepare_lists(ctx, 3000, 2000);
         ctx.lists.lowest_score = -1000.0L;
         ctx.lists.lowest_slot = 1;
-        for (int32_t i = 0; i < kOffers; ++i)
+        replaced = 0;
+        for (int32_t i = 0; i < kOffers; ++i) {
+            replaced += ctx.partition_list.count == 3000 && scores[i] > ctx.lists.lowest_score;
             partition_list_add(ctx, &members[i * 8], sizes[i], scores[i]);
+        }
         benchmark::DoNotOptimize(ctx.lists.lowest_slot);
     }
     state.SetItemsProcessed(state.iterations() * kOffers);
+    state.counters["replaced"] = static_cast<double>(replaced);
 }
-BENCHMARK(BM_PartitionListFill)->Unit(benchmark::kMillisecond);
+// Arg 1: rising scores (most offers replace an entry); 0: the same scores shuffled.
+BENCHMARK(BM_PartitionListFill)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_BuildTermTables(benchmark::State& state) {
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
