@@ -30,6 +30,14 @@ void ensure_row(std::vector<uint16_t>& members, int32_t stride, int32_t s) {
     if (members.size() < need) members.resize(need, 0);
 }
 
+// Rows hold members in 16 bits; a larger number would silently become another.
+void check_members(const int32_t* members, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (members[i] < 1 || members[i] > 65535)
+            throw EInvalidInt("Individual " + std::to_string(members[i]) +
+                              " is outside the 1 to 65535 that the candidate lists can hold");
+}
+
 // Writes n members into row s, clearing what an earlier occupant left beyond
 // them, so a row always reads as its members followed by zeros.
 void write_row(uint16_t* row, const int32_t* members, int32_t n, int32_t old_size) {
@@ -324,6 +332,7 @@ void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n
     PartitionList& pl = ctx.partition_list;
     if (n > lists.member_limit) throw EInvalidInt(kMaxKrtTooLow);
     if (pl.count < lists.capacity) {
+        check_members(members, n);
         const int32_t s = ++pl.count;
         ensure_row(pl.members, pl.stride, s);
         pl.scores[s] = x;
@@ -340,6 +349,7 @@ void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n
         return;
     }
     if (x <= lists.lowest_score) return;  // equal to the lowest does not enter
+    check_members(members, n);
     const int32_t s = lists.lowest_slot;
     if (s < 1 || s > pl.count) throw std::logic_error("partition list: lowest slot out of range");
     pl.scores[s] = x;
@@ -356,6 +366,7 @@ void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, lon
     KrtStore& ks = ctx.krt_store;
     if (n > lists.member_limit) throw EInvalidInt(kMaxKrtTooLow);
     if (ks.count < lists.capacity) {
+        check_members(members, n);
         const int32_t s = ks.free_head;
         if (s < 1 || s > lists.capacity) throw std::logic_error("KRT store: free chain broken");
         ++ks.count;
@@ -374,6 +385,7 @@ void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, lon
         return;
     }
     if (x <= lists.lowest_score) return;
+    check_members(members, n);
     const int32_t s = lists.lowest_slot;
     if (s < 1 || s > lists.capacity) throw std::logic_error("KRT store: lowest slot out of range");
     const long double previous = lists.lowest_score;

@@ -442,6 +442,10 @@ TEST_F(GroupRecords, ListLimitsAreCheckedBeforeFilling) {
     EXPECT_EQ(ctx.partition_list.members.size(), 0u);
     prepare(3, 2);
     EXPECT_THROW(add({1, 2, 3}, 0.0L), EInvalidInt);
+    EXPECT_THROW(add({1, 65536}, 0.0L), EInvalidInt);  // would wrap to 0 in a row
+    EXPECT_THROW(add_krt({70000}, 0.0L), EInvalidInt);
+    add({65535}, 0.0L);
+    EXPECT_EQ(entry(1), (std::vector<int32_t>{65535}));
 }
 
 TEST_F(GroupRecords, ResetEmptiesTheListAndItsRows) {
