@@ -26,6 +26,7 @@ public:
     ClassSlots slots;
     TreeStore tree;
     CompatScratch compat_scratch;
+    KrtStoreIndex krt_index;
     GroupScratch group_scratch;
 
     // The workspace's progress model, or null.

@@ -34,17 +34,102 @@ void recompute_lowest(EstimatorContext& ctx) {
     lists.lowest_slot = best;
 }
 
+void index_clear_slot(KrtStoreIndex& index, int32_t slot) {
+    if (slot >= static_cast<int32_t>(index.indexed.size())) return;
+    for (int32_t m : index.indexed[slot]) {
+        std::vector<int32_t>& list = index.slots_of[m];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == slot) {
+                list[i] = list.back();
+                list.pop_back();
+                break;
+            }
+    }
+    index.indexed[slot].clear();
+}
+
+void index_slot(EstimatorContext& ctx, int32_t slot) {
+    KrtStoreIndex& index = ctx.krt_index;
+    const KrtStore& store = ctx.krt_store;
+    index_clear_slot(index, slot);
+    const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
+    for (int32_t i = 1; i <= store.sizes[slot]; ++i) {
+        index.indexed[slot].push_back(row[i]);
+        index.slots_of[row[i]].push_back(slot);
+    }
+}
+
+// The index serves a store of capacity c over individuals 1..n.
+void index_reset(EstimatorContext& ctx, int32_t c, int32_t n) {
+    KrtStoreIndex& index = ctx.krt_index;
+    index.valid = index.enabled;
+    if (!index.valid) return;
+    index.slots_of.assign(static_cast<size_t>(n) + 1, {});
+    index.indexed.assign(static_cast<size_t>(c) + 1, {});
+    index.stamp.assign(static_cast<size_t>(c) + 1, 0);
+    index.hits.assign(static_cast<size_t>(c) + 1, 0);
+    index.gen = 0;
+}
+
+// Whether the stored row of slot equals s.
+bool row_is(const KrtStore& store, int32_t slot, const arctype& s) {
+    if (slot < 1 || store.sizes[slot] != high(s)) return false;
+    const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
+    for (int32_t i = 1; i <= high(s); ++i)
+        if (row[i] != s[i]) return false;
+    return true;
+}
+
+// From the index: 1 accept, 0 refuse, -1 the walk must run (it would remove entries).
+int quick_filter(EstimatorContext& ctx, const arctype& s) {
+    KrtStoreIndex& index = ctx.krt_index;
+    const KrtStore& store = ctx.krt_store;
+    const int32_t n = high(s);
+    if (++index.gen == 0) {
+        std::fill(index.stamp.begin(), index.stamp.end(), 0u);
+        index.gen = 1;
+    }
+    index.touched.clear();
+    for (int32_t i = 1; i <= n; ++i) {
+        if (s[i] >= static_cast<int32_t>(index.slots_of.size())) return -1;
+        for (int32_t slot : index.slots_of[s[i]]) {
+            if (index.stamp[slot] != index.gen) {
+                index.stamp[slot] = index.gen;
+                index.hits[slot] = 0;
+                index.touched.push_back(slot);
+            }
+            ++index.hits[slot];
+        }
+    }
+    bool accept = true;
+    for (int32_t slot : index.touched) {
+        const int32_t size = store.sizes[slot];
+        if (size < n) {
+            if (index.hits[slot] == size) return -1;
+        } else if (index.hits[slot] == n) {
+            accept = false;
+        }
+    }
+    return accept ? 1 : 0;
+}
+
 }  // namespace
 
 bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
     KrtStore& store = ctx.krt_store;
     if (store.count == 0) return true;
+    if (ctx.krt_index.valid) {
+        const int quick = quick_filter(ctx, s);
+        if (quick >= 0) return quick == 1;
+    }
     const int32_t n = high(s);
     bool accept = true;
     bool removed = false;
-    // Member numbers fit 16 bits (the rows are words), so both mark sets span that range.
+    // Member numbers fit 16 bits (the rows are words). With s marked, each
+    // entry is read only until its answer is known: an entry lies inside s when
+    // none of its members misses s; s lies inside an entry of at least n members
+    // when the entry misses s at no more than size - n members.
     MemberMarks& in_s = ctx.tree.filter_marks;
-    MemberMarks& in_entry = ctx.tree.marks;
     in_s.begin(65535);
     for (int32_t i = 1; i <= n; ++i) in_s.mark(s[i]);
     int32_t pred = 0;
@@ -62,16 +147,16 @@ bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
                 }
             if (inside) {
                 krt_store_remove(ctx, slot, pred);
+                if (ctx.krt_index.valid) index_clear_slot(ctx.krt_index, slot);
                 removed = true;
                 slot = follow;
                 continue;
             }
         } else {
-            in_entry.begin(65535);
-            for (int32_t i = 1; i <= size; ++i) in_entry.mark(row[i]);
+            int32_t spare = size - n;
             bool inside = true;
-            for (int32_t i = 1; i <= n; ++i)
-                if (!in_entry.marked(s[i])) {
+            for (int32_t i = 1; i <= size; ++i)
+                if (!in_s.marked(row[i]) && --spare < 0) {
                     inside = false;
                     break;
                 }
@@ -88,7 +173,23 @@ void offer_krt(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
     if (!krt_store_filter(ctx, s)) return;
     const int32_t n = high(s);
     const long double x = group_score(ctx, s.data() + 1, n, t);
+    KrtStore& store = ctx.krt_store;
+    const int32_t count = store.count;
+    const int32_t lowest_slot = ctx.lists.lowest_slot;
+    const long double lowest = ctx.lists.lowest_score;
     krt_store_add(ctx, s.data() + 1, n, x);
+    if (!ctx.krt_index.valid) return;
+    // A new entry goes to the head; a full store puts a better one in the lowest slot.
+    int32_t slot = 0;
+    if (store.count > count)
+        slot = store.head;
+    else if (x > lowest)
+        slot = lowest_slot;
+    if (slot == 0) return;
+    if (row_is(store, slot, s))
+        index_slot(ctx, slot);
+    else
+        ctx.krt_index.valid = false;  // not where expected: walk from now on
 }
 
 void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& partition) {
@@ -106,6 +207,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
 
     prepare_lists(ctx, c, m);
     reset_krt_store(ctx);
+    index_reset(ctx, c, t.individual_count);
     ctx.lists.loci = depth;
     ctx.lists.lowest_score = -1000.0L;
     ctx.lists.lowest_slot = 1;
@@ -125,6 +227,8 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
             progress->set_position(Bar::PartitionLeft, path[depth].node);
         ctx.cancel_check();
     }
+
+    ctx.krt_index.valid = false;
 
     KrtStore& store = ctx.krt_store;
     if (progress) progress->set_bar(Bar::PartitionLeft, 0, store.count, 1, 0);

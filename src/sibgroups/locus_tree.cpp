@@ -1,5 +1,6 @@
 #include "sibgroups/locus_tree.h"
 
+#include <algorithm>
 #include <string>
 
 #include "partition/compatibility.h"
@@ -14,16 +15,11 @@ namespace {
 const char* const kTreeMemoryMessage =
     "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.";
 
-// A set of class positions (ascending, 1..u) while expand_node searches.
-struct ClassSet {
-    uint8_t n = 0;
-    int32_t pos[10];
-};
-
 void release_tree(TreeStore& tree) {
     tree.nodes.clear();
     tree.nodes.shrink_to_fit();
     tree.used = 0;
+    std::fill(tree.level_node.begin(), tree.level_node.end(), -1);
 }
 
 void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
@@ -84,6 +80,8 @@ void tree_step(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree_
 void init_tree(EstimatorContext& ctx) {
     TreeStore& tree = ctx.tree;
     tree.nodes.clear();
+    // Node numbers start again: no level's marks belong to the new tree.
+    std::fill(tree.level_node.begin(), tree.level_node.end(), -1);
     TreeNode root;
     for (int32_t i = 0; i < 10; ++i) root.classes[i] = 0;
     root.class_count = 0;
@@ -115,11 +113,20 @@ void path_individuals(EstimatorContext& ctx, int32_t d, krt_tree_index_type& pat
         }
         return;
     }
-    // Members of each class, in class order, that the level above holds.
-    MemberMarks& marks = ctx.tree.marks;
-    marks.begin(t.individual_count);
-    const IntegerArray& above = path[d - 1].individuals;
-    for (size_t i = 1; i < above.size(); ++i) marks.mark(above[i]);
+    // Members of each class, in class order, that the level above holds. The
+    // marks of the level above serve all its children in turn.
+    TreeStore& tree = ctx.tree;
+    if (tree.level_marks.size() < static_cast<size_t>(d)) {
+        tree.level_marks.resize(static_cast<size_t>(d));
+        tree.level_node.resize(static_cast<size_t>(d), -1);
+    }
+    MemberMarks& marks = tree.level_marks[d - 1];
+    const krt_tree_index_record_type& above = path[d - 1];
+    if (tree.level_node[d - 1] != above.node || above.filled != above.node) {
+        marks.begin(t.individual_count);
+        for (size_t i = 1; i < above.individuals.size(); ++i) marks.mark(above.individuals[i]);
+        tree.level_node[d - 1] = above.node;
+    }
     for (int32_t c = 1; c <= node.class_count; ++c) {
         const IntegerArray& m = members[node.classes[c]];
         for (size_t i = 1; i < m.size(); ++i)
@@ -163,7 +170,10 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
         std::fill(tree.class_seen.begin(), tree.class_seen.end(), 0u);
         tree.class_gen = 1;
     }
-    std::vector<int32_t> cls(1, 0), cnt(1, 0);
+    std::vector<int32_t>& cls = tree.cls;
+    std::vector<int32_t>& cnt = tree.cnt;
+    cls.assign(1, 0);
+    cnt.assign(1, 0);
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t g = t.genotype_of_individual[s[i]][k];
         if (tree.class_seen[g] != tree.class_gen) {
@@ -180,6 +190,7 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
         return;
     }
 
+    using ClassSet = TreeStore::ClassSet;
     auto add_set = [&](const ClassSet& set) {
         if (tree.used - used_before >= 65535)
             throw EInvalidInt("A node of the locus tree would have more than 65535 children (locus " +
@@ -190,19 +201,127 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
         add_child(tree, classes, set.n);
     };
 
+    // The known alleles of a class: both, or those that differ from the code.
     const PairArray& pairs_of = t.genotype_list[k];
-    std::vector<ClassSet> candidates, next;
-    candidates.reserve(static_cast<size_t>(u) * (u - 1) / 2);
+    const bool missing = ctx.compat.missing_mode;
+    const int32_t code = ctx.compat.code;
+    auto known = [&](int32_t allele) { return !missing || allele != code; };
+    // Adds the class's new known alleles to the set's list; false past four. No
+    // class set with more than four known alleles passes missing_value_test
+    // (each parent carries two), so such a set needs no test.
+    auto add_alleles = [&](ClassSet& c, const Pair& p) {
+        for (int32_t v : {p.first, p.second}) {
+            if (!known(v)) continue;
+            bool seen = false;
+            for (int32_t q = 0; q < c.alleles; ++q) seen = seen || c.allele[q] == v;
+            if (seen) continue;
+            if (c.alleles == 4) return false;
+            c.allele[c.alleles++] = v;
+        }
+        return true;
+    };
+
+    // Two classes: the one pair cannot be extended and holds all n >= a.
+    if (u == 2) {
+        ClassSet c;
+        c.n = 2;
+        c.pos[1] = 1;
+        c.pos[2] = 2;
+        add_set(c);
+        return;
+    }
+    PairArray& test = tree.test;
+    // Three classes: each pair's only extension is the same set of three, and
+    // compatibility is a property of the set, so one test settles all three.
+    if (u == 3) {
+        ClassSet c;
+        bool fits = true;
+        for (int32_t i = 1; i <= 3 && fits; ++i) fits = add_alleles(c, pairs_of[cls[i]]);
+        if (fits) {
+            test.resize(4);
+            for (int32_t i = 1; i <= 3; ++i) test[i] = pairs_of[cls[i]];
+            fits = missing_value_test(test, ctx.compat);
+        }
+        if (fits) {
+            c.n = 3;
+            c.pos[1] = 1;
+            c.pos[2] = 2;
+            c.pos[3] = 3;
+            add_set(c);
+            return;
+        }
+        for (auto [i, j] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}}) {
+            if (cnt[i] + cnt[j] < a) continue;
+            c.n = 2;
+            c.pos[1] = i;
+            c.pos[2] = j;
+            add_set(c);
+        }
+        return;
+    }
+
+    std::vector<ClassSet>& candidates = tree.candidates;
+    std::vector<ClassSet>& next = tree.next;
+    candidates.clear();
+    const bool use_memo = u <= 64;
+    if (use_memo && ++tree.memo_gen == 0) {
+        std::fill(tree.memo_stamp.begin(), tree.memo_stamp.end(), 0u);
+        tree.memo_gen = 1;
+    }
+    tree.memo_count = 0;
+    // Known alleles as bits when the classes show at most 64 of them, so that
+    // counting the alleles of a set is a popcount.
+    std::vector<int32_t>& codes = tree.allele_codes;
+    codes.clear();
+    for (int32_t x = 1; x <= u; ++x)
+        for (int32_t v : {pairs_of[cls[x]].first, pairs_of[cls[x]].second})
+            if (known(v)) codes.push_back(v);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    const bool bits = codes.size() <= 64;
+    std::vector<uint64_t>& class_bits = tree.class_bits;
+    class_bits.assign(static_cast<size_t>(u) + 1, 0);
+    if (bits)
+        for (int32_t x = 1; x <= u; ++x)
+            for (int32_t v : {pairs_of[cls[x]].first, pairs_of[cls[x]].second})
+                if (known(v))
+                    class_bits[x] |= uint64_t{1}
+                                     << (std::lower_bound(codes.begin(), codes.end(), v) - codes.begin());
     for (int32_t i = 1; i < u; ++i)
         for (int32_t j = i + 1; j <= u; ++j) {
             ClassSet c;
             c.n = 2;
             c.pos[1] = i;
             c.pos[2] = j;
+            if (use_memo) c.mask = (uint64_t{1} << (i - 1)) | (uint64_t{1} << (j - 1));
+            if (bits) {
+                c.allele_bits = class_bits[i] | class_bits[j];
+            } else {
+                add_alleles(c, pairs_of[cls[i]]);
+                add_alleles(c, pairs_of[cls[j]]);  // two classes never exceed four alleles
+            }
             candidates.push_back(c);
         }
-    std::vector<uint8_t> maximal;
-    PairArray test(1);
+    // The test of a set; compatibility belongs to the set, not to the order of its classes.
+    auto compatible = [&](uint64_t mask) {
+        if (!use_memo) return missing_value_test(test, ctx.compat);
+        const size_t mask_bits = TreeStore::kMemoSize - 1;
+        size_t h = static_cast<size_t>((mask * 0x9E3779B97F4A7C15ull) >> 52) & mask_bits;
+        for (;;) {
+            if (tree.memo_stamp[h] != tree.memo_gen) break;
+            if (tree.memo_key[h] == mask) return tree.memo_value[h] != 0;
+            h = (h + 1) & mask_bits;
+        }
+        const bool result = missing_value_test(test, ctx.compat);
+        if (tree.memo_count < TreeStore::kMemoSize / 2) {
+            tree.memo_stamp[h] = tree.memo_gen;
+            tree.memo_key[h] = mask;
+            tree.memo_value[h] = result ? 1 : 0;
+            ++tree.memo_count;
+        }
+        return result;
+    };
+    std::vector<uint8_t>& maximal = tree.maximal;
     bool extended = true;
     while (extended) {
         extended = false;
@@ -214,21 +333,56 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             if (c.n >= 9) continue;  // nine classes is the most a compatible set can hold
             test.resize(static_cast<size_t>(c.n) + 2);
             for (int32_t i = 1; i <= c.n; ++i) test[i] = pairs_of[cls[c.pos[i]]];
+            // Every x above the set's largest position is tried, since each one
+            // that fits makes a set of the next pass; below it, only whether
+            // some x fits matters (the set is then not maximal), so the first
+            // success ends the search.
+            auto fits = [&](int32_t x, int32_t* added, int32_t& extra, uint64_t& mask) {
+                const Pair& px = pairs_of[cls[x]];
+                if (bits) {
+                    uint64_t v = c.allele_bits | class_bits[x];
+                    for (int q = 0; q < 4; ++q) v &= v - 1;  // clears four bits: any left means five
+                    if (v != 0) return false;
+                } else {
+                    extra = 0;
+                    for (int32_t v : {px.first, px.second}) {
+                        if (!known(v) || (extra == 1 && added[0] == v)) continue;
+                        bool seen = false;
+                        for (int32_t q = 0; q < c.alleles; ++q) seen = seen || c.allele[q] == v;
+                        if (!seen) added[extra++] = v;
+                    }
+                    if (c.alleles + extra > 4) return false;
+                }
+                test[static_cast<size_t>(c.n) + 1] = px;
+                mask = use_memo ? (c.mask | (uint64_t{1} << (x - 1))) : 0;
+                return compatible(mask);
+            };
+            int32_t added[2];
+            int32_t extra = 0;
+            uint64_t mask = 0;
+            for (int32_t x = w + 1; x <= u; ++x) {
+                if (!fits(x, added, extra, mask)) continue;
+                extended = true;
+                maximal[ci] = 0;
+                ClassSet e = c;
+                e.pos[++e.n] = x;
+                e.mask = mask;
+                e.allele_bits = c.allele_bits | class_bits[x];
+                if (!bits)
+                    for (int32_t q = 0; q < extra; ++q) e.allele[e.alleles++] = added[q];
+                next.push_back(e);
+            }
+            if (!maximal[ci]) continue;
             int32_t in = 1;  // walks c.pos alongside x
-            for (int32_t x = 1; x <= u; ++x) {
+            for (int32_t x = 1; x < w; ++x) {
                 if (in <= c.n && c.pos[in] == x) {
                     ++in;
                     continue;
                 }
-                test[static_cast<size_t>(c.n) + 1] = pairs_of[cls[x]];
-                if (missing_value_test(test, ctx.compat)) {
+                if (fits(x, added, extra, mask)) {
                     extended = true;
                     maximal[ci] = 0;
-                    if (x > w) {
-                        ClassSet e = c;
-                        e.pos[++e.n] = x;
-                        next.push_back(e);
-                    }
+                    break;
                 }
             }
         }
@@ -247,30 +401,80 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     ProgressModel* progress = ctx.progress();
     const int32_t loci = t.locus_count;
     if (progress) progress->set_bar(Bar::KrtListConstruction, 0, loci, 1, 0);
+    TreeStore& tree = ctx.tree;
+    using Front = TreeStore::Front;
+
+    // Depth 0: the root with every individual. The nodes of depth k-1 are taken
+    // in ascending number, which is the order a visit of that depth meets them,
+    // and each node's individuals are those its path would give. Nodes with
+    // fewer than a individuals get no children, so they are not kept.
+    tree.front.clear();
+    tree.front_members.clear();
+    if (t.individual_count >= a) {
+        for (int32_t i = 1; i <= t.individual_count; ++i) tree.front_members.push_back(i);
+        tree.front.push_back(Front{0, 0, t.individual_count});
+    }
     for (int32_t k = 1; k <= loci; ++k) {
-        TreeIterator it;
-        krt_tree_index_type path;
-        tree_first(ctx, k - 1, it, path, t);
-        while (!it.done) {
-            const int32_t b = path[k - 1].node;
-            if (ctx.tree.nodes[b].active) {
-                const int32_t before = ctx.tree.used;
-                expand_node(ctx, k, a, path[k - 1].individuals, t);
-                TreeNode& node = ctx.tree.nodes[b];
-                if (ctx.tree.used == before) {
-                    node.first_child = 0;
-                    node.child_count = 0;
-                } else {
-                    node.first_child = before;
-                    node.child_count = static_cast<uint16_t>(ctx.tree.used - before);
-                }
+        tree.next_front.clear();
+        tree.next_members.clear();
+        for (const Front& f : tree.front) {
+            const int32_t b = f.node;
+            if (!tree.nodes[b].active) continue;
+            IntegerArray& s = tree.parent;
+            s.resize(static_cast<size_t>(f.length) + 1);
+            std::copy_n(tree.front_members.begin() + f.offset, f.length, s.begin() + 1);
+            const int32_t before = tree.used;
+            expand_node(ctx, k, a, s, t);
+            TreeNode& node = tree.nodes[b];
+            if (tree.used == before) {
+                node.first_child = 0;
+                node.child_count = 0;
+                continue;
             }
-            tree_next(ctx, k - 1, it, path, t);
+            node.first_child = before;
+            node.child_count = static_cast<uint16_t>(tree.used - before);
+            if (k == loci) continue;  // depth L is never expanded
+
+            // The individuals of s by class (class_pos holds this node's
+            // positions), each class ascending as the genotype index lists them.
+            const int32_t u = static_cast<int32_t>(tree.cls.size()) - 1;
+            tree.bucket_start.assign(static_cast<size_t>(u) + 2, 0);
+            for (int32_t p = 1; p <= u; ++p) tree.bucket_start[p + 1] = tree.bucket_start[p] + tree.cnt[p];
+            tree.bucket_fill.assign(tree.bucket_start.begin(), tree.bucket_start.end());
+            tree.bucketed.resize(static_cast<size_t>(f.length));
+            for (int32_t i = 1; i <= f.length; ++i) {
+                const int32_t x = s[i];
+                tree.bucketed[tree.bucket_fill[tree.class_pos[t.genotype_of_individual[x][k]]]++] = x;
+            }
+            for (int32_t p = 1; p <= u; ++p)
+                std::sort(tree.bucketed.begin() + tree.bucket_start[p],
+                          tree.bucketed.begin() + tree.bucket_start[p + 1]);
+            for (int32_t c = before; c < tree.used; ++c) {
+                const TreeNode& child = tree.nodes[c];
+                int32_t length = 0;
+                for (int32_t q = 1; q <= child.class_count; ++q) length += tree.cnt[tree.class_pos[child.classes[q]]];
+                if (length < a) continue;
+                const int32_t offset = static_cast<int32_t>(tree.next_members.size());
+                for (int32_t q = 1; q <= child.class_count; ++q) {
+                    const int32_t p = tree.class_pos[child.classes[q]];
+                    for (int32_t i = tree.bucket_start[p]; i < tree.bucket_start[p + 1]; ++i)
+                        tree.next_members.push_back(tree.bucketed[i]);
+                }
+                tree.next_front.push_back(Front{c, offset, length});
+            }
         }
+        tree.front.swap(tree.next_front);
+        tree.front_members.swap(tree.next_members);
         if (progress && progress->on(ProgressRow::KrtListConstruction))
             progress->step_it(Bar::KrtListConstruction);
         ctx.cancel_check();
     }
+    tree.front.clear();
+    tree.front.shrink_to_fit();
+    tree.front_members.clear();
+    tree.front_members.shrink_to_fit();
+    tree.next_front.shrink_to_fit();
+    tree.next_members.shrink_to_fit();
 }
 
 void trim_tree(EstimatorContext& ctx, const dna_type& t) {

@@ -36,6 +36,21 @@ struct MemberMarks {
     bool marked(int32_t i) const { return stamp[static_cast<size_t>(i)] == gen; }
 };
 
+// Which KRT-store slots hold each individual, kept beside the store while
+// KRT-G fills it, so the store filter need read only the entries that share a
+// member with the offered KRT. Used only while valid; otherwise the filter
+// walks the whole chain.
+struct KrtStoreIndex {
+    bool enabled = true;  // tests turn it off to compare with the plain walk
+    bool valid = false;
+    std::vector<std::vector<int32_t>> slots_of;  // [individual]
+    std::vector<std::vector<int32_t>> indexed;   // [slot]: the members indexed
+    std::vector<uint32_t> stamp;                 // [slot]
+    std::vector<int32_t> hits;                   // [slot]
+    std::vector<int32_t> touched;
+    uint32_t gen = 0;
+};
+
 struct TreeStore {
     std::vector<TreeNode> nodes;  // grows as nodes are added
     int64_t capacity = 0;         // tree memory x 41943 nodes: a limit, not an allocation
@@ -47,6 +62,44 @@ struct TreeStore {
     std::vector<int32_t> class_pos;   // [genotype number]: position among the node's classes
     std::vector<uint32_t> class_seen;  // stamp for class_pos
     uint32_t class_gen = 0;
+    // [d]: marks of the individuals of node level_node[d] (depth d), kept while
+    // the siblings below it are filled.
+    std::vector<MemberMarks> level_marks;
+    std::vector<int32_t> level_node;
+    // expand_node's work lists.
+    std::vector<int32_t> cls, cnt;
+    std::vector<uint8_t> maximal;
+    struct ClassSet {
+        uint8_t n = 0;
+        uint8_t alleles = 0;  // distinct known alleles of the set (at most 4 when compatible)
+        uint64_t mask = 0;    // the positions as bits, when there are at most 64
+        uint64_t allele_bits = 0;  // the known alleles as bits, when there are at most 64
+        int32_t pos[10];
+        int32_t allele[4];
+    };
+    std::vector<ClassSet> candidates, next;
+    std::vector<int32_t> allele_codes;
+    std::vector<uint64_t> class_bits;
+    PairArray test = PairArray(1);
+    // Test results of one expand_node call by position set: a set of m + 1
+    // classes is reached from each of its candidate subsets of m.
+    static constexpr size_t kMemoSize = 4096;
+    std::vector<uint64_t> memo_key = std::vector<uint64_t>(kMemoSize, 0);
+    std::vector<uint32_t> memo_stamp = std::vector<uint32_t>(kMemoSize, 0);
+    std::vector<uint8_t> memo_value = std::vector<uint8_t>(kMemoSize, 0);
+    uint32_t memo_gen = 0;
+    size_t memo_count = 0;
+    // build_tree's frontier: the nodes of one depth that will be expanded, with
+    // their individuals in path order, so the build never walks the tree again.
+    struct Front {
+        int32_t node;
+        int32_t offset;
+        int32_t length;
+    };
+    std::vector<Front> front, next_front;
+    std::vector<int32_t> front_members, next_members;
+    IntegerArray parent = new_list();
+    std::vector<int32_t> bucket_start, bucket_fill, bucketed;
 };
 
 struct krt_tree_index_record_type {

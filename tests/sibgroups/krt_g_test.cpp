@@ -11,6 +11,7 @@
 #include "krt_fixture.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "partition/random.h"
 #include "sibgroups/locus_tree.h"
 
 namespace tarnwell {
@@ -268,6 +269,43 @@ TEST(KrtG, ShowFlagRowsRunOnAcrossIterationsAndEndWithSingletons) {
     EXPECT_EQ(row2, (std::vector<std::string>{"7", "8", "9"}));
     EXPECT_EQ(ws.output_grid.cell(0, 2), "2");
     EXPECT_EQ(ws.output_grid.cell(0, 3), "");
+}
+
+// Random genotypes on few alleles give many overlapping KRTs, and a small list
+// makes the store replace and remove entries: the member index that speeds the
+// filter must leave exactly what the plain walk leaves.
+TEST(KrtG, StoreIndexGivesTheSameStoreAndPartitionAsThePlainWalk) {
+    Random r;
+    r.set_seed(7);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::vector<Genotype>> rows(45);
+        for (auto& row : rows)
+            for (int k = 0; k < 4; ++k)
+                row.push_back({1 + static_cast<int32_t>(r.random_below(4)),
+                               1 + static_cast<int32_t>(r.random_below(4))});
+        dna_type t = make_table(rows);
+        EstimatorSettings s;
+        s.maximum_partition_list_size = round % 2 ? "15" : "300";
+        std::vector<std::vector<std::vector<int32_t>>> stores;
+        std::vector<partition_type> parts;
+        for (bool enabled : {true, false}) {
+            EstimatorContext ctx(s, nullptr);
+            ctx.krt_index.enabled = enabled;
+            init_tree(ctx);
+            build_tree(ctx, t, 3);
+            partition_type p;
+            build_krt_g(ctx, t, p);
+            stores.push_back(store_entries(ctx));
+            parts.push_back(p);
+        }
+        EXPECT_GT(stores[0].size(), 5u);
+        EXPECT_EQ(stores[0], stores[1]) << "round " << round;
+        ASSERT_EQ(parts[0].size(), parts[1].size());
+        for (size_t g = 1; g < parts[0].size(); ++g) {
+            EXPECT_EQ(parts[0][g].members, parts[1][g].members);
+            EXPECT_EQ(parts[0][g].score, parts[1][g].score);
+        }
+    }
 }
 
 // The reference data: families recovered exactly, checked against the known truth.
