@@ -100,7 +100,12 @@ void BM_BuildTermTables(benchmark::State& state) {
         build_term_tables(ctx, static_cast<int32_t>(state.range(0)));
     }
 }
-BENCHMARK(BM_BuildTermTables)->Arg(59)->Arg(200)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTermTables)
+    ->Arg(59)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarnwell

@@ -98,8 +98,9 @@ struct RatioTable {
     RatioTable() {
         for (int32_t k = 0; k <= kRatioTable; ++k)
             for (int32_t r = 0; r <= kRatioTable; ++r)
-                v[k][r] = r == 0 ? 0.0L
-                                 : std::log(static_cast<long double>(k) / static_cast<long double>(r));
+                v[k][r] = r == 0
+                              ? 0.0L
+                              : std::log(static_cast<long double>(k) / static_cast<long double>(r));
     }
 };
 
@@ -157,8 +158,8 @@ void grow_term_cache(TermCache& c, int32_t m) {
         const long double n_ln_half = n * kLnHalf;
         // Counts (0, n): the walk skips the empty slot, giving prefix[n].
         const double t0 = static_cast<double>(n_ln_half + c.prefix[n] + half[0] + half[n]);
-        double sn = static_cast<double>(std::log(std::exp(static_cast<long double>(t0)) *
-                                                 std::exp(n_ln_half)));
+        double sn = static_cast<double>(
+            std::log(std::exp(static_cast<long double>(t0)) * std::exp(n_ln_half)));
         long double s = 0;
         for (int32_t k = 1; k <= n; ++k) {
             s = s + std::log(static_cast<long double>(n - k + 1) / static_cast<long double>(k));
@@ -279,8 +280,7 @@ void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit
             "File.");
     if (member_limit > kRowWidth)
         throw EInvalidInt("Member limit " + std::to_string(member_limit) +
-                          " exceeds the row width of " + std::to_string(kRowWidth) +
-                          " members");
+                          " exceeds the row width of " + std::to_string(kRowWidth) + " members");
     if (member_limit < 0) member_limit = 0;
     ListBookkeeping& lists = ctx.lists;
     lists.capacity = capacity;
@@ -355,8 +355,10 @@ void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n
     pl.scores[s] = x;
     write_row(&pl.members[static_cast<size_t>(s) * pl.stride], members, n, pl.sizes[s]);
     pl.sizes[s] = static_cast<uint16_t>(n);
-    if (pl.tree_ready) update_tree(pl, s);
-    else build_tree(pl, pl.count);
+    if (pl.tree_ready)
+        update_tree(pl, s);
+    else
+        build_tree(pl, pl.count);
     lists.lowest_slot = pl.tree[1];
     lists.lowest_score = pl.scores[pl.tree[1]];
 }
@@ -399,8 +401,10 @@ void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred) {
     KrtStore& ks = ctx.krt_store;
     if (pred == 0 ? ks.head != s : ks.next[pred] != s)
         throw std::logic_error("KRT store: slot is not linked after its predecessor");
-    if (pred == 0) ks.head = ks.next[s];
-    else ks.next[pred] = ks.next[s];
+    if (pred == 0)
+        ks.head = ks.next[s];
+    else
+        ks.next[pred] = ks.next[s];
     --ks.count;
     ks.next[s] = static_cast<uint16_t>(ks.free_head);
     ks.free_head = s;
@@ -563,7 +567,8 @@ long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n
         // The tests in their order; the last one that holds decides the term.
         int32_t c = 0;
         double het = 0, hom = 0;
-        if (f == 4 || (f == 3 && d >= 3) || (f == 3 && d == 2 && e == 1)) c = 4, het = 0.25, hom = 0.25;
+        if (f == 4 || (f == 3 && d >= 3) || (f == 3 && d == 2 && e == 1))
+            c = 4, het = 0.25, hom = 0.25;
         if (e == 2) c = 3, het = 0.5, hom = 0.25;
         if (f == 2 && d == 2 && e == 1) c = 2, het = 0.5, hom = 0.5;
         if (f == 3 && d == 2 && e == 0) c = 2, het = 0.5, hom = 0.0;

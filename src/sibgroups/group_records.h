@@ -35,8 +35,8 @@ struct PartitionList {
     std::vector<uint16_t> members;    // row s at s * stride, positions 1..M
     int32_t stride = 0;               // M + 1 for the current construction
     int32_t count = 0;
-    std::vector<uint16_t> order;      // the ranking, order[1..C']
-    std::vector<uint16_t> sizes;      // [slot]: members of the entry
+    std::vector<uint16_t> order;  // the ranking, order[1..C']
+    std::vector<uint16_t> sizes;  // [slot]: members of the entry
     // Once the list is full: a tournament tree over slots 1..C keyed (score, slot),
     // so a replacement finds the new lowest entry without rescanning every slot.
     std::vector<int32_t> tree;
@@ -57,7 +57,7 @@ struct KrtStore {
 
 // Work lists of group_score and union_compatible, reused between calls.
 struct GroupScratch {
-    std::vector<Pair> genotypes;   // zero-based, ascending (first, second)
+    std::vector<Pair> genotypes;  // zero-based, ascending (first, second)
     std::vector<int32_t> counts;
     arctype group = new_list();
 };
@@ -68,7 +68,7 @@ struct ListBookkeeping {
     int32_t member_limit = 0;  // M
     long double lowest_score = -1000.0L;
     int32_t lowest_slot = 1;
-    int32_t loci = 0;          // L, for group_score
+    int32_t loci = 0;  // L, for group_score
 };
 
 struct ClassSlots {
@@ -82,13 +82,16 @@ struct TermTables {
     term_type single_class_terms;
 };
 
-// Sets C and M and sizes the rows; throws EInvalidInt when M exceeds the row width.
+// Sets C and M, sizes the rows and empties both lists; throws EInvalidInt when M
+// exceeds the row width (or C lies outside 1..P).
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit);
 void reset_partition_list(EstimatorContext& ctx);
 void reset_krt_store(EstimatorContext& ctx);
-void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double score);
+void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n,
+                        long double score);
 void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double score);
-// Unlinks slot s (pred = its predecessor in the chain, 0 when s is the head).
+// Unlinks slot s (pred = its predecessor in the chain, 0 when s is the head) and
+// frees it; when s held the lowest score, the lowest is found again in chain order.
 void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred);
 
 // Members of partition-list entry s (positions 1.. up to the first 0 or M).
@@ -108,7 +111,8 @@ void build_term_tables(EstimatorContext& ctx, int32_t m);
 void clear_term_cache();
 void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom);
 double locus_term(const ClassSlots& slots, const TermTables& terms);
-long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n, const dna_type& t);
+long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,
+                        const dna_type& t);
 long double group_score(EstimatorContext& ctx, const arctype& members, const dna_type& t);
 
 }  // namespace tarnwell

@@ -39,9 +39,15 @@ std::pair<dna_type, arctype> one_locus(const Genotypes& g) {
     return {t, group};
 }
 
-CompatOptions plain() { return {}; }
-CompatOptions box_only() { return {true, false, 999}; }  // tasks (3) and (4)
-CompatOptions missing() { return {true, true, 999}; }
+CompatOptions plain() {
+    return {};
+}
+CompatOptions box_only() {
+    return {true, false, 999};
+}  // tasks (3) and (4)
+CompatOptions missing() {
+    return {true, true, 999};
+}
 
 std::string show(const Genotypes& g) {
     std::string s;

@@ -135,8 +135,8 @@ TEST_F(GroupRecords, TermTablesMatchTheirClosedFormsAndDoNotDependOnTheirLength)
         EXPECT_NEAR(half[n], static_cast<double>(ln_choose(2 * n, n)), 1e-9 * n);
         long double sum = 0;
         for (int k = 0; k <= n; ++k)
-            sum += std::exp(2 * ln_choose(n, k) + ln_choose(2 * k, k) + ln_choose(2 * n - 2 * k, n - k) -
-                            n * std::log(4.0L));
+            sum += std::exp(2 * ln_choose(n, k) + ln_choose(2 * k, k) +
+                            ln_choose(2 * n - 2 * k, n - k) - n * std::log(4.0L));
         EXPECT_NEAR(single[n], static_cast<double>(std::log(sum)), 1e-9 * n) << n;
     }
     build_term_tables(ctx, 30);
@@ -154,8 +154,9 @@ TEST_F(GroupRecords, TermTablesFollowTheRecurrencesToTheLastBit) {
     const long double ln_half = std::log(0.5L);
     double half = 0;
     for (int32_t j = 0; j < m; ++j) {
-        half = static_cast<double>(half + std::log(static_cast<long double>((2 * j + 1) * (2 * j + 2)) /
-                                                   static_cast<long double>((j + 1) * (j + 1))));
+        half = static_cast<double>(half +
+                                   std::log(static_cast<long double>((2 * j + 1) * (2 * j + 2)) /
+                                            static_cast<long double>((j + 1) * (j + 1))));
         ASSERT_EQ(terms.half_class_terms[j + 1], half) << j + 1;
     }
     ClassSlots slots;
@@ -227,8 +228,7 @@ TEST_F(GroupRecords, GroupScorePerLocus) {
 
 TEST_F(GroupRecords, GroupScoreInMissingValueModeSkipsHalfTypedMembersAtThatLocusOnly) {
     // Locus 1: (1,2), (3,4), (5,999); locus 2: (1,1), (1,2), (999,999).
-    const dna_type t =
-        make_table({{{1, 2}, {1, 1}}, {{3, 4}, {1, 2}}, {{5, 999}, {999, 999}}});
+    const dna_type t = make_table({{{1, 2}, {1, 1}}, {{3, 4}, {1, 2}}, {{5, 999}, {999, 999}}});
     prepare(10, 3);
     const double ln2 = std::log(2.0);
     ctx.compat = CompatOptions{true, true, 999};
@@ -254,8 +254,9 @@ TEST_F(GroupRecords, GroupScoreSumsRoundedLocusTermsInExtendedPrecision) {
     EXPECT_EQ(a, b);
     const dna_type p = one_locus({{1, 1}, {1, 2}, {2, 2}});
     const dna_type q = one_locus({{1, 2}, {1, 2}, {3, 4}});
-    const long double sum = static_cast<long double>(static_cast<double>(group_score(ctx, first_n(3), p))) +
-                            static_cast<long double>(static_cast<double>(group_score(ctx, first_n(3), q)));
+    const long double sum =
+        static_cast<long double>(static_cast<double>(group_score(ctx, first_n(3), p))) +
+        static_cast<long double>(static_cast<double>(group_score(ctx, first_n(3), q)));
     EXPECT_EQ(a, sum);
 }
 
@@ -288,7 +289,7 @@ TEST_F(GroupRecords, FullPartitionListTieRule) {
     // The new lowest is the first slot holding the smallest score.
     add({9, 10}, -2.0L);  // replaces slot 1; slots 1 and 3 hold -2
     EXPECT_EQ(ctx.lists.lowest_slot, 1);
-    add({4}, -1.5L);      // replaces slot 1; slot 3 is the lowest now
+    add({4}, -1.5L);  // replaces slot 1; slot 3 is the lowest now
     EXPECT_EQ(ctx.lists.lowest_slot, 3);
     EXPECT_EQ(ctx.lists.lowest_score, -2.0L);
     EXPECT_EQ(entry(1), (std::vector<int32_t>{4}));
@@ -361,7 +362,7 @@ TEST_F(GroupRecords, ListEmptiedByItsCountRefillsCleanly) {
     add({13}, 7.0L);
     EXPECT_EQ(entry(1), (std::vector<int32_t>{9}));
     EXPECT_EQ(entry_members(ctx, 1)[2], 0);
-    add({14}, 6.0L);  // replaces slot 1
+    add({14}, 6.0L);   // replaces slot 1
     add({15}, 10.0L);  // replaces slot 1 again; slot 4 (7.0) is the lowest now
     EXPECT_EQ(ctx.lists.lowest_slot, 4);
     EXPECT_EQ(ctx.lists.lowest_score, 7.0L);
