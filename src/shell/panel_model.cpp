@@ -1,5 +1,6 @@
 #include "shell/panel_model.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "shell/errors.h"
@@ -141,7 +142,12 @@ int PanelModel::spin_value(Opt id) const {
     }
 }
 
-void PanelModel::set_spin_value(Opt id, int value) { set_text(id, std::to_string(value)); }
+void PanelModel::set_spin_value(Opt id, int value) {
+    // As the spin edit does: a value set is held within its range.
+    const OptionInfo& info = option_info(id);
+    if (info.max > info.min) value = std::clamp(value, info.min, info.max);
+    set_text(id, std::to_string(value));
+}
 
 EnableFlags PanelModel::enable_flags() const {
     std::lock_guard lock(mutex_);

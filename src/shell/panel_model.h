@@ -39,7 +39,7 @@ public:
     int choice(Opt id) const;
     void set_choice(Opt id, int index);
     // A spin edit's value: its text as an integer, or its minimum when the
-    // text is not an integer.
+    // text is not an integer. Setting one holds it within the spin's range.
     int spin_value(Opt id) const;
     void set_spin_value(Opt id, int value);
 

@@ -157,11 +157,15 @@ TEST(PanelModel, ObserversSeeEachChangeOnceAndNotUnchangedValues) {
     EXPECT_TRUE(p.checked(Opt::ConditionOnAlleles));
 }
 
-TEST(PanelModel, SpinValueFallsBackToMinimumForNonNumbers) {
+TEST(PanelModel, SpinValuesStayInRangeAndNonNumbersReadAsMinimum) {
     PanelModel p;
     p.set_spin_value(Opt::ReducedSearchDeletion, 2);
     EXPECT_EQ(p.text(Opt::ReducedSearchDeletion), "2");
     EXPECT_EQ(p.spin_value(Opt::ReducedSearchDeletion), 2);
+    p.set_spin_value(Opt::ReducedSearchDeletion, 7);
+    EXPECT_EQ(p.text(Opt::ReducedSearchDeletion), "2");
+    p.set_spin_value(Opt::GenotypeColWidth, 0);
+    EXPECT_EQ(p.text(Opt::GenotypeColWidth), "1");
     p.set_text(Opt::GenotypeRows, "abc");
     EXPECT_EQ(p.spin_value(Opt::GenotypeRows), 2);
 }
