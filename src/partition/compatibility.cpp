@@ -172,6 +172,15 @@ bool locus_compatible(const int32_t* members, int32_t n, const dna_type& t, int3
     if (opt.use_missing_box) {
         if (!collect_classes(members, n, t, locus, opt.missing_mode ? 16 : 4, s, count))
             return false;
+        // Without the code every class is typed and the test is the plain one.
+        bool any_missing = false;
+        for (int32_t j = 0; j < count && !any_missing; ++j)
+            any_missing = s.first[j] == opt.code || s.second[j] == opt.code;
+        if (!opt.missing_mode || !any_missing) {
+            if (count <= 2) return true;
+            if (count > 4) return false;
+            return orientation_search(s.first, s.second, count);
+        }
         auto cls = [&s](int32_t j, int32_t& x, int32_t& y) {
             x = s.first[j];
             y = s.second[j];

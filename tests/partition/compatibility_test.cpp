@@ -171,6 +171,7 @@ TEST(LocusCompatible, AgreesWithTheParentPairDefinition) {
         const bool expected = parents_exist(g);
         ASSERT_EQ(locus_compatible(group, t, 1, plain(), s), expected) << show(g);
         ASSERT_EQ(locus_compatible(group, t, 1, box_only(), s), expected) << show(g);
+        ASSERT_EQ(locus_compatible(group, t, 1, missing(), s), expected) << show(g);
     }
 }
 
