@@ -63,6 +63,7 @@ TEST_F(MemorySettings, WellFormedAndMalformedFiles) {
         {"max_krt 10\nmax_krt 20\n", true},  // a key may repeat
         {"tree_memory 042\n", true},
         {"tree_memory 2147483647\n", true},
+        {"\xEF\xBB\xBFmax_krt 5000\r\n", true},  // a byte-order mark separates like a blank
         {"", false},                   // no non-empty line
         {"\n   \n\t\n", false},        // blank lines only
         {"tree_memory 1\nmax_krt 2\nmax_partition 3\ntree_memory 4\n", false},  // four lines
