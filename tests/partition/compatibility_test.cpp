@@ -51,7 +51,10 @@ CompatOptions missing() {
 
 std::string show(const Genotypes& g) {
     std::string s;
-    for (auto& [a, b] : g) s += "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+    for (auto& [a, b] : g) {
+        s.append("(").append(std::to_string(a)).append(",");
+        s.append(std::to_string(b)).append(")");
+    }
     return s;
 }
 
