@@ -263,12 +263,6 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
     std::vector<ClassSet>& candidates = tree.candidates;
     std::vector<ClassSet>& next = tree.next;
     candidates.clear();
-    const bool use_memo = u <= 64;
-    if (use_memo && ++tree.memo_gen == 0) {
-        std::fill(tree.memo_stamp.begin(), tree.memo_stamp.end(), 0u);
-        tree.memo_gen = 1;
-    }
-    tree.memo_count = 0;
     // Known alleles as bits when the classes show at most 64 of them, so that
     // counting the alleles of a set is a popcount.
     std::vector<int32_t>& codes = tree.allele_codes;
@@ -293,7 +287,6 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             c.n = 2;
             c.pos[1] = i;
             c.pos[2] = j;
-            if (use_memo) c.mask = (uint64_t{1} << (i - 1)) | (uint64_t{1} << (j - 1));
             if (bits) {
                 c.allele_bits = class_bits[i] | class_bits[j];
             } else {
@@ -303,22 +296,68 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             candidates.push_back(c);
         }
     // The test of a set; compatibility belongs to the set, not to the order of its classes.
-    auto compatible = [&](uint64_t mask) {
-        if (!use_memo) return missing_value_test(test, ctx.compat);
-        const size_t mask_bits = TreeStore::kMemoSize - 1;
-        size_t h = static_cast<size_t>((mask * 0x9E3779B97F4A7C15ull) >> 52) & mask_bits;
-        for (;;) {
-            if (tree.memo_stamp[h] != tree.memo_gen) break;
-            if (tree.memo_key[h] == mask) return tree.memo_value[h] != 0;
-            h = (h + 1) & mask_bits;
-        }
-        const bool result = missing_value_test(test, ctx.compat);
-        if (tree.memo_count < TreeStore::kMemoSize / 2) {
+    // Key of a set of up to four classes: the genotype numbers ascending, 16 bits
+    // each (0 when none); 0 when they do not fit. The locus is kept beside it.
+    auto key_of = [&](const ClassSet& c, int32_t x) -> uint64_t {
+        if (c.n + 1 > 4) return 0;
+        uint64_t g[4] = {0, 0, 0, 0};
+        int32_t m = 0;
+        for (int32_t i = 1; i <= c.n; ++i) g[m++] = static_cast<uint64_t>(cls[c.pos[i]]);
+        g[m++] = static_cast<uint64_t>(cls[x]);
+        for (int32_t i = 0; i < m; ++i)
+            if (g[i] > 65535) return 0;
+        std::sort(g, g + m);
+        return g[0] | g[1] << 16 | g[2] << 32 | g[3] << 48;
+    };
+    auto slot_of = [&](uint64_t key, int32_t locus) {
+        const size_t bits_mask = tree.memo_key.size() - 1;
+        const uint64_t mixed =
+            (key ^ (static_cast<uint64_t>(locus) * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull;
+        size_t h = static_cast<size_t>(mixed >> 32) & bits_mask;
+        while (tree.memo_stamp[h] == tree.memo_gen &&
+               (tree.memo_key[h] != key || tree.memo_locus[h] != locus))
+            h = (h + 1) & bits_mask;
+        return h;
+    };
+    auto grow_memo = [&] {
+        struct Entry {
+            uint64_t key;
+            int32_t locus;
+            uint8_t value;
+        };
+        std::vector<Entry> kept;
+        for (size_t i = 0; i < tree.memo_key.size(); ++i)
+            if (tree.memo_stamp[i] == tree.memo_gen)
+                kept.push_back({tree.memo_key[i], tree.memo_locus[i], tree.memo_value[i]});
+        const size_t size = tree.memo_key.size() * 2;
+        tree.memo_key.assign(size, 0);
+        tree.memo_locus.assign(size, 0);
+        tree.memo_stamp.assign(size, 0);
+        tree.memo_value.assign(size, 0);
+        for (const Entry& e : kept) {
+            const size_t h = slot_of(e.key, e.locus);
             tree.memo_stamp[h] = tree.memo_gen;
-            tree.memo_key[h] = mask;
-            tree.memo_value[h] = result ? 1 : 0;
-            ++tree.memo_count;
+            tree.memo_key[h] = e.key;
+            tree.memo_locus[h] = e.locus;
+            tree.memo_value[h] = e.value;
         }
+    };
+    // The test of a set; compatibility belongs to the set, not to the order of its classes.
+    auto compatible = [&](const ClassSet& c, int32_t x) {
+        const uint64_t key = key_of(c, x);
+        if (key == 0) return missing_value_test(test, ctx.compat);
+        size_t h = slot_of(key, k);
+        if (tree.memo_stamp[h] == tree.memo_gen) return tree.memo_value[h] != 0;
+        const bool result = missing_value_test(test, ctx.compat);
+        if (2 * (tree.memo_count + 1) > tree.memo_key.size()) {
+            grow_memo();
+            h = slot_of(key, k);
+        }
+        tree.memo_stamp[h] = tree.memo_gen;
+        tree.memo_key[h] = key;
+        tree.memo_locus[h] = k;
+        tree.memo_value[h] = result ? 1 : 0;
+        ++tree.memo_count;
         return result;
     };
     std::vector<uint8_t>& maximal = tree.maximal;
@@ -331,13 +370,16 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             const ClassSet& c = candidates[ci];
             const int32_t w = c.pos[c.n];
             if (c.n >= 9) continue;  // nine classes is the most a compatible set can hold
+            // Without missing values more than four classes never fit one pair
+            // of parents, so a set of four cannot be extended.
+            if (c.n >= 4 && !ctx.compat.missing_mode) continue;
             test.resize(static_cast<size_t>(c.n) + 2);
             for (int32_t i = 1; i <= c.n; ++i) test[i] = pairs_of[cls[c.pos[i]]];
             // Every x above the set's largest position is tried, since each one
             // that fits makes a set of the next pass; below it, only whether
             // some x fits matters (the set is then not maximal), so the first
             // success ends the search.
-            auto fits = [&](int32_t x, int32_t* added, int32_t& extra, uint64_t& mask) {
+            auto fits = [&](int32_t x, int32_t* added, int32_t& extra) {
                 const Pair& px = pairs_of[cls[x]];
                 if (bits) {
                     uint64_t v = c.allele_bits | class_bits[x];
@@ -354,19 +396,16 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
                     if (c.alleles + extra > 4) return false;
                 }
                 test[static_cast<size_t>(c.n) + 1] = px;
-                mask = use_memo ? (c.mask | (uint64_t{1} << (x - 1))) : 0;
-                return compatible(mask);
+                return compatible(c, x);
             };
             int32_t added[2];
             int32_t extra = 0;
-            uint64_t mask = 0;
             for (int32_t x = w + 1; x <= u; ++x) {
-                if (!fits(x, added, extra, mask)) continue;
+                if (!fits(x, added, extra)) continue;
                 extended = true;
                 maximal[ci] = 0;
                 ClassSet e = c;
                 e.pos[++e.n] = x;
-                e.mask = mask;
                 e.allele_bits = c.allele_bits | class_bits[x];
                 if (!bits)
                     for (int32_t q = 0; q < extra; ++q) e.allele[e.alleles++] = added[q];
@@ -379,7 +418,7 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
                     ++in;
                     continue;
                 }
-                if (fits(x, added, extra, mask)) {
+                if (fits(x, added, extra)) {
                     extended = true;
                     maximal[ci] = 0;
                     break;
@@ -403,6 +442,12 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     if (progress) progress->set_bar(Bar::KrtListConstruction, 0, loci, 1, 0);
     TreeStore& tree = ctx.tree;
     using Front = TreeStore::Front;
+    // Genotype numbers belong to this table: no test result of an earlier build applies.
+    if (++tree.memo_gen == 0) {
+        std::fill(tree.memo_stamp.begin(), tree.memo_stamp.end(), 0u);
+        tree.memo_gen = 1;
+    }
+    tree.memo_count = 0;
 
     // Depth 0: the root with every individual. The nodes of depth k-1 are taken
     // in ascending number, which is the order a visit of that depth meets them,

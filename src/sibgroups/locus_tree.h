@@ -72,7 +72,6 @@ struct TreeStore {
     struct ClassSet {
         uint8_t n = 0;
         uint8_t alleles = 0;  // distinct known alleles of the set (at most 4 when compatible)
-        uint64_t mask = 0;    // the positions as bits, when there are at most 64
         uint64_t allele_bits = 0;  // the known alleles as bits, when there are at most 64
         int32_t pos[10];
         int32_t allele[4];
@@ -81,13 +80,14 @@ struct TreeStore {
     std::vector<int32_t> allele_codes;
     std::vector<uint64_t> class_bits;
     PairArray test = PairArray(1);
-    // Test results of one expand_node call by position set: a set of m + 1
-    // classes is reached from each of its candidate subsets of m.
-    static constexpr size_t kMemoSize = 4096;
-    std::vector<uint64_t> memo_key = std::vector<uint64_t>(kMemoSize, 0);
-    std::vector<uint32_t> memo_stamp = std::vector<uint32_t>(kMemoSize, 0);
-    std::vector<uint8_t> memo_value = std::vector<uint8_t>(kMemoSize, 0);
-    uint32_t memo_gen = 0;
+    // Test results for sets of up to four classes, by locus and genotype
+    // numbers, for the tree being built (one table): the same few classes meet
+    // in many nodes.
+    std::vector<uint64_t> memo_key = std::vector<uint64_t>(4096, 0);
+    std::vector<int32_t> memo_locus = std::vector<int32_t>(4096, 0);
+    std::vector<uint32_t> memo_stamp = std::vector<uint32_t>(4096, 0);
+    std::vector<uint8_t> memo_value = std::vector<uint8_t>(4096, 0);
+    uint32_t memo_gen = 1;
     size_t memo_count = 0;
     // build_tree's frontier: the nodes of one depth that will be expanded, with
     // their individuals in path order, so the build never walks the tree again.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "krt_fixture.h"
+#include "partition/compatibility.h"
+#include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
 
@@ -211,6 +213,126 @@ TEST(LocusTree, MissingValueModeDecidesWhichClassSetsAreCompatible) {
     init_tree(ctx);
     build_tree(ctx, t, 1);
     EXPECT_EQ(individuals_of(krts(ctx, t)), (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}}));
+}
+
+// The build as first written: a visit of every depth, the class sets found
+// pass by pass with every test made. The store's build must give the same nodes.
+std::vector<TreeNode> reference_tree(const dna_type& t, int32_t a, const CompatOptions& opt) {
+    std::vector<TreeNode> nodes(1);
+    nodes[0].class_count = 0;
+    std::vector<std::vector<int32_t>> members(1);  // individuals of each node, path order
+    for (int32_t i = 1; i <= t.individual_count; ++i) members[0].push_back(i);
+    std::vector<int32_t> level = {0};
+    for (int32_t k = 1; k <= t.locus_count; ++k) {
+        std::vector<int32_t> next_level;
+        for (int32_t b : level) {
+            const std::vector<int32_t> s = members[b];
+            const int32_t first = static_cast<int32_t>(nodes.size());
+            std::vector<std::vector<int32_t>> sets;
+            std::vector<int32_t> cls, cnt;
+            if (static_cast<int32_t>(s.size()) >= a) {
+                for (int32_t x : s) {
+                    const int32_t g = t.genotype_of_individual[x][k];
+                    auto it = std::find(cls.begin(), cls.end(), g);
+                    if (it == cls.end()) {
+                        cls.push_back(g);
+                        cnt.push_back(1);
+                    } else {
+                        ++cnt[it - cls.begin()];
+                    }
+                }
+                const int32_t u = static_cast<int32_t>(cls.size());
+                if (u == 1) sets.push_back({0});
+                std::vector<std::vector<int32_t>> cand;
+                for (int32_t i = 0; i < u; ++i)
+                    for (int32_t j = i + 1; j < u; ++j) cand.push_back({i, j});
+                bool extended = u >= 2;
+                while (extended) {
+                    extended = false;
+                    std::vector<std::vector<int32_t>> next;
+                    std::vector<bool> maximal(cand.size(), true);
+                    for (size_t c = 0; c < cand.size(); ++c)
+                        for (int32_t x = 0; x < u; ++x) {
+                            if (std::find(cand[c].begin(), cand[c].end(), x) != cand[c].end()) continue;
+                            PairArray test(1);
+                            for (int32_t p : cand[c]) test.push_back(t.genotype_list[k][cls[p]]);
+                            test.push_back(t.genotype_list[k][cls[x]]);
+                            if (!missing_value_test(test, opt)) continue;
+                            extended = true;
+                            maximal[c] = false;
+                            if (x > cand[c].back()) {
+                                next.push_back(cand[c]);
+                                next.back().push_back(x);
+                            }
+                        }
+                    for (size_t c = 0; c < cand.size(); ++c) {
+                        int32_t total = 0;
+                        for (int32_t p : cand[c]) total += cnt[p];
+                        if (maximal[c] && total >= a) sets.push_back(cand[c]);
+                    }
+                    cand = next;
+                }
+            }
+            for (const auto& set : sets) {
+                TreeNode n;
+                for (uint16_t& c : n.classes) c = 0;
+                n.class_count = static_cast<uint8_t>(set.size());
+                std::vector<int32_t> ind;
+                for (size_t q = 0; q < set.size(); ++q) {
+                    n.classes[q + 1] = static_cast<uint16_t>(cls[set[q]]);
+                    for (int32_t x : t.genotype_members[k][cls[set[q]]])
+                        if (x != 0 && std::find(s.begin(), s.end(), x) != s.end()) ind.push_back(x);
+                }
+                nodes.push_back(n);
+                members.push_back(ind);
+                next_level.push_back(static_cast<int32_t>(nodes.size()) - 1);
+            }
+            const int32_t added = static_cast<int32_t>(nodes.size()) - first;
+            nodes[b].first_child = added ? first : 0;
+            nodes[b].child_count = static_cast<uint16_t>(added);
+        }
+        level = next_level;
+    }
+    return nodes;
+}
+
+TEST(LocusTree, BuildMatchesThePlainAlgorithmOnRandomTables) {
+    Random r;
+    r.set_seed(11);
+    int64_t nodes = 0;
+    for (int round = 0; round < 9; ++round) {
+        const bool missing = round % 3 == 2;
+        const int32_t alleles = 3 + round % 4;
+        std::vector<std::vector<Genotype>> rows(24 + round * 2);
+        for (auto& row : rows)
+            for (int k = 0; k < 3; ++k) {
+                auto draw = [&] {
+                    if (missing && r.random_below(6) == 0) return 999;
+                    return 1 + static_cast<int32_t>(r.random_below(static_cast<uint32_t>(alleles)));
+                };
+                row.push_back({draw(), draw()});
+            }
+        dna_type t = make_table(rows);
+        EstimatorSettings s;
+        s.use_missing_value = missing;
+        EstimatorContext ctx(s, nullptr);
+        for (int32_t a : {1, 3, 6}) {
+            init_tree(ctx);
+            build_tree(ctx, t, a);
+            std::vector<TreeNode> want = reference_tree(t, a, ctx.compat);
+            nodes += ctx.tree.used;
+            ASSERT_EQ(ctx.tree.used, static_cast<int32_t>(want.size())) << "round " << round << " a " << a;
+            for (size_t n = 0; n < want.size(); ++n) {
+                const TreeNode& got = ctx.tree.nodes[n];
+                ASSERT_EQ(classes_of(got), classes_of(want[n])) << "node " << n;
+                if (static_cast<int32_t>(n) < ctx.tree.used && got.child_count + want[n].child_count > 0) {
+                    ASSERT_EQ(got.first_child, want[n].first_child) << "node " << n;
+                    ASSERT_EQ(got.child_count, want[n].child_count) << "node " << n;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nodes, 1000);  // the tables are not trivial
 }
 
 }  // namespace
