@@ -172,18 +172,30 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
     }
     std::vector<int32_t>& cls = tree.cls;
     std::vector<int32_t>& cnt = tree.cnt;
-    cls.assign(1, 0);
-    cnt.assign(1, 0);
+    // build_tree keeps a flat copy of the genotype numbers; other callers read the index.
+    const bool flat = tree.genotype_stride == t.individual_count + 1 &&
+                      tree.genotype_at.size() == static_cast<size_t>(t.locus_count + 1) * tree.genotype_stride;
+    const int32_t* at = flat ? tree.genotype_at.data() + static_cast<size_t>(k) * tree.genotype_stride : nullptr;
+    cls.resize(static_cast<size_t>(n) + 1);
+    cnt.resize(static_cast<size_t>(n) + 1);
+    int32_t* cl = cls.data();
+    int32_t* ct = cnt.data();
+    uint32_t* seen = tree.class_seen.data();
+    int32_t* where = tree.class_pos.data();
+    const uint32_t gen = tree.class_gen;
+    int32_t found = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        const int32_t g = t.genotype_of_individual[s[i]][k];
-        if (tree.class_seen[g] != tree.class_gen) {
-            tree.class_seen[g] = tree.class_gen;
-            tree.class_pos[g] = static_cast<int32_t>(cls.size());
-            cls.push_back(g);
-            cnt.push_back(0);
+        const int32_t g = flat ? at[s[i]] : t.genotype_of_individual[s[i]][k];
+        if (seen[g] != gen) {
+            seen[g] = gen;
+            where[g] = ++found;
+            cl[found] = g;
+            ct[found] = 0;
         }
-        ++cnt[tree.class_pos[g]];
+        ++ct[where[g]];
     }
+    cls.resize(static_cast<size_t>(found) + 1);
+    cnt.resize(static_cast<size_t>(found) + 1);
     const int32_t u = static_cast<int32_t>(cls.size()) - 1;
     if (u == 1) {
         add_child(tree, cls.data(), 1);
@@ -221,6 +233,72 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
         return true;
     };
 
+    PairArray& test = tree.test;
+    // Key of a set of up to four classes: the genotype numbers ascending, 16 bits
+    // each (0 when none); 0 when they do not fit. The locus is kept beside it.
+    auto key_of = [&](const ClassSet& c, int32_t x) -> uint64_t {
+        if (c.n + 1 > 4) return 0;
+        uint64_t g[4] = {0, 0, 0, 0};
+        int32_t m = 0;
+        for (int32_t i = 1; i <= c.n; ++i) g[m++] = static_cast<uint64_t>(cls[c.pos[i]]);
+        g[m++] = static_cast<uint64_t>(cls[x]);
+        for (int32_t i = 0; i < m; ++i)
+            if (g[i] > 65535) return 0;
+        for (int32_t i = 1; i < m; ++i)  // insertion sort of three or four
+            for (int32_t j = i; j > 0 && g[j - 1] > g[j]; --j) std::swap(g[j - 1], g[j]);
+        return g[0] | g[1] << 16 | g[2] << 32 | g[3] << 48;
+    };
+    auto slot_of = [&](uint64_t key, int32_t locus) {
+        const size_t bits_mask = tree.memo_key.size() - 1;
+        const uint64_t mixed =
+            (key ^ (static_cast<uint64_t>(locus) * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull;
+        size_t h = static_cast<size_t>(mixed >> 32) & bits_mask;
+        while (tree.memo_stamp[h] == tree.memo_gen &&
+               (tree.memo_key[h] != key || tree.memo_locus[h] != locus))
+            h = (h + 1) & bits_mask;
+        return h;
+    };
+    auto grow_memo = [&] {
+        struct Entry {
+            uint64_t key;
+            int32_t locus;
+            uint8_t value;
+        };
+        std::vector<Entry> kept;
+        for (size_t i = 0; i < tree.memo_key.size(); ++i)
+            if (tree.memo_stamp[i] == tree.memo_gen)
+                kept.push_back({tree.memo_key[i], tree.memo_locus[i], tree.memo_value[i]});
+        const size_t size = tree.memo_key.size() * 2;
+        tree.memo_key.assign(size, 0);
+        tree.memo_locus.assign(size, 0);
+        tree.memo_stamp.assign(size, 0);
+        tree.memo_value.assign(size, 0);
+        for (const Entry& e : kept) {
+            const size_t h = slot_of(e.key, e.locus);
+            tree.memo_stamp[h] = tree.memo_gen;
+            tree.memo_key[h] = e.key;
+            tree.memo_locus[h] = e.locus;
+            tree.memo_value[h] = e.value;
+        }
+    };
+    // The test of a set; compatibility belongs to the set, not to the order of its classes.
+    auto compatible = [&](const ClassSet& c, int32_t x) {
+        const uint64_t key = key_of(c, x);
+        if (key == 0) return missing_value_test(test, ctx.compat);
+        size_t h = slot_of(key, k);
+        if (tree.memo_stamp[h] == tree.memo_gen) return tree.memo_value[h] != 0;
+        const bool result = missing_value_test(test, ctx.compat);
+        if (2 * (tree.memo_count + 1) > tree.memo_key.size()) {
+            grow_memo();
+            h = slot_of(key, k);
+        }
+        tree.memo_stamp[h] = tree.memo_gen;
+        tree.memo_key[h] = key;
+        tree.memo_locus[h] = k;
+        tree.memo_value[h] = result ? 1 : 0;
+        ++tree.memo_count;
+        return result;
+    };
     // Two classes: the one pair cannot be extended and holds all n >= a.
     if (u == 2) {
         ClassSet c;
@@ -230,7 +308,6 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
         add_set(c);
         return;
     }
-    PairArray& test = tree.test;
     // Three classes: each pair's only extension is the same set of three, and
     // compatibility is a property of the set, so one test settles all three.
     if (u == 3) {
@@ -240,7 +317,10 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
         if (fits) {
             test.resize(4);
             for (int32_t i = 1; i <= 3; ++i) test[i] = pairs_of[cls[i]];
-            fits = missing_value_test(test, ctx.compat);
+            c.n = 2;
+            c.pos[1] = 1;
+            c.pos[2] = 2;
+            fits = compatible(c, 3);
         }
         if (fits) {
             c.n = 3;
@@ -296,70 +376,6 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             candidates.push_back(c);
         }
     // The test of a set; compatibility belongs to the set, not to the order of its classes.
-    // Key of a set of up to four classes: the genotype numbers ascending, 16 bits
-    // each (0 when none); 0 when they do not fit. The locus is kept beside it.
-    auto key_of = [&](const ClassSet& c, int32_t x) -> uint64_t {
-        if (c.n + 1 > 4) return 0;
-        uint64_t g[4] = {0, 0, 0, 0};
-        int32_t m = 0;
-        for (int32_t i = 1; i <= c.n; ++i) g[m++] = static_cast<uint64_t>(cls[c.pos[i]]);
-        g[m++] = static_cast<uint64_t>(cls[x]);
-        for (int32_t i = 0; i < m; ++i)
-            if (g[i] > 65535) return 0;
-        std::sort(g, g + m);
-        return g[0] | g[1] << 16 | g[2] << 32 | g[3] << 48;
-    };
-    auto slot_of = [&](uint64_t key, int32_t locus) {
-        const size_t bits_mask = tree.memo_key.size() - 1;
-        const uint64_t mixed =
-            (key ^ (static_cast<uint64_t>(locus) * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull;
-        size_t h = static_cast<size_t>(mixed >> 32) & bits_mask;
-        while (tree.memo_stamp[h] == tree.memo_gen &&
-               (tree.memo_key[h] != key || tree.memo_locus[h] != locus))
-            h = (h + 1) & bits_mask;
-        return h;
-    };
-    auto grow_memo = [&] {
-        struct Entry {
-            uint64_t key;
-            int32_t locus;
-            uint8_t value;
-        };
-        std::vector<Entry> kept;
-        for (size_t i = 0; i < tree.memo_key.size(); ++i)
-            if (tree.memo_stamp[i] == tree.memo_gen)
-                kept.push_back({tree.memo_key[i], tree.memo_locus[i], tree.memo_value[i]});
-        const size_t size = tree.memo_key.size() * 2;
-        tree.memo_key.assign(size, 0);
-        tree.memo_locus.assign(size, 0);
-        tree.memo_stamp.assign(size, 0);
-        tree.memo_value.assign(size, 0);
-        for (const Entry& e : kept) {
-            const size_t h = slot_of(e.key, e.locus);
-            tree.memo_stamp[h] = tree.memo_gen;
-            tree.memo_key[h] = e.key;
-            tree.memo_locus[h] = e.locus;
-            tree.memo_value[h] = e.value;
-        }
-    };
-    // The test of a set; compatibility belongs to the set, not to the order of its classes.
-    auto compatible = [&](const ClassSet& c, int32_t x) {
-        const uint64_t key = key_of(c, x);
-        if (key == 0) return missing_value_test(test, ctx.compat);
-        size_t h = slot_of(key, k);
-        if (tree.memo_stamp[h] == tree.memo_gen) return tree.memo_value[h] != 0;
-        const bool result = missing_value_test(test, ctx.compat);
-        if (2 * (tree.memo_count + 1) > tree.memo_key.size()) {
-            grow_memo();
-            h = slot_of(key, k);
-        }
-        tree.memo_stamp[h] = tree.memo_gen;
-        tree.memo_key[h] = key;
-        tree.memo_locus[h] = k;
-        tree.memo_value[h] = result ? 1 : 0;
-        ++tree.memo_count;
-        return result;
-    };
     std::vector<uint8_t>& maximal = tree.maximal;
     bool extended = true;
     while (extended) {
@@ -448,6 +464,11 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
         tree.memo_gen = 1;
     }
     tree.memo_count = 0;
+    tree.genotype_stride = t.individual_count + 1;
+    tree.genotype_at.assign(static_cast<size_t>(loci + 1) * tree.genotype_stride, 0);
+    for (int32_t k = 1; k <= loci; ++k)
+        for (int32_t i = 1; i <= t.individual_count; ++i)
+            tree.genotype_at[static_cast<size_t>(k) * tree.genotype_stride + i] = t.genotype_of_individual[i][k];
 
     // Depth 0: the root with every individual. The nodes of depth k-1 are taken
     // in ascending number, which is the order a visit of that depth meets them,
@@ -480,6 +501,7 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
             node.child_count = static_cast<uint16_t>(tree.used - before);
             if (k == loci) continue;  // depth L is never expanded
 
+            const int32_t* at = tree.genotype_at.data() + static_cast<size_t>(k) * tree.genotype_stride;
             // The individuals of s by class (class_pos holds this node's
             // positions), each class ascending as the genotype index lists them.
             const int32_t u = static_cast<int32_t>(tree.cls.size()) - 1;
@@ -489,7 +511,7 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
             tree.bucketed.resize(static_cast<size_t>(f.length));
             for (int32_t i = 1; i <= f.length; ++i) {
                 const int32_t x = s[i];
-                tree.bucketed[tree.bucket_fill[tree.class_pos[t.genotype_of_individual[x][k]]]++] = x;
+                tree.bucketed[tree.bucket_fill[tree.class_pos[at[x]]]++] = x;
             }
             for (int32_t p = 1; p <= u; ++p)
                 std::sort(tree.bucketed.begin() + tree.bucket_start[p],
@@ -514,6 +536,10 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
             progress->step_it(Bar::KrtListConstruction);
         ctx.cancel_check();
     }
+    // Only this build's expansions may read the flat copy.
+    tree.genotype_at.clear();
+    tree.genotype_at.shrink_to_fit();
+    tree.genotype_stride = 0;
     tree.front.clear();
     tree.front.shrink_to_fit();
     tree.front_members.clear();

@@ -99,6 +99,10 @@ struct TreeStore {
     std::vector<Front> front, next_front;
     std::vector<int32_t> front_members, next_members;
     IntegerArray parent = new_list();
+    // Genotype numbers by locus, then individual, in one block: [k * (N + 1) + i].
+    // Filled by build_tree for the table it builds on.
+    std::vector<int32_t> genotype_at;
+    int32_t genotype_stride = 0;
     std::vector<int32_t> bucket_start, bucket_fill, bucketed;
 };
 

@@ -13,6 +13,7 @@
 #include "shell/workspace.h"
 #include "partition/random.h"
 #include "sibgroups/locus_tree.h"
+#include "sibgroups/pipeline.h"
 
 namespace tarnwell {
 namespace {
@@ -305,6 +306,40 @@ TEST(KrtG, StoreIndexGivesTheSameStoreAndPartitionAsThePlainWalk) {
             EXPECT_EQ(parts[0][g].members, parts[1][g].members);
             EXPECT_EQ(parts[0][g].score, parts[1][g].score);
         }
+    }
+}
+
+TEST(KrtListing, RowsShowNumbersOrLabelsAndGrowTheGrid) {
+    Workspace ws;
+    EstimatorContext ctx(EstimatorSettings{}, &ws);
+    for (int r = 1; r <= 3; ++r) {
+        ws.genotype_chart.set_cell(1, r, std::string(1, static_cast<char>('A' + r - 1)));
+        ws.genotype_chart.set_cell(2, r, "x");
+    }
+    ws.panel.set_text(Opt::GenotypesInRowsFrom, "1");
+    ws.panel.set_text(Opt::GenotypesInRowsTo, "3");
+    const int rows = ws.output_grid.row_count();
+    show_krt_row(ctx, rows + 4, list_of({3, 1}));
+    EXPECT_EQ(ws.output_grid.row_count(), rows + 5);
+    EXPECT_EQ(ws.output_grid.cell(0, rows + 4), std::to_string(rows + 4));
+    EXPECT_EQ(ws.output_grid.cell(2, 0), "2");
+    EXPECT_EQ(ws.output_grid.cell(1, rows + 4), "3");  // numbers outside label mode
+
+    struct Case {
+        const char* from;
+        const char* to;
+        std::vector<std::string> cells;
+    };
+    ws.panel.set_checked(Opt::UseLabelsForPartitionSummary, true);
+    for (const Case& c : {Case{"1", "1", {"C", "A"}}, Case{"1", "2", {"Cx", "Ax"}},
+                          Case{"2", "1", {"", ""}}, Case{"0", "1", {"3", "1"}}}) {
+        clear_output_grid(ctx);
+        ws.panel.set_text(Opt::IndivLabelsInColumnsFrom, c.from);
+        ws.panel.set_text(Opt::IndivLabelsInColumnsTo, c.to);
+        show_krt_row(ctx, 1, list_of({3, 1}));
+        EXPECT_EQ((std::vector<std::string>{ws.output_grid.cell(1, 1), ws.output_grid.cell(2, 1)}), c.cells)
+            << c.from << " to " << c.to;
+        EXPECT_EQ(ws.output_grid.cell(0, 1), "1");
     }
 }
 
