@@ -244,58 +244,50 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
         g[m++] = static_cast<uint64_t>(cls[x]);
         for (int32_t i = 0; i < m; ++i)
             if (g[i] > 65535) return 0;
-        for (int32_t i = 1; i < m; ++i)  // insertion sort of three or four
-            for (int32_t j = i; j > 0 && g[j - 1] > g[j]; --j) std::swap(g[j - 1], g[j]);
+        // Sorted without branches: a fixed network for four (absent ones are 0 and stay first).
+        auto order = [](uint64_t& x, uint64_t& y) {
+            const uint64_t lo = std::min(x, y), hi = std::max(x, y);
+            x = lo;
+            y = hi;
+        };
+        order(g[0], g[1]);
+        order(g[2], g[3]);
+        order(g[0], g[2]);
+        order(g[1], g[3]);
+        order(g[1], g[2]);
         return g[0] | g[1] << 16 | g[2] << 32 | g[3] << 48;
     };
+    // One entry per slot (key, stamp, locus and result together), so a probe reads one line.
+    constexpr int32_t kTrue = int32_t(1) << 30;
     auto slot_of = [&](uint64_t key, int32_t locus) {
-        const size_t bits_mask = tree.memo_key.size() - 1;
+        const size_t bits_mask = tree.memo.size() - 1;
         const uint64_t mixed =
             (key ^ (static_cast<uint64_t>(locus) * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull;
-        size_t h = static_cast<size_t>(mixed >> 32) & bits_mask;
-        while (tree.memo_stamp[h] == tree.memo_gen &&
-               (tree.memo_key[h] != key || tree.memo_locus[h] != locus))
+        size_t h = static_cast<size_t>(mixed >> 29) & bits_mask;
+        for (;;) {
+            const TreeStore::MemoEntry& e = tree.memo[h];
+            if (e.stamp != tree.memo_gen || (e.key == key && (e.locus & ~kTrue) == locus)) return h;
             h = (h + 1) & bits_mask;
-        return h;
+        }
     };
     auto grow_memo = [&] {
-        struct Entry {
-            uint64_t key;
-            int32_t locus;
-            uint8_t value;
-        };
-        std::vector<Entry> kept;
-        for (size_t i = 0; i < tree.memo_key.size(); ++i)
-            if (tree.memo_stamp[i] == tree.memo_gen)
-                kept.push_back({tree.memo_key[i], tree.memo_locus[i], tree.memo_value[i]});
-        const size_t size = tree.memo_key.size() * 2;
-        tree.memo_key.assign(size, 0);
-        tree.memo_locus.assign(size, 0);
-        tree.memo_stamp.assign(size, 0);
-        tree.memo_value.assign(size, 0);
-        for (const Entry& e : kept) {
-            const size_t h = slot_of(e.key, e.locus);
-            tree.memo_stamp[h] = tree.memo_gen;
-            tree.memo_key[h] = e.key;
-            tree.memo_locus[h] = e.locus;
-            tree.memo_value[h] = e.value;
-        }
+        std::vector<TreeStore::MemoEntry> old(tree.memo.size() * 2);
+        old.swap(tree.memo);
+        for (const TreeStore::MemoEntry& e : old)
+            if (e.stamp == tree.memo_gen) tree.memo[slot_of(e.key, e.locus & ~kTrue)] = e;
     };
     // The test of a set; compatibility belongs to the set, not to the order of its classes.
     auto compatible = [&](const ClassSet& c, int32_t x) {
         const uint64_t key = key_of(c, x);
         if (key == 0) return missing_value_test(test, ctx.compat);
         size_t h = slot_of(key, k);
-        if (tree.memo_stamp[h] == tree.memo_gen) return tree.memo_value[h] != 0;
+        if (tree.memo[h].stamp == tree.memo_gen) return (tree.memo[h].locus & kTrue) != 0;
         const bool result = missing_value_test(test, ctx.compat);
-        if (2 * (tree.memo_count + 1) > tree.memo_key.size()) {
+        if (2 * (tree.memo_count + 1) > tree.memo.size()) {
             grow_memo();
             h = slot_of(key, k);
         }
-        tree.memo_stamp[h] = tree.memo_gen;
-        tree.memo_key[h] = key;
-        tree.memo_locus[h] = k;
-        tree.memo_value[h] = result ? 1 : 0;
+        tree.memo[h] = TreeStore::MemoEntry{key, tree.memo_gen, k | (result ? kTrue : 0)};
         ++tree.memo_count;
         return result;
     };
@@ -376,6 +368,23 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             candidates.push_back(c);
         }
     // The test of a set; compatibility belongs to the set, not to the order of its classes.
+    // For a set's alleles, the positions (ascending) of the classes that keep it
+    // within four known alleles, found once per distinct allele set of this node.
+    tree.pass_positions.clear();
+    tree.pass_runs.clear();
+    auto passing = [&](uint64_t alleles) -> std::pair<int32_t, int32_t> {
+        auto found = tree.pass_runs.find(alleles);
+        if (found != tree.pass_runs.end()) return found->second;
+        const int32_t offset = static_cast<int32_t>(tree.pass_positions.size());
+        for (int32_t x = 1; x <= u; ++x) {
+            uint64_t v = alleles | class_bits[x];
+            for (int q = 0; q < 4; ++q) v &= v - 1;  // clears four bits: any left means five
+            if (v == 0) tree.pass_positions.push_back(x);
+        }
+        const std::pair<int32_t, int32_t> run{offset, static_cast<int32_t>(tree.pass_positions.size()) - offset};
+        tree.pass_runs.emplace(alleles, run);
+        return run;
+    };
     std::vector<uint8_t>& maximal = tree.maximal;
     bool extended = true;
     while (extended) {
@@ -416,8 +425,7 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             };
             int32_t added[2];
             int32_t extra = 0;
-            for (int32_t x = w + 1; x <= u; ++x) {
-                if (!fits(x, added, extra)) continue;
+            auto extend = [&](int32_t x) {
                 extended = true;
                 maximal[ci] = 0;
                 ClassSet e = c;
@@ -426,7 +434,31 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
                 if (!bits)
                     for (int32_t q = 0; q < extra; ++q) e.allele[e.alleles++] = added[q];
                 next.push_back(e);
+            };
+            if (bits) {
+                // Only the classes that keep the set within four alleles, ascending.
+                const std::pair<int32_t, int32_t> run = passing(c.allele_bits);
+                const int32_t* xs = tree.pass_positions.data() + run.first;
+                const int32_t* end = xs + run.second;
+                const int32_t* above = std::upper_bound(xs, end, w);
+                for (const int32_t* p = above; p != end; ++p)
+                    if (fits(*p, added, extra)) extend(*p);
+                if (!maximal[ci]) continue;
+                int32_t in = 1;  // walks c.pos alongside x
+                for (const int32_t* p = xs; p != above; ++p) {
+                    const int32_t x = *p;
+                    while (in <= c.n && c.pos[in] < x) ++in;
+                    if (in <= c.n && c.pos[in] == x) continue;
+                    if (fits(x, added, extra)) {
+                        extended = true;
+                        maximal[ci] = 0;
+                        break;
+                    }
+                }
+                continue;
             }
+            for (int32_t x = w + 1; x <= u; ++x)
+                if (fits(x, added, extra)) extend(x);
             if (!maximal[ci]) continue;
             int32_t in = 1;  // walks c.pos alongside x
             for (int32_t x = 1; x < w; ++x) {
@@ -460,7 +492,7 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     using Front = TreeStore::Front;
     // Genotype numbers belong to this table: no test result of an earlier build applies.
     if (++tree.memo_gen == 0) {
-        std::fill(tree.memo_stamp.begin(), tree.memo_stamp.end(), 0u);
+        for (TreeStore::MemoEntry& e : tree.memo) e.stamp = 0;
         tree.memo_gen = 1;
     }
     tree.memo_count = 0;

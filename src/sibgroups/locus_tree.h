@@ -3,6 +3,8 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "charts/genotype_table.h"
@@ -79,14 +81,18 @@ struct TreeStore {
     std::vector<ClassSet> candidates, next;
     std::vector<int32_t> allele_codes;
     std::vector<uint64_t> class_bits;
+    std::vector<int32_t> pass_positions;
+    std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> pass_runs;
     PairArray test = PairArray(1);
     // Test results for sets of up to four classes, by locus and genotype
     // numbers, for the tree being built (one table): the same few classes meet
     // in many nodes.
-    std::vector<uint64_t> memo_key = std::vector<uint64_t>(4096, 0);
-    std::vector<int32_t> memo_locus = std::vector<int32_t>(4096, 0);
-    std::vector<uint32_t> memo_stamp = std::vector<uint32_t>(4096, 0);
-    std::vector<uint8_t> memo_value = std::vector<uint8_t>(4096, 0);
+    struct MemoEntry {
+        uint64_t key = 0;
+        uint32_t stamp = 0;
+        int32_t locus = 0;  // with the value in its top bit
+    };
+    std::vector<MemoEntry> memo = std::vector<MemoEntry>(4096);
     uint32_t memo_gen = 1;
     size_t memo_count = 0;
     // build_tree's frontier: the nodes of one depth that will be expanded, with
