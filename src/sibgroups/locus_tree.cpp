@@ -371,19 +371,38 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
     // For a set's alleles, the positions (ascending) of the classes that keep it
     // within four known alleles, found once per distinct allele set of this node.
     tree.pass_positions.clear();
-    tree.pass_runs.clear();
+    if (++tree.pass_gen == 0) {
+        for (TreeStore::PassRun& r : tree.pass_runs) r.stamp = 0;
+        tree.pass_gen = 1;
+    }
+    tree.pass_count = 0;
+    auto pass_slot = [&](uint64_t alleles) {
+        const size_t bits_mask = tree.pass_runs.size() - 1;
+        size_t h = static_cast<size_t>((alleles * 0x9E3779B97F4A7C15ull) >> 29) & bits_mask;
+        while (tree.pass_runs[h].stamp == tree.pass_gen && tree.pass_runs[h].alleles != alleles)
+            h = (h + 1) & bits_mask;
+        return h;
+    };
     auto passing = [&](uint64_t alleles) -> std::pair<int32_t, int32_t> {
-        auto found = tree.pass_runs.find(alleles);
-        if (found != tree.pass_runs.end()) return found->second;
+        size_t h = pass_slot(alleles);
+        if (tree.pass_runs[h].stamp == tree.pass_gen) return {tree.pass_runs[h].offset, tree.pass_runs[h].length};
         const int32_t offset = static_cast<int32_t>(tree.pass_positions.size());
         for (int32_t x = 1; x <= u; ++x) {
             uint64_t v = alleles | class_bits[x];
             for (int q = 0; q < 4; ++q) v &= v - 1;  // clears four bits: any left means five
             if (v == 0) tree.pass_positions.push_back(x);
         }
-        const std::pair<int32_t, int32_t> run{offset, static_cast<int32_t>(tree.pass_positions.size()) - offset};
-        tree.pass_runs.emplace(alleles, run);
-        return run;
+        const int32_t length = static_cast<int32_t>(tree.pass_positions.size()) - offset;
+        if (2 * (tree.pass_count + 1) > tree.pass_runs.size()) {
+            std::vector<TreeStore::PassRun> old(tree.pass_runs.size() * 2);
+            old.swap(tree.pass_runs);
+            for (const TreeStore::PassRun& r : old)
+                if (r.stamp == tree.pass_gen) tree.pass_runs[pass_slot(r.alleles)] = r;
+            h = pass_slot(alleles);
+        }
+        tree.pass_runs[h] = TreeStore::PassRun{alleles, tree.pass_gen, offset, length};
+        ++tree.pass_count;
+        return {offset, length};
     };
     std::vector<uint8_t>& maximal = tree.maximal;
     bool extended = true;
@@ -435,8 +454,9 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
                     for (int32_t q = 0; q < extra; ++q) e.allele[e.alleles++] = added[q];
                 next.push_back(e);
             };
-            if (bits) {
-                // Only the classes that keep the set within four alleles, ascending.
+            if (bits && u >= 12) {
+                // Only the classes that keep the set within four alleles, ascending;
+                // worth its lookup only when the classes are many.
                 const std::pair<int32_t, int32_t> run = passing(c.allele_bits);
                 const int32_t* xs = tree.pass_positions.data() + run.first;
                 const int32_t* end = xs + run.second;
@@ -545,9 +565,16 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
                 const int32_t x = s[i];
                 tree.bucketed[tree.bucket_fill[tree.class_pos[at[x]]]++] = x;
             }
-            for (int32_t p = 1; p <= u; ++p)
-                std::sort(tree.bucketed.begin() + tree.bucket_start[p],
-                          tree.bucketed.begin() + tree.bucket_start[p + 1]);
+            for (int32_t p = 1; p <= u; ++p) {
+                int32_t* lo = tree.bucketed.data() + tree.bucket_start[p];
+                int32_t* hi = tree.bucketed.data() + tree.bucket_start[p + 1];
+                if (hi - lo > 16) {
+                    std::sort(lo, hi);
+                    continue;
+                }
+                for (int32_t* i = lo + 1; i < hi; ++i)  // insertion sort: buckets are small
+                    for (int32_t* j = i; j > lo && j[-1] > *j; --j) std::swap(j[-1], *j);
+            }
             for (int32_t c = before; c < tree.used; ++c) {
                 const TreeNode& child = tree.nodes[c];
                 int32_t length = 0;

@@ -3,7 +3,6 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,7 +81,15 @@ struct TreeStore {
     std::vector<int32_t> allele_codes;
     std::vector<uint64_t> class_bits;
     std::vector<int32_t> pass_positions;
-    std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> pass_runs;
+    struct PassRun {
+        uint64_t alleles = 0;
+        uint32_t stamp = 0;
+        int32_t offset = 0;
+        int32_t length = 0;
+    };
+    std::vector<PassRun> pass_runs = std::vector<PassRun>(256);
+    uint32_t pass_gen = 0;
+    size_t pass_count = 0;
     PairArray test = PairArray(1);
     // Test results for sets of up to four classes, by locus and genotype
     // numbers, for the tree being built (one table): the same few classes meet
