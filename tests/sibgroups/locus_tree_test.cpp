@@ -335,5 +335,45 @@ TEST(LocusTree, BuildMatchesThePlainAlgorithmOnRandomTables) {
     EXPECT_GT(nodes, 1000);  // the tables are not trivial
 }
 
+// The trim reads the KRTs once and counts the moves of its inner walks; the
+// walk-by-walk trim must leave the same KRTs active and meet the cancel check
+// at the same moments with the same bar positions.
+TEST(LocusTree, TrimMatchesTheWalkByWalkTrim) {
+    Random r;
+    r.set_seed(5);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::vector<Genotype>> rows(30 + 4 * round);
+        for (auto& row : rows)
+            for (int k = 0; k < 3; ++k)
+                row.push_back({1 + static_cast<int32_t>(r.random_below(4)),
+                               1 + static_cast<int32_t>(r.random_below(4))});
+        dna_type t = make_table(rows);
+        std::vector<std::vector<uint8_t>> active;
+        std::vector<std::vector<int>> checks;
+        for (bool walks : {false, true}) {
+            Workspace ws;
+            std::vector<int> seen;
+            ws.process_events = [&] { seen.push_back(ws.progress.position(Bar::KrtListTrim)); };
+            ws.progress.set_on(ProgressRow::KrtListTrim, true);
+            EstimatorContext ctx = make_ctx(&ws);
+            init_tree(ctx);
+            build_tree(ctx, t, round % 2 ? 1 : 3);
+            seen.clear();
+            if (walks)
+                trim_tree_by_visits(ctx, t);
+            else
+                trim_tree(ctx, t);
+            std::vector<uint8_t> a;
+            for (int32_t n = 0; n < ctx.tree.used; ++n) a.push_back(ctx.tree.nodes[n].active);
+            active.push_back(a);
+            checks.push_back(seen);
+        }
+        EXPECT_EQ(active[0], active[1]) << "round " << round;
+        EXPECT_EQ(checks[0], checks[1]) << "round " << round;
+        EXPECT_GT(checks[0].size(), 5u);
+        EXPECT_LT(std::count(active[0].begin(), active[0].end(), 1), static_cast<long>(active[0].size()));
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell
