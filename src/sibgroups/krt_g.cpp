@@ -195,10 +195,19 @@ void offer_krt(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
 void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& partition) {
     partition.assign(1, partitionunit{});
     const int32_t depth = t.locus_count;
+    TreeStore& tree = ctx.tree;
+    // The build recorded the KRTs in visiting order (ascending node number);
+    // otherwise they are read by walking the tree.
+    const bool recorded = tree.leaves_valid;
+    const int32_t leaves = recorded ? static_cast<int32_t>(tree.leaf_start.size()) - 1 : 0;
     TreeIterator it;
     krt_tree_index_type path;
-    tree_first(ctx, depth, it, path, t);
-    if (it.done) return;
+    if (recorded) {
+        if (leaves == 0) return;
+    } else {
+        tree_first(ctx, depth, it, path, t);
+        if (it.done) return;
+    }
 
     const int32_t c = str_to_int(ctx.settings.maximum_partition_list_size);
     const int32_t max_krt = str_to_int(ctx.settings.max_krt);
@@ -215,19 +224,36 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
     build_term_tables(ctx, m);
 
     ProgressModel* progress = ctx.progress();
-    if (progress) progress->set_bar(Bar::PartitionLeft, 0, ctx.tree.used, 1, 0);
-    while (!it.done) {
-        if (ctx.tree.nodes[path[depth].node].active) {
-            const IntegerArray& krt = path[depth].individuals;
-            if (high(krt) > m) throw EInvalidInt(kMaxKrtMessage);
-            offer_krt(ctx, krt, t);
+    if (progress) progress->set_bar(Bar::PartitionLeft, 0, tree.used, 1, 0);
+    if (recorded) {
+        arctype krt = new_list();
+        for (int32_t leaf = 0; leaf < leaves; ++leaf) {
+            const int32_t node = tree.leaf_node + leaf;
+            if (tree.nodes[node].active) {
+                krt.assign(1, 0);
+                krt.insert(krt.end(), tree.leaf_members.begin() + tree.leaf_start[leaf],
+                           tree.leaf_members.begin() + tree.leaf_start[leaf + 1]);
+                if (high(krt) > m) throw EInvalidInt(kMaxKrtMessage);
+                offer_krt(ctx, krt, t);
+            }
+            // The walk would now hold the next KRT, or still the last one.
+            if (progress && progress->on(ProgressRow::Partition))
+                progress->set_position(Bar::PartitionLeft, leaf + 1 < leaves ? node + 1 : node);
+            ctx.cancel_check();
         }
-        tree_next(ctx, depth, it, path, t);
-        if (progress && progress->on(ProgressRow::Partition))
-            progress->set_position(Bar::PartitionLeft, path[depth].node);
-        ctx.cancel_check();
+    } else {
+        while (!it.done) {
+            if (tree.nodes[path[depth].node].active) {
+                const IntegerArray& krt = path[depth].individuals;
+                if (high(krt) > m) throw EInvalidInt(kMaxKrtMessage);
+                offer_krt(ctx, krt, t);
+            }
+            tree_next(ctx, depth, it, path, t);
+            if (progress && progress->on(ProgressRow::Partition))
+                progress->set_position(Bar::PartitionLeft, path[depth].node);
+            ctx.cancel_check();
+        }
     }
-
     ctx.krt_index.valid = false;
 
     KrtStore& store = ctx.krt_store;

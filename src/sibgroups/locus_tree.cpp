@@ -82,6 +82,7 @@ void init_tree(EstimatorContext& ctx) {
     tree.nodes.clear();
     // Node numbers start again: no level's marks belong to the new tree.
     std::fill(tree.level_node.begin(), tree.level_node.end(), -1);
+    tree.leaves_valid = false;
     TreeNode root;
     for (int32_t i = 0; i < 10; ++i) root.classes[i] = 0;
     root.class_count = 0;
@@ -516,6 +517,10 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
         tree.memo_gen = 1;
     }
     tree.memo_count = 0;
+    tree.leaves_valid = false;
+    tree.leaf_node = 0;
+    tree.leaf_start.assign(1, 0);
+    tree.leaf_members.clear();
     tree.genotype_stride = t.individual_count + 1;
     tree.genotype_at.assign(static_cast<size_t>(loci + 1) * tree.genotype_stride, 0);
     for (int32_t k = 1; k <= loci; ++k)
@@ -551,7 +556,6 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
             }
             node.first_child = before;
             node.child_count = static_cast<uint16_t>(tree.used - before);
-            if (k == loci) continue;  // depth L is never expanded
 
             const int32_t* at = tree.genotype_at.data() + static_cast<size_t>(k) * tree.genotype_stride;
             // The individuals of s by class (class_pos holds this node's
@@ -575,6 +579,20 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
                 for (int32_t* i = lo + 1; i < hi; ++i)  // insertion sort: buckets are small
                     for (int32_t* j = i; j > lo && j[-1] > *j; --j) std::swap(j[-1], *j);
             }
+            if (k == loci) {
+                // Depth L is never expanded: its nodes are the KRTs, kept with their individuals.
+                if (tree.leaf_start.size() == 1) tree.leaf_node = before;
+                for (int32_t c = before; c < tree.used; ++c) {
+                    const TreeNode& child = tree.nodes[c];
+                    for (int32_t q = 1; q <= child.class_count; ++q) {
+                        const int32_t p = tree.class_pos[child.classes[q]];
+                        for (int32_t i = tree.bucket_start[p]; i < tree.bucket_start[p + 1]; ++i)
+                            tree.leaf_members.push_back(tree.bucketed[i]);
+                    }
+                    tree.leaf_start.push_back(static_cast<int32_t>(tree.leaf_members.size()));
+                }
+                continue;
+            }
             for (int32_t c = before; c < tree.used; ++c) {
                 const TreeNode& child = tree.nodes[c];
                 int32_t length = 0;
@@ -595,6 +613,7 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
             progress->step_it(Bar::KrtListConstruction);
         ctx.cancel_check();
     }
+    tree.leaves_valid = loci >= 1;
     // Only this build's expansions may read the flat copy.
     tree.genotype_at.clear();
     tree.genotype_at.shrink_to_fit();

@@ -112,6 +112,12 @@ struct TreeStore {
     std::vector<Front> front, next_front;
     std::vector<int32_t> front_members, next_members;
     IntegerArray parent = new_list();
+    // The individuals of every node of depth L (path order), recorded by the
+    // build so the KRTs can be read without walking the tree again: leaf i is
+    // node leaf_node + i, its individuals leaf_members[leaf_start[i] .. leaf_start[i+1]).
+    bool leaves_valid = false;
+    int32_t leaf_node = 0;
+    std::vector<int32_t> leaf_start, leaf_members;
     // Genotype numbers by locus, then individual, in one block: [k * (N + 1) + i].
     // Filled by build_tree for the table it builds on.
     std::vector<int32_t> genotype_at;

@@ -321,6 +321,16 @@ TEST(LocusTree, BuildMatchesThePlainAlgorithmOnRandomTables) {
             build_tree(ctx, t, a);
             std::vector<TreeNode> want = reference_tree(t, a, ctx.compat);
             nodes += ctx.tree.used;
+            // The KRTs the build records are those a walk of the tree meets.
+            std::vector<Krt> walked = krts(ctx, t);
+            ASSERT_TRUE(ctx.tree.leaves_valid);
+            ASSERT_EQ(walked.size() + 1, ctx.tree.leaf_start.size());
+            for (size_t q = 0; q < walked.size(); ++q) {
+                EXPECT_EQ(walked[q].node, ctx.tree.leaf_node + static_cast<int32_t>(q));
+                EXPECT_EQ(walked[q].individuals,
+                          std::vector<int32_t>(ctx.tree.leaf_members.begin() + ctx.tree.leaf_start[q],
+                                               ctx.tree.leaf_members.begin() + ctx.tree.leaf_start[q + 1]));
+            }
             ASSERT_EQ(ctx.tree.used, static_cast<int32_t>(want.size())) << "round " << round << " a " << a;
             for (size_t n = 0; n < want.size(); ++n) {
                 const TreeNode& got = ctx.tree.nodes[n];
