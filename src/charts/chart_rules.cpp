@@ -95,7 +95,14 @@ void apply_size_rule(Workspace& ws, Opt spin) {
     const OptionInfo& info = option_info(spin);
     // A typed value beyond the spin edit's maximum is held there, as the
     // control itself would, rather than sizing a grid of billions of cells.
-    const int value = std::min(ws.panel.spin_value(spin), info.max);
+    // A grid that already holds more (a long file just read) keeps its size
+    // when its own count is written back into the spin edit.
+    int cap = info.max;
+    if (spin == Opt::GenotypeRows || spin == Opt::AlleleRows)
+        cap = std::max(cap, g->row_count() - 1);
+    else if (spin == Opt::GenotypeColumns || spin == Opt::AlleleColumns)
+        cap = std::max(cap, g->col_count() - 1);
+    const int value = std::min(ws.panel.spin_value(spin), cap);
     switch (spin) {
         case Opt::GenotypeRows:
         case Opt::AlleleRows:

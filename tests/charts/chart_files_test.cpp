@@ -117,6 +117,23 @@ TEST_F(ChartFiles, OpenGenotypeChartLabelsAnEvenFile) {
     EXPECT_EQ(ws.genotype_chart.row_count(), 3);
 }
 
+TEST_F(ChartFiles, GenotypeFileLongerThanTheRowsSpinKeepsEveryRow) {
+    // The Rows spin edit stops at 10000 for typing; a file of more
+    // individuals must still show and extract all of them.
+    std::string text;
+    for (int i = 1; i <= 10003; ++i) text += std::to_string(i) + " " + std::to_string(i) + "\n";
+    open_genotype_chart(ws, write("long.txt", text));
+    const GridModel& g = ws.genotype_chart;
+    EXPECT_EQ(g.row_count(), 10004);
+    EXPECT_EQ(g.cell(1, 10003), "10003");
+    EXPECT_EQ(g.cell(0, 10003), "10003");
+    EXPECT_EQ(ws.panel.text(Opt::GenotypesInRowsTo), "10003");
+
+    // Typed values are still held at the spin edit's maximum.
+    ws.panel.set_text(Opt::AlleleRows, "50000");
+    EXPECT_EQ(ws.allele_chart.row_count(), 10001);
+}
+
 TEST_F(ChartFiles, EmptyGenotypeFileGivesAnEmptyChart) {
     ws.genotype_chart.set_cell(1, 1, "5");
     ws.panel.set_text(Opt::GenotypesInColumnsFrom, "1");
