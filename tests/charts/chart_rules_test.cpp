@@ -47,6 +47,10 @@ TEST(ChartRules, StartUpLayout) {
     EXPECT_EQ(ws.allele_chart.row_count(), 11);
     EXPECT_EQ(ws.allele_chart.col_count(), 9);
     EXPECT_EQ(ws.genotype_chart.default_col_width(), 45);
+    EXPECT_EQ(ws.allele_chart.default_col_width(), 45);
+    for (Opt id : {Opt::GenotypeRows, Opt::AlleleRows}) EXPECT_EQ(ws.panel.text(id), "10");
+    for (Opt id : {Opt::GenotypeColumns, Opt::AlleleColumns}) EXPECT_EQ(ws.panel.text(id), "8");
+    for (Opt id : {Opt::GenotypeColWidth, Opt::AlleleColWidth}) EXPECT_EQ(ws.panel.text(id), "45");
     // All range boxes 0: nothing to label.
     EXPECT_EQ(header_row(ws.genotype_chart), std::vector<std::string>(8));
     EXPECT_EQ(header_column(ws.genotype_chart), std::vector<std::string>(10));
