@@ -14,32 +14,68 @@ const int orientation_bits[4][9] = {
 
 namespace {
 
-// Three or four values hold at most two distinct ones.
-inline bool side_passes(int32_t n, int32_t a, int32_t b, int32_t c, int32_t d) {
-    if (n == 3) {
-        order_three(a, b, c);
-        return a == b || b == c;
+// Whether a set of classes can be split between two parents depends only on
+// which alleles the classes share: with the alleles numbered 0..3 in order of
+// appearance, a class is one of ten unordered pairs and a set of classes a
+// 10-bit mask. split_table[mask] says whether some orientation of the pairs
+// leaves each side at most two distinct values (two classes that are the same
+// pair once unordered orient alike, so the set decides as the list would).
+struct SplitTable {
+    uint8_t pair_bit[4][4];
+    bool ok[1 << 10];
+    SplitTable() {
+        int32_t p[10], q[10], bit = 0;
+        for (int32_t a = 0; a < 4; ++a)
+            for (int32_t b = a; b < 4; ++b) {
+                pair_bit[a][b] = pair_bit[b][a] = static_cast<uint8_t>(bit);
+                p[bit] = a;
+                q[bit] = b;
+                ++bit;
+            }
+        for (int32_t mask = 0; mask < (1 << 10); ++mask) {
+            int32_t idx[10], n = 0;
+            for (int32_t i = 0; i < 10; ++i)
+                if (mask >> i & 1) idx[n++] = i;
+            ok[mask] = false;
+            // Only sets of up to four classes are ever looked up.
+            if (n > 4) continue;
+            for (int32_t o = 0; o < (1 << n) && !ok[mask]; ++o) {
+                int32_t side_a = 0, side_b = 0;  // bit sets of the values on each side
+                for (int32_t j = 0; j < n; ++j) {
+                    const bool turned = (o >> j & 1) != 0;
+                    side_a |= 1 << (turned ? q[idx[j]] : p[idx[j]]);
+                    side_b |= 1 << (turned ? p[idx[j]] : q[idx[j]]);
+                }
+                ok[mask] = __builtin_popcount(static_cast<unsigned>(side_a)) <= 2 &&
+                           __builtin_popcount(static_cast<unsigned>(side_b)) <= 2;
+            }
+        }
     }
-    order_four(a, b, c, d);
-    return (a == b) + (b == c) + (c == d) >= 2;
-}
+};
+
+const SplitTable split_table;
 
 // Can n (3 or 4) classes be split so that each parent shows at most two
-// alleles? Turning every class swaps the parents, so the first class stays put.
+// alleles? More than four alleles never can; otherwise the table answers.
 bool orientation_search(const int32_t* first, const int32_t* second, int32_t n) {
-    const int32_t patterns = 1 << (n - 1);
-    for (int32_t c = 1; c <= patterns; ++c) {
-        int32_t a[4] = {first[0], 0, 0, 0};
-        int32_t b[4] = {second[0], 0, 0, 0};
-        for (int32_t j = 2; j <= n; ++j) {
-            const bool turned = orientation_bits[j - 1][c] != 0;
-            a[j - 1] = turned ? second[j - 1] : first[j - 1];
-            b[j - 1] = turned ? first[j - 1] : second[j - 1];
-        }
-        if (side_passes(n, a[0], a[1], a[2], a[3]) && side_passes(n, b[0], b[1], b[2], b[3]))
-            return true;
+    int32_t label[4];
+    int32_t labels = 0;
+    auto label_of = [&](int32_t v) -> int32_t {
+        for (int32_t i = 0; i < labels; ++i)
+            if (label[i] == v) return i;
+        if (labels == 4) return -1;
+        label[labels] = v;
+        return labels++;
+    };
+    int32_t mask = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t a = label_of(first[j]);
+        if (a < 0) return false;
+        const int32_t b = label_of(second[j]);
+        if (b < 0) return false;
+        mask |= 1 << split_table.pair_bit[a][b];
     }
-    return false;
+    return split_table.ok[mask];
 }
 
 // Adds v to a small set; false when the set is already full and v is new.
@@ -93,6 +129,11 @@ bool missing_value_core(const Classes& cls, int32_t n, const CompatOptions& opt)
     }
     return true;
 }
+
+// Any set of classes that passes in missing-value mode has at most four typed
+// classes, (m, m) and two half-typed classes for each of at most four known
+// alleles: 13. More than this many classes fail without a closer look.
+constexpr int32_t kMaxMissingModeClasses = 16;
 
 // Classes of the group at one locus into the scratch arrays; false when there
 // are more than `limit` of them (the test then fails whatever they are).
@@ -166,30 +207,33 @@ bool missing_value_test(const PairArray& classes, const CompatOptions& opt) {
     return missing_value_core(cls, high(classes), opt);
 }
 
+bool classes_compatible(const int32_t* first, const int32_t* second, int32_t n,
+                        const CompatOptions& opt) {
+    if (opt.missing_mode) {
+        // Without the code every class is typed and the test is the plain one.
+        bool any_missing = false;
+        for (int32_t j = 0; j < n && !any_missing; ++j)
+            any_missing = first[j] == opt.code || second[j] == opt.code;
+        if (any_missing) {
+            auto cls = [first, second](int32_t j, int32_t& x, int32_t& y) {
+                x = first[j];
+                y = second[j];
+            };
+            return missing_value_core(cls, n, opt);
+        }
+    }
+    if (n <= 2) return true;
+    if (n > 4) return false;
+    return orientation_search(first, second, n);
+}
+
 bool locus_compatible(const int32_t* members, int32_t n, const dna_type& t, int32_t locus,
                       const CompatOptions& opt, CompatScratch& s) {
     int32_t count = 0;
-    if (opt.use_missing_box) {
-        if (!collect_classes(members, n, t, locus, opt.missing_mode ? 16 : 4, s, count))
-            return false;
-        // Without the code every class is typed and the test is the plain one.
-        bool any_missing = false;
-        for (int32_t j = 0; j < count && !any_missing; ++j)
-            any_missing = s.first[j] == opt.code || s.second[j] == opt.code;
-        if (!opt.missing_mode || !any_missing) {
-            if (count <= 2) return true;
-            if (count > 4) return false;
-            return orientation_search(s.first, s.second, count);
-        }
-        auto cls = [&s](int32_t j, int32_t& x, int32_t& y) {
-            x = s.first[j];
-            y = s.second[j];
-        };
-        return missing_value_core(cls, count, opt);
-    }
-    if (!collect_classes(members, n, t, locus, 4, s, count)) return false;
-    if (count <= 2) return true;
-    return orientation_search(s.first, s.second, count);
+    if (!collect_classes(members, n, t, locus, opt.missing_mode ? kMaxMissingModeClasses : 4, s,
+                         count))
+        return false;
+    return classes_compatible(s.first, s.second, count, opt);
 }
 
 bool group_compatible(const int32_t* members, int32_t n, const dna_type& t,

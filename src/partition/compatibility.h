@@ -34,6 +34,12 @@ bool orientation_test(int32_t count, const PairArray& classes);
 // classes: one-based allele pairs of distinct classes.
 bool missing_value_test(const PairArray& classes, const CompatOptions& opt);
 
+// The test on the distinct classes of a group at one locus, as zero-based
+// allele pairs; their order does not change the answer. The classes of a
+// union are the union of its parts' classes, so callers may keep them.
+bool classes_compatible(const int32_t* first, const int32_t* second, int32_t n,
+                        const CompatOptions& opt);
+
 // Reusable work space so the hot tests allocate nothing per call.
 struct CompatScratch {
     int32_t first[16];

@@ -21,13 +21,17 @@ const char* const kMaxKrtTooLow = "Max KRT setting too low. See Memory Allocatio
 // containment test of a new union looks only at sets sharing its rarest member.
 class LevelList {
 public:
-    explicit LevelList(int32_t universe)
+    LevelList(int32_t universe, int32_t class_words)
         : words_((static_cast<size_t>(universe) + 64) / 64),
+          class_words_(static_cast<size_t>(class_words)),
           holding_(static_cast<size_t>(universe) + 1) {}
 
     int32_t size() const { return static_cast<int32_t>(start_.size()); }
     const int32_t* members(int32_t i) const { return data_.data() + start_[i]; }
     int32_t length(int32_t i) const { return length_[i]; }
+    const uint64_t* classes(int32_t i) const {
+        return classes_.data() + static_cast<size_t>(i) * class_words_;
+    }
     arctype as_list(int32_t i) const {
         arctype a = new_list();
         a.insert(a.end(), members(i), members(i) + length(i));
@@ -40,6 +44,7 @@ public:
         start_.clear();
         length_.clear();
         bits_.clear();
+        classes_.clear();
         exact_.clear();
     }
 
@@ -50,15 +55,17 @@ public:
         auto range = exact_.equal_range(hash_of());
         for (auto it = range.first; it != range.second; ++it)
             if (length_[it->second] == n && covers(it->second)) return true;
-        const std::vector<int32_t>* rarest = &holding_[m[0]];
+        const std::vector<Held>* rarest = &holding_[m[0]];
         for (int32_t i = 1; i < n && !rarest->empty(); ++i)
             if (holding_[m[i]].size() < rarest->size()) rarest = &holding_[m[i]];
-        for (int32_t idx : *rarest)
-            if (length_[idx] > n && covers(idx)) return true;
+        for (const Held& h : *rarest)
+            if (h.length > n && covers(h.set)) return true;
         return false;
     }
 
-    void append(const int32_t* m, int32_t n) {
+    // classes: the set's class masks (ClassMasks), class_words words.
+    void append(const int32_t* m, int32_t n, const uint64_t* classes) {
+        classes_.insert(classes_.end(), classes, classes + class_words_);
         const int32_t idx = size();
         start_.push_back(static_cast<int32_t>(data_.size()));
         length_.push_back(n);
@@ -66,7 +73,7 @@ public:
         mask_of(m, n);
         bits_.insert(bits_.end(), probe_.begin(), probe_.end());
         exact_.emplace(hash_of(), idx);
-        for (int32_t i = 0; i < n; ++i) holding_[m[i]].push_back(idx);
+        for (int32_t i = 0; i < n; ++i) holding_[m[i]].push_back(Held{idx, n});
     }
 
     void swap(LevelList& o) {
@@ -74,6 +81,7 @@ public:
         start_.swap(o.start_);
         length_.swap(o.length_);
         bits_.swap(o.bits_);
+        classes_.swap(o.classes_);
         exact_.swap(o.exact_);
         holding_.swap(o.holding_);
     }
@@ -98,13 +106,171 @@ private:
     }
 
     size_t words_;
+    size_t class_words_;
+    std::vector<uint64_t> classes_;
     std::vector<int32_t> data_;
     std::vector<int32_t> start_;
     std::vector<int32_t> length_;
     std::vector<uint64_t> bits_;
     std::unordered_multimap<uint64_t, int32_t> exact_;  // equal sets are the common repeat
-    std::vector<std::vector<int32_t>> holding_;          // [individual]: sets that hold it
+    // [individual]: the sets that hold it, with their lengths at hand.
+    struct Held {
+        int32_t set;
+        int32_t length;
+    };
+    std::vector<std::vector<Held>> holding_;
     std::vector<uint64_t> probe_;
+};
+
+// The classes of a set at each locus as a bit set over the genotypes that
+// the individuals show there. The classes of a union are the union of its
+// parts' classes, so a union is tested from two masks without reading its
+// members, with the same answer as group_compatible on the union.
+class ClassMasks {
+public:
+    ClassMasks(const dna_type& t, const IntegerArray& individuals, const CompatOptions& opt)
+        : opt_(opt),
+          loci_(t.locus_count),
+          start_(static_cast<size_t>(loci_) + 2, 0),
+          genotype_start_(static_cast<size_t>(loci_) + 2, 0) {
+        int32_t universe = t.individual_count;
+        for (int32_t i = 1; i <= high(individuals); ++i)
+            universe = std::max(universe, individuals[i]);
+        std::vector<std::vector<int32_t>> id(static_cast<size_t>(loci_) + 1);
+        for (int32_t k = 1; k <= loci_; ++k) {
+            std::unordered_map<uint64_t, int32_t> seen;
+            id[k].assign(static_cast<size_t>(universe) + 1, -1);
+            genotype_start_[k] = static_cast<int32_t>(first_.size());
+            for (int32_t i = 1; i <= high(individuals); ++i) {
+                const int32_t x = individuals[i];
+                const int32_t a = t.table[x][2 * k - 1], b = t.table[x][2 * k];
+                const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) |
+                                     static_cast<uint32_t>(b);
+                auto [it, fresh] = seen.emplace(key, static_cast<int32_t>(seen.size()));
+                if (fresh) {
+                    first_.push_back(a);
+                    second_.push_back(b);
+                }
+                id[k][x] = it->second;
+            }
+            const int32_t g = static_cast<int32_t>(seen.size());
+            start_[k + 1] = start_[k] + (g + 63) / 64;
+            genotype_start_[k + 1] = genotype_start_[k] + g;
+        }
+        words_ = start_[loci_ + 1];
+        int32_t widest = 0;
+        for (int32_t k = 1; k <= loci_; ++k) widest = std::max(widest, start_[k + 1] - start_[k]);
+        wide_.assign(static_cast<size_t>(widest), 0);
+        memo_.assign((static_cast<size_t>(loci_) + 1) * kMemoSize, Memo{});
+        // Genotypes that show the code: only sets holding one need the missing-value rules.
+        coded_.assign(static_cast<size_t>(words_), 0);
+        for (int32_t k = 1; opt_.missing_mode && k <= loci_; ++k)
+            for (int32_t g = 0; g < genotype_start_[k + 1] - genotype_start_[k]; ++g) {
+                const size_t at = static_cast<size_t>(genotype_start_[k] + g);
+                if (first_[at] == opt_.code || second_[at] == opt_.code)
+                    coded_[static_cast<size_t>(start_[k] + g / 64)] |= uint64_t{1} << (g % 64);
+            }
+        of_.assign((static_cast<size_t>(universe) + 1) * static_cast<size_t>(words_), 0);
+        for (int32_t i = 1; i <= high(individuals); ++i) {
+            const int32_t x = individuals[i];
+            uint64_t* m = of_.data() + static_cast<size_t>(x) * words_;
+            for (int32_t k = 1; k <= loci_; ++k) {
+                const int32_t g = id[k][x];
+                m[start_[k] + g / 64] |= uint64_t{1} << (g % 64);
+            }
+        }
+    }
+
+    int32_t words() const { return words_; }
+    const uint64_t* of(int32_t individual) const {
+        return of_.data() + static_cast<size_t>(individual) * words_;
+    }
+
+    // group_compatible of the union of the sets whose class masks are given.
+    template <class... Masks>
+    bool compatible(const Masks*... m) const {
+        for (int32_t k = 1; k <= loci_; ++k) {
+            const int32_t w0 = start_[k], w1 = start_[k + 1];
+            if (w1 - w0 == 1) {
+                if (!single_word_locus((m[w0] | ...), k)) return false;
+                continue;
+            }
+            uint64_t* u = wide_.data();
+            for (int32_t w = w0; w < w1; ++w) u[w - w0] = (m[w] | ...);
+            if (!locus(u, k)) return false;
+        }
+        return true;
+    }
+
+private:
+    // Up to five: all that the rules below need to know of a class count.
+    static int32_t capped_count(uint64_t x) {
+        int32_t n = 0;
+        while (x != 0 && n < 5) x &= x - 1, ++n;
+        return n;
+    }
+
+    // A locus whose genotypes fit one word: the answer for a class set is
+    // kept, since the same sets come back many times over a pass.
+    bool single_word_locus(uint64_t u, int32_t k) const {
+        if ((u & coded_[static_cast<size_t>(start_[k])]) == 0) {
+            const int32_t count = capped_count(u);
+            if (count <= 2) return true;
+            if (count > 4) return false;
+        }
+        Memo& slot = memo_[static_cast<size_t>(k) * kMemoSize +
+                           static_cast<size_t>((u * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits))];
+        if (slot.key != u) {
+            slot.key = u;
+            slot.answer = locus(&u, k);
+        }
+        return slot.answer;
+    }
+
+    // u: the locus's words of the union's class mask.
+    bool locus(const uint64_t* u, int32_t k) const {
+        const int32_t w0 = start_[k], w1 = start_[k + 1];
+        int32_t count = 0;
+        bool coded = false;
+        for (int32_t w = w0; w < w1; ++w) {
+            count += capped_count(u[w - w0]);
+            coded = coded || (u[w - w0] & coded_[w]) != 0;
+        }
+        if (!coded) {
+            if (count <= 2) return true;
+            if (count > 4) return false;
+        }
+        int32_t first[kMaxClasses], second[kMaxClasses], n = 0;
+        const int32_t base = genotype_start_[k];
+        for (int32_t w = w0; w < w1; ++w)
+            for (uint64_t bits = u[w - w0]; bits != 0; bits &= bits - 1) {
+                // More classes than any compatible set shows at a locus.
+                if (n == kMaxClasses) return false;
+                const int32_t at = base + (w - w0) * 64 + __builtin_ctzll(bits);
+                first[n] = first_[at];
+                second[n] = second_[at];
+                ++n;
+            }
+        return classes_compatible(first, second, n, opt_);
+    }
+
+    struct Memo {
+        uint64_t key = 0;  // no set has an empty mask
+        bool answer = false;
+    };
+    static constexpr int32_t kMaxClasses = 16;
+    static constexpr int32_t kMemoBits = 10;
+    static constexpr size_t kMemoSize = size_t{1} << kMemoBits;
+    CompatOptions opt_;
+    int32_t loci_;
+    int32_t words_ = 0;
+    std::vector<int32_t> start_;           // [locus]: its first word; start_[L + 1] = words
+    std::vector<int32_t> genotype_start_;  // [locus]: its first genotype in first_/second_
+    std::vector<int32_t> first_, second_;  // the genotypes, numbered per locus
+    std::vector<uint64_t> coded_;
+    std::vector<uint64_t> of_;  // [individual]: its classes
+    mutable std::vector<Memo> memo_;
+    mutable std::vector<uint64_t> wide_;
 };
 
 // Ascending union of two ascending runs into out; returns its length.
@@ -143,21 +309,24 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
 
     int32_t universe = t.individual_count;
     for (int32_t i = 1; i <= b; ++i) universe = std::max(universe, individuals[i]);
-    LevelList level(universe), work(universe);
 
     if (b >= 3) {
-        int32_t triple[3];
+        const ClassMasks masks(t, individuals, ctx.compat);
+        const int32_t words = masks.words();
+        LevelList level(universe, words), work(universe, words);
+        std::vector<uint64_t> classes(static_cast<size_t>(words));
         for (int32_t i = 1; i <= b - 2; ++i) {
+            const uint64_t* mi = masks.of(individuals[i]);
             for (int32_t j = i + 1; j <= b - 1; ++j) {
+                const uint64_t* mj = masks.of(individuals[j]);
                 for (int32_t k = j + 1; k <= b; ++k) {
-                    triple[0] = individuals[i];
-                    triple[1] = individuals[j];
-                    triple[2] = individuals[k];
-                    if (group_compatible(triple, 3, t, ctx.compat, ctx.compat_scratch)) {
+                    const uint64_t* mk = masks.of(individuals[k]);
+                    if (masks.compatible(mi, mj, mk)) {
+                        for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
                         // The sets are kept ascending whatever order the list has.
-                        int32_t sorted[3] = {triple[0], triple[1], triple[2]};
+                        int32_t sorted[3] = {individuals[i], individuals[j], individuals[k]};
                         std::sort(sorted, sorted + 3);
-                        level.append(sorted, 3);
+                        level.append(sorted, 3, classes.data());
                     }
                 }
             }
@@ -177,11 +346,15 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
             was_merged.assign(static_cast<size_t>(len), 0);
             merged = false;
             for (int32_t k = 0; k < len - 1; ++k) {
+                const uint64_t* mk = work.classes(k);
                 for (int32_t l = k + 1; l < len; ++l) {
+                    const uint64_t* ml = work.classes(l);
+                    if (!masks.compatible(mk, ml)) continue;
+                    for (int32_t w = 0; w < words; ++w) classes[w] = mk[w] | ml[w];
                     const int32_t n = merge_runs(work.members(k), work.length(k), work.members(l),
                                                  work.length(l), u.data());
-                    if (!group_compatible(u.data(), n, t, ctx.compat, ctx.compat_scratch)) continue;
-                    if (!level.contains_superset(u.data(), n)) level.append(u.data(), n);
+                    if (!level.contains_superset(u.data(), n))
+                        level.append(u.data(), n, classes.data());
                     was_merged[k] = 1;
                     was_merged[l] = 1;
                     merged = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -175,6 +176,134 @@ TEST(LocusCompatible, AgreesWithTheParentPairDefinition) {
         ASSERT_EQ(locus_compatible(group, t, 1, plain(), s), expected) << show(g);
         ASSERT_EQ(locus_compatible(group, t, 1, box_only(), s), expected) << show(g);
         ASSERT_EQ(locus_compatible(group, t, 1, missing(), s), expected) << show(g);
+    }
+}
+
+// The test written out plainly: classes in order of first appearance, every
+// orientation pattern with both sides sorted and counted, sets kept with
+// add_unique. The working version takes short cuts; it must answer the same.
+using Classes = std::vector<std::pair<int32_t, int32_t>>;
+
+int32_t distinct_count(std::vector<int32_t> v) {
+    std::sort(v.begin(), v.end());
+    return static_cast<int32_t>(std::unique(v.begin(), v.end()) - v.begin());
+}
+
+// first_fixed: class 1 never turned (2^(n-1) patterns), else all 2^n.
+bool plain_orientation(const Classes& cls, bool first_fixed) {
+    const int32_t n = static_cast<int32_t>(cls.size());
+    const int32_t patterns = first_fixed ? 1 << (n - 1) : 1 << n;
+    for (int32_t c = 0; c < patterns; ++c) {
+        std::vector<int32_t> a, b;
+        for (int32_t j = 0; j < n; ++j) {
+            const bool turned = first_fixed ? j > 0 && ((c >> (j - 1)) & 1) : ((c >> j) & 1);
+            a.push_back(turned ? cls[j].second : cls[j].first);
+            b.push_back(turned ? cls[j].first : cls[j].second);
+        }
+        if (distinct_count(a) <= 2 && distinct_count(b) <= 2) return true;
+    }
+    return false;
+}
+
+bool plain_missing_value_test(const Classes& cls, const CompatOptions& opt) {
+    std::vector<int32_t> a, b;
+    Classes typed;
+    int32_t h = 0;
+    auto add_unique = [](std::vector<int32_t>& v, int32_t x) {
+        if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
+    };
+    if (opt.missing_mode) {
+        for (auto [x, y] : cls) {
+            if (x != opt.code && y != opt.code) {
+                add_unique(a, x), add_unique(a, y), add_unique(b, x), add_unique(b, y);
+                h += x == y;
+                typed.push_back({x, y});
+            } else {
+                if (x != opt.code) add_unique(b, x);
+                if (y != opt.code) add_unique(b, y);
+            }
+        }
+    } else {
+        typed = cls;
+    }
+    const int32_t t = static_cast<int32_t>(typed.size());
+    if (t > 4) return false;
+    bool result = t <= 2 || plain_orientation(typed, true);
+    if (opt.missing_mode && result) {
+        const int32_t d = static_cast<int32_t>(b.size() - a.size());
+        const int32_t na = static_cast<int32_t>(a.size());
+        if (d > 0 && (t >= 3 || d > 4 - na - h)) result = false;
+    }
+    return result;
+}
+
+bool plain_locus_compatible(const Genotypes& g, const CompatOptions& opt) {
+    Classes cls;
+    for (auto p : g)
+        if (std::find(cls.begin(), cls.end(), p) == cls.end()) cls.push_back(p);
+    if (opt.use_missing_box) return plain_missing_value_test(cls, opt);
+    const int32_t n = static_cast<int32_t>(cls.size());
+    if (n > 4) return false;
+    return n <= 2 || plain_orientation(cls, false);
+}
+
+void expect_same_as_plain(const Genotypes& g, CompatScratch& s) {
+    auto [t, group] = one_locus(g);
+    PairArray pairs(1);
+    Classes cls;
+    for (auto p : g)
+        if (std::find(cls.begin(), cls.end(), p) == cls.end()) {
+            cls.push_back(p);
+            pairs.push_back({p.first, p.second});
+        }
+    // Code 3 makes the code collide with ordinary small alleles too.
+    for (const CompatOptions& opt : {plain(), box_only(), missing(), CompatOptions{true, true, 3},
+                                     CompatOptions{true, false, 3}}) {
+        ASSERT_EQ(locus_compatible(group, t, 1, opt, s), plain_locus_compatible(g, opt))
+            << show(g) << " box " << opt.use_missing_box << " mode " << opt.missing_mode
+            << " code " << opt.code;
+        ASSERT_EQ(missing_value_test(pairs, opt), plain_missing_value_test(cls, opt)) << show(g);
+    }
+    const int32_t n = high(pairs);
+    if (n == 3 || n == 4) {
+        ASSERT_EQ(orientation_test(n, pairs), plain_orientation(cls, false)) << show(g);
+    }
+}
+
+TEST(LocusCompatible, EveryShortGenotypeListAgreesWithThePlainTest) {
+    // Every list of up to four genotypes over alleles 1..4 and the code.
+    const int32_t values[] = {1, 2, 3, 4, 999};
+    Genotypes pairs;
+    for (int32_t x : values)
+        for (int32_t y : values)
+            if (x <= y) pairs.push_back({x, y});
+    const int32_t p = static_cast<int32_t>(pairs.size());
+    CompatScratch s;
+    Genotypes g;
+    for (int32_t len = 1; len <= 4; ++len) {
+        int32_t total = 1;
+        for (int32_t i = 0; i < len; ++i) total *= p;
+        for (int32_t code = 0; code < total; ++code) {
+            g.clear();
+            for (int32_t i = 0, c = code; i < len; ++i, c /= p) g.push_back(pairs[c % p]);
+            expect_same_as_plain(g, s);
+        }
+    }
+}
+
+TEST(LocusCompatible, LongAndUnorderedGenotypeListsAgreeWithThePlainTest) {
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int32_t> allele(1, 7), size(5, 14);
+    CompatScratch s;
+    for (int trial = 0; trial < 20000; ++trial) {
+        Genotypes g;
+        for (int32_t n = size(rng); n > 0; --n) {
+            int32_t x = allele(rng), y = allele(rng);
+            if (x == 7) x = 999;
+            if (y == 7) y = 999;
+            g.push_back({x, y});  // either order: (2,1) is a class of its own
+        }
+        expect_same_as_plain(g, s);
     }
 }
 

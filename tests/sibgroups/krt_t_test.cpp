@@ -269,6 +269,81 @@ TEST(EnumerateTriplets, AgreesWithThePlainPassesOnSimulatedFamilies) {
     }
 }
 
+// The indexed passes test unions from the classes their parts show; check
+// them where that is least obvious: the missing-value rules, and a locus with
+// more genotypes than one 64-bit word holds.
+TEST(EnumerateTriplets, AgreesWithThePlainPassesWithMissingValuesAndManyGenotypes) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        std::mt19937 rng(seed);
+        const int32_t n = 72;
+        std::vector<std::vector<Genotype>> rows;
+        for (int32_t family = 0; static_cast<int32_t>(rows.size()) < n; ++family) {
+            std::vector<std::array<int32_t, 4>> parents(4);
+            for (auto& p : parents)
+                for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % 5);
+            // Locus 4: alleles of the family's own and every member another
+            // genotype, so the sample shows more than 64 genotypes there.
+            for (int32_t j = 0; j < 4; ++j) parents[3][j] = 4 * family + j + 1;
+            for (int32_t m = 1 + static_cast<int32_t>(rng() % 4);
+                 m > 0 && static_cast<int32_t>(rows.size()) < n; --m) {
+                std::vector<Genotype> row;
+                for (int32_t k = 0; k < 3; ++k)
+                    row.push_back({parents[k][rng() % 2], parents[k][2 + rng() % 2]});
+                row.push_back({parents[3][m % 2], parents[3][2 + m / 2 % 2]});
+                for (auto& g : row) {
+                    if (rng() % 40 == 0) g.second = 999;
+                    if (rng() % 80 == 0) g = {999, 999};
+                }
+                rows.push_back(row);
+            }
+        }
+        const dna_type t = make_table(rows);
+        for (const bool missing_mode : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " missing " << missing_mode);
+            EstimatorSettings s;
+            s.use_missing_value = missing_mode;
+            Workspace ws;
+            EstimatorContext ctx(s, &ws);
+            nodetype got(1);
+            enumerate_triplets(ctx, everyone(t), got, t, n);
+            bool complete = false;
+            const nodetype want = plain_enumeration(ctx, t, n, complete);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(got[i].list, want[i].list) << i;
+        }
+    }
+}
+
+// Families of four told apart at one locus only, each family with alleles of
+// its own and every member another genotype: 100 genotypes there, two words
+// of classes. A union of sets from two families fails on classes of either word.
+TEST(EnumerateTriplets, FamiliesToldApartOnlyBeyondTheFirstGenotypeWord) {
+    std::vector<std::vector<Genotype>> rows;
+    for (int32_t f = 0; f < 25; ++f)
+        for (int32_t m = 0; m < 4; ++m) {
+            Genotype g{4 * f + 1 + m % 2, 4 * f + 3 + m / 2};
+            if (f % 5 == 1 && m == 3) g.second = 999;  // half-typed, its other allele known
+            rows.push_back({{1, 2}, g});
+        }
+    const dna_type t = make_table(rows);
+    for (const bool missing_mode : {false, true}) {
+        SCOPED_TRACE(missing_mode ? "missing-value mode" : "plain");
+        EstimatorSettings s;
+        s.use_missing_value = missing_mode;
+        EstimatorContext ctx(s, nullptr);
+        nodetype got(1);
+        enumerate_triplets(ctx, everyone(t), got, t, t.individual_count);
+        bool complete = false;
+        const nodetype want = plain_enumeration(ctx, t, t.individual_count, complete);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(got[i].list, want[i].list) << i;
+        // Each of the 20 families without the code is one KRT of four.
+        int32_t fours = 0;
+        for (size_t i = 1; i < got.size(); ++i) fours += high(got[i].list) == 4;
+        EXPECT_GE(fours, 20);
+    }
+}
+
 // Reads a comma-separated genotype chart of the shared data.
 dna_type read_chart(const std::string& path) {
     std::ifstream in(path);
