@@ -30,7 +30,8 @@ CompatOptions EstimatorSettings::compat() const {
     CompatOptions c;
     c.use_missing_box = use_missing_value;
     c.missing_mode = use_missing_value && (task == 0 || task == 1);
-    if (use_missing_value) c.code = str_to_int(missing_value_code);
+    // Tasks (3) and (4) never read the code, so a bad text must not end them.
+    if (c.missing_mode) c.code = str_to_int(missing_value_code);
     return c;
 }
 
