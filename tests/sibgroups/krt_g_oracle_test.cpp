@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "krt_fixture.h"
@@ -13,6 +15,7 @@
 #include "partition/lists.h"
 #include "partition/random.h"
 #include "shell/errors.h"
+#include "shell/workspace.h"
 #include "sibgroups/krt_g.h"
 
 namespace tarnwell {
@@ -28,6 +31,24 @@ struct Oracle {
 
     explicit Oracle(const EstimatorSettings& settings)
         : s(settings), opt(settings.compat()), prim(settings, nullptr) {}
+
+    // ---- progress: bars KRT List Construction, KRT List Trim, Partition left and right ----
+    struct PBar {
+        int min = 0, max = 100, pos = 0;
+    };
+    PBar bars[4];
+    bool on[3] = {true, true, true};  // rows KRT List Construction, KRT List Trim, Partition
+    std::function<void()> check = [] {};
+    void set_bar(int b, int max) {
+        bars[b].min = 0;
+        bars[b].max = std::max(max, 0);
+        bars[b].pos = 0;
+    }
+    void set_pos(int b, int p) { bars[b].pos = std::clamp(p, bars[b].min, bars[b].max); }
+    void step_bar(int b) {
+        const int p = bars[b].pos + 1;
+        bars[b].pos = p > bars[b].max ? bars[b].min : p;
+    }
 
     // ---- tree ----
     struct Node {
@@ -168,6 +189,7 @@ struct Oracle {
 
     void build_tree(const dna_type& t, int32_t a) {
         tree.assign(1, Node{});
+        set_bar(0, t.locus_count);
         for (int32_t k = 1; k <= t.locus_count; ++k) {
             Iter it;
             std::vector<Level> path;
@@ -181,21 +203,36 @@ struct Oracle {
                 tree[b].first_child = now == before ? 0 : before;
                 tree[b].child_count = now - before;
             }
+            if (on[0]) step_bar(0);
+            check();
         }
     }
 
     void trim(const dna_type& t) {
         const int32_t L = t.locus_count;
+        set_bar(1, static_cast<int>(tree.size()));
         for (Node& n : tree) n.active = true;
         Iter outer, inner;
         std::vector<Level> path, ipath;
-        for (first(L, outer, path, t); !outer.done; next(L, outer, path, t)) {
+        int32_t j = 1;
+        const int32_t stride = std::max(static_cast<int32_t>(tree.size()) / 20, 1);
+        auto tick = [&] {
+            if (!on[1]) return;
+            if (j < stride) {
+                ++j;
+            } else {
+                set_pos(1, path[L].node);
+                check();
+                j = 1;
+            }
+        };
+        for (first(L, outer, path, t); !outer.done; next(L, outer, path, t), tick()) {
             const int32_t x = path[L].node;
             if (!tree[x].active) continue;
             const std::vector<int32_t> xs = members_of(path[L].ind);
             inner = outer;
             ipath = path;
-            for (next(L, inner, ipath, t); !inner.done; next(L, inner, ipath, t)) {
+            for (next(L, inner, ipath, t), tick(); !inner.done; next(L, inner, ipath, t), tick()) {
                 const int32_t y = ipath[L].node;
                 if (!tree[y].active) continue;
                 const std::vector<int32_t> ys = members_of(ipath[L].ind);
@@ -378,8 +415,16 @@ struct Oracle {
         g1.members = asc(plist[order[1]].m);
         g1.score = group_score(prim, g1.members, t);
         part.push_back(g1);
+        set_bar(3, Cp);
         for (int32_t m = 2; m <= Cp; ++m) {
-            const int32_t e = order[m];
+            place(order[m], t, part);
+            if (bars[3].pos < bars[3].max && on[2]) step_bar(3);
+            check();
+        }
+    }
+
+    void place(int32_t e, const dna_type& t, partition_type& part) {
+        {
             const std::vector<int32_t>& em = plist[e].m;
             const int32_t G = static_cast<int32_t>(part.size()) - 1;
             int32_t found = 0, g = 0;
@@ -393,9 +438,9 @@ struct Oracle {
                     g = j;
                 }
             }
-            if (found >= 2) continue;
+            if (found >= 2) return;
             if (found == 1) {
-                if (!union_ok(e, part[g].members, t)) continue;
+                if (!union_ok(e, part[g].members, t)) return;
                 arctype U = part[g].members;
                 for (int32_t x : em) insert_sorted(x, U);
                 const long double y = group_score(prim, U, t);
@@ -403,7 +448,7 @@ struct Oracle {
                     part[g].members = U;
                     part[g].score = y;
                 }
-                continue;
+                return;
             }
             const long double es = plist[e].score;
             double best = static_cast<double>(es);
@@ -423,7 +468,7 @@ struct Oracle {
             }
             if (choice == 0) {
                 partitionunit u;
-                u.members = asc(em);
+                for (int32_t x : em) insert_sorted(x, u.members);
                 u.score = es;
                 part.push_back(u);
             } else {
@@ -460,12 +505,19 @@ struct Oracle {
         lowest_slot = 1;
         plist.assign(static_cast<size_t>(C) + 1, Row{});
         pcount = 0;
-        for (; !it.done; next(L, it, path, t)) {
-            if (!tree[path[L].node].active) continue;
-            const std::vector<int32_t> krt = members_of(path[L].ind);
-            if (static_cast<int32_t>(krt.size()) > M) throw EInvalidInt("max krt");
-            if (filter(krt)) store_add(krt, score(krt, t));
+        set_bar(2, static_cast<int>(tree.size()));
+        while (!it.done) {
+            if (tree[path[L].node].active) {
+                const std::vector<int32_t> krt = members_of(path[L].ind);
+                if (static_cast<int32_t>(krt.size()) > M) throw EInvalidInt("max krt");
+                if (filter(krt)) store_add(krt, score(krt, t));
+            }
+            next(L, it, path, t);
+            if (on[2]) set_pos(2, path[L].node);
+            check();
         }
+        set_bar(2, scount);
+        int32_t l = 0;
         for (int32_t s2 = head; s2 != 0; s2 = nxt[s2]) {
             const std::vector<int32_t> m = store[s2].m;
             chain.push_back(m);
@@ -473,12 +525,16 @@ struct Oracle {
                 by_deletion(m, t);
             else
                 all_subsets(m, t);
+            ++l;
+            if (on[2]) set_pos(2, l);
+            check();
         }
         for (int32_t j = 1; j < t.individual_count; ++j)
             for (int32_t k = j + 1; k <= t.individual_count; ++k) all_subsets({j, k}, t);
         assemble(t, part);
     }
 
+    bool show = false;
     partition_type run(const dna_type& t) {
         partition_type part(1);
         IntegerArray remaining = all_rows(t.individual_count);
@@ -515,6 +571,7 @@ struct Oracle {
             build_tree(it, a);
             partition_type local;
             build_krt_g(it, local);
+            if (show) trim(it);
             for (size_t g = 1; g < local.size(); ++g) {
                 if (high(local[g].members) < a && a != 3) continue;
                 partitionunit u;
@@ -614,11 +671,12 @@ TEST(KrtGOracle, FastBuildGivesThePartitionsOfThePlainAlgorithm) {
             const int32_t alleles = 2 + static_cast<int32_t>(r.random_below(6));
             const dna_type t = random_table(r, n, loci, alleles, c.missing, str_to_int(c.code));
 
+            const bool show = round % 2 == 1;  // the trim runs, though no grid shows it
             Oracle oracle(s);
+            oracle.show = show;
             const partition_type want = oracle.run(t);
             EstimatorContext ctx(s, nullptr);
             partition_type got;
-            const bool show = round % 2 == 1;  // the trim runs, though no grid shows it
             run_krt_g(ctx, t, all_rows(n), show, got);
             ASSERT_EQ(groups_of(got), groups_of(want))
                 << "case " << (&c - cases) << " round " << round << " n " << n << " loci " << loci;
@@ -641,7 +699,6 @@ TEST(KrtGOracle, FastBuildGivesThePartitionsOfThePlainAlgorithm) {
                 }
                 evictions += oracle.pcount == oracle.C;
                 // The same tree, and the trim leaves the same KRTs active.
-                if (show) oracle.trim(t);
                 ASSERT_EQ(ctx.tree.used, static_cast<int32_t>(oracle.tree.size()));
                 for (int32_t q = 0; q < ctx.tree.used; ++q) {
                     const TreeNode& node = ctx.tree.nodes[q];
@@ -656,6 +713,60 @@ TEST(KrtGOracle, FastBuildGivesThePartitionsOfThePlainAlgorithm) {
     EXPECT_EQ(compared, 12 * 20);
     EXPECT_GT(groups_seen, compared * 2);
     EXPECT_GT(evictions, 10);  // small capacities did push candidates out
+}
+
+// The progress bars at every cancel check, with the rows' "On" boxes switched
+// on and off between checks: the fast build must meet the checks at the same
+// moments with the same positions, reading each box each time.
+TEST(KrtGOracle, CancelChecksComeAtTheSameMomentsWithTheSameBarPositions) {
+    Random r;
+    r.set_seed(404);
+    for (int round = 0; round < 24; ++round) {
+        EstimatorSettings s;
+        s.algorithm = round % 3 == 2 ? 2 : 0;
+        s.maximum_partition_list_size = round % 4 == 0 ? "30" : "3000";
+        s.max_sib_size_for_full_search = round % 2 ? "3" : "10";
+        s.use_missing_value = round % 5 == 1;
+        const int32_t n = 5 + static_cast<int32_t>(r.random_below(30));
+        const dna_type t = random_table(r, n, 1 + static_cast<int32_t>(r.random_below(3)),
+                                        2 + static_cast<int32_t>(r.random_below(5)), s.use_missing_value, 999);
+        const bool toggling = round % 2 == 1;
+        // The boxes after check c (both sides switch them the same way).
+        auto boxes = [&](int c) {
+            std::array<bool, 3> b = {true, true, true};
+            if (toggling) b = {c % 3 != 1, c % 4 != 2, c % 5 < 3};
+            return b;
+        };
+        using Tuple = std::array<int, 4>;
+        std::vector<Tuple> want, got;
+        Oracle oracle(s);
+        oracle.show = true;
+        oracle.check = [&] {
+            want.push_back({oracle.bars[0].pos, oracle.bars[1].pos, oracle.bars[2].pos, oracle.bars[3].pos});
+            const auto b = boxes(static_cast<int>(want.size()));
+            std::copy(b.begin(), b.end(), oracle.on);
+        };
+        const partition_type wp = oracle.run(t);
+        Workspace ws;
+        for (ProgressRow row : {ProgressRow::KrtListConstruction, ProgressRow::KrtListTrim, ProgressRow::Partition})
+            ws.progress.set_on(row, true);
+        ws.progress.reset_positions();
+        ws.process_events = [&] {
+            ProgressModel& p = ws.progress;
+            got.push_back({p.position(Bar::KrtListConstruction), p.position(Bar::KrtListTrim),
+                           p.position(Bar::PartitionLeft), p.position(Bar::PartitionRight)});
+            const auto b = boxes(static_cast<int>(got.size()));
+            p.set_on(ProgressRow::KrtListConstruction, b[0]);
+            p.set_on(ProgressRow::KrtListTrim, b[1]);
+            p.set_on(ProgressRow::Partition, b[2]);
+        };
+        EstimatorContext ctx(s, &ws);
+        partition_type gp;
+        run_krt_g(ctx, t, all_rows(n), true, gp);
+        ASSERT_EQ(groups_of(gp), groups_of(wp)) << "round " << round;
+        ASSERT_EQ(got.size(), want.size()) << "round " << round;
+        for (size_t q = 0; q < want.size(); ++q) ASSERT_EQ(got[q], want[q]) << "round " << round << " check " << q;
+    }
 }
 
 // Nodes with a dozen classes or more, and loci with more than 64 alleles, take
