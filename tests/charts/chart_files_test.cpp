@@ -13,6 +13,7 @@
 
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "shared_data.h"
 
 namespace tarnwell {
 namespace {
@@ -240,6 +241,7 @@ TEST_F(ChartFiles, SaveStopsAtTheFirstEmptyCell) {
 }
 
 TEST_F(ChartFiles, RoundTripKeepsTheChart) {
+    REQUIRE_SHARED_DATA("shrimp/offspring.csv");
     // Reference data in, out, and in again: same cells, same bytes.
     open_genotype_chart(ws, TARNWELL_SHARED_DATA "/shrimp/offspring.csv");
     const auto before = ws.genotype_chart.snapshot();

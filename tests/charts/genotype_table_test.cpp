@@ -9,6 +9,7 @@
 #include "charts/chart_files.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "shared_data.h"
 
 namespace tarnwell {
 namespace {
@@ -149,6 +150,7 @@ TEST_F(Extraction, BadCellsAreReportedRowByRow) {
 }
 
 TEST(ExtractionInvariants, ReferenceData) {
+    REQUIRE_SHARED_DATA("shrimp/offspring.csv");
     Workspace ws;
     open_genotype_chart(ws, TARNWELL_SHARED_DATA "/shrimp/offspring.csv");
     dna_type t;

@@ -12,6 +12,7 @@
 #include "shell/errors.h"
 #include "shell/workspace.h"
 #include "sibgroups/expansion.h"
+#include "shared_data.h"
 
 namespace tarnwell {
 namespace {
@@ -362,6 +363,7 @@ dna_type read_chart(const std::string& path) {
 }
 
 TEST(RunKrtT, ShrimpDataGivesAPartitionOfCompatibleGroups) {
+    REQUIRE_SHARED_DATA("shrimp/offspring.csv");
     const dna_type t = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
     ASSERT_EQ(t.individual_count, 59);
     EstimatorSettings s;

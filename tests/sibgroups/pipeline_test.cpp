@@ -8,6 +8,7 @@
 #include "shell/workspace.h"
 #include "sibgroups/krt_g.h"
 #include "sibgroups/krt_t.h"
+#include "shared_data.h"
 
 namespace tarnwell {
 namespace {
@@ -224,6 +225,7 @@ dna_type read_chart(const std::string& path) {
 }
 
 TEST(EstimatePartition, WithoutErrorIterationsMatchesTheConstructionCalledDirectly) {
+    REQUIRE_SHARED_DATA("shrimp/offspring.csv");
     const dna_type data = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
     for (int algorithm : {0, 1, 2}) {
         SCOPED_TRACE(algorithm);
