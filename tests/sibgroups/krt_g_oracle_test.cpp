@@ -535,6 +535,7 @@ struct Oracle {
     }
 
     bool show = false;
+    std::vector<std::vector<int32_t>> listed;  // the KRT list rows 1.., when shown
     partition_type run(const dna_type& t) {
         partition_type part(1);
         IntegerArray remaining = all_rows(t.individual_count);
@@ -571,7 +572,18 @@ struct Oracle {
             build_tree(it, a);
             partition_type local;
             build_krt_g(it, local);
-            if (show) trim(it);
+            if (show) {
+                trim(it);
+                Iter w;
+                std::vector<Level> path;
+                const int32_t L = it.locus_count;
+                for (first(L, w, path, it); !w.done; next(L, w, path, it)) {
+                    if (!tree[path[L].node].active) continue;
+                    std::vector<int32_t> row;
+                    for (int32_t i = 1; i <= high(path[L].ind); ++i) row.push_back(remaining[path[L].ind[i]]);
+                    listed.push_back(row);
+                }
+            }
             for (size_t g = 1; g < local.size(); ++g) {
                 if (high(local[g].members) < a && a != 3) continue;
                 partitionunit u;
@@ -590,6 +602,7 @@ struct Oracle {
             a = a == 3 ? 0 : std::max(a - inc, 3);
         }
         for (int32_t i = 1; i <= high(remaining); ++i) {
+            if (show) listed.push_back({remaining[i]});
             partitionunit u;
             u.members.push_back(remaining[i]);
             part.push_back(u);
@@ -764,6 +777,18 @@ TEST(KrtGOracle, CancelChecksComeAtTheSameMomentsWithTheSameBarPositions) {
         partition_type gp;
         run_krt_g(ctx, t, all_rows(n), true, gp);
         ASSERT_EQ(groups_of(gp), groups_of(wp)) << "round " << round;
+        // The KRT list: rows numbered on across iterations, the singletons last.
+        ASSERT_FALSE(oracle.listed.empty());
+        const GridModel& grid = ws.output_grid;
+        ASSERT_GE(grid.row_count(), static_cast<int>(oracle.listed.size()) + 1);
+        for (size_t q = 0; q < oracle.listed.size(); ++q) {
+            const int row = static_cast<int>(q) + 1;
+            EXPECT_EQ(grid.cell(0, row), std::to_string(row));
+            std::vector<int32_t> shown;
+            for (int c = 1; c < grid.col_count() && !grid.cell(c, row).empty(); ++c)
+                shown.push_back(str_to_int(grid.cell(c, row)));
+            ASSERT_EQ(shown, oracle.listed[q]) << "round " << round << " row " << row;
+        }
         ASSERT_EQ(got.size(), want.size()) << "round " << round;
         for (size_t q = 0; q < want.size(); ++q) ASSERT_EQ(got[q], want[q]) << "round " << round << " check " << q;
     }
