@@ -49,7 +49,7 @@ void fill_levels(EstimatorContext& ctx, int32_t depth, krt_tree_index_type& path
 }
 
 void tree_step(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree_index_type& path) {
-    const std::vector<TreeNode>& nodes = ctx.tree.nodes;
+    const NodeBlocks& nodes = ctx.tree.nodes;
     const TreeNode& root = nodes[0];
     if (it.d == 0 && (it.mode == 1 || !root.active || root.child_count == 0 || depth == 0)) {
         it.done = true;

@@ -21,6 +21,37 @@ struct TreeNode {
     int32_t first_child = 0;
 };
 
+// The node array in fixed blocks: growing it never copies the nodes already
+// there, so a tree of tens of millions of nodes peaks at its own size rather
+// than at one and a half times it while a single array reallocates.
+class NodeBlocks {
+public:
+    static constexpr int kShift = 14;
+    static constexpr size_t kBlock = size_t{1} << kShift;
+
+    TreeNode& operator[](size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    const TreeNode& operator[](size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return blocks_.size() * kBlock; }
+    void push_back(const TreeNode& node) {
+        if (size_ == capacity()) blocks_.emplace_back(kBlock);
+        (*this)[size_++] = node;
+    }
+    // Keeps the first block for the next tree.
+    void clear() {
+        size_ = 0;
+        if (blocks_.size() > 1) blocks_.resize(1);
+    }
+    void shrink_to_fit() {
+        if (size_ == 0) blocks_.clear();
+        blocks_.shrink_to_fit();
+    }
+
+private:
+    std::vector<std::vector<TreeNode>> blocks_;
+    size_t size_ = 0;
+};
+
 // Marks individuals by stamping the current generation, so that a membership
 // test costs one load and clearing costs nothing.
 struct MemberMarks {
@@ -53,7 +84,7 @@ struct KrtStoreIndex {
 };
 
 struct TreeStore {
-    std::vector<TreeNode> nodes;  // grows as nodes are added
+    NodeBlocks nodes;  // grows as nodes are added
     int64_t capacity = 0;         // tree memory x 41943 nodes: a limit, not an allocation
     int32_t used = 0;             // U
 

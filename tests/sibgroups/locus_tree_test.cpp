@@ -181,7 +181,7 @@ TEST(LocusTree, DefaultCapacityIsTreeMemoryTimesNodesPerMegabyteAndIsNotCommitte
     EstimatorContext ctx = make_ctx();
     EXPECT_EQ(ctx.tree.capacity, 41943000);
     init_tree(ctx);
-    EXPECT_LT(ctx.tree.nodes.capacity(), 1000u);
+    EXPECT_LE(ctx.tree.nodes.capacity(), NodeBlocks::kBlock);
 }
 
 TEST(LocusTree, TrimReachesTheCancelCheckOnlyWhileItsOnBoxIsChecked) {
