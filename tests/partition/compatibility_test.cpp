@@ -8,24 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "table_fixture.h"
+
 namespace tarnwell {
 namespace {
 
-using Genotypes = std::vector<std::pair<int32_t, int32_t>>;
-
-// One locus per column of genotypes: rows[i][k] is individual i+1 at locus k+1.
-dna_type make_table(const std::vector<Genotypes>& rows) {
-    dna_type t;
-    t.individual_count = static_cast<int32_t>(rows.size());
-    t.locus_count = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
-    t.table.assign(rows.size() + 1, IntegerArray(2 * t.locus_count + 1, 0));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (int32_t k = 1; k <= t.locus_count; ++k) {
-            t.table[i + 1][2 * k - 1] = rows[i][k - 1].first;
-            t.table[i + 1][2 * k] = rows[i][k - 1].second;
-        }
-    return t;
-}
+using testing_tables::Genotypes;
+using testing_tables::raw_table;
 
 // A one-locus table of the given genotypes and the group of all of them.
 std::pair<dna_type, arctype> one_locus(const Genotypes& g) {
@@ -35,7 +24,7 @@ std::pair<dna_type, arctype> one_locus(const Genotypes& g) {
         rows.push_back({g[i]});
         group.push_back(static_cast<int32_t>(i) + 1);
     }
-    dna_type t = make_table(rows);
+    dna_type t = raw_table(rows);
     if (g.empty()) t.locus_count = 1, t.table.assign(1, IntegerArray(3, 0));
     return {t, group};
 }
@@ -309,7 +298,7 @@ TEST(LocusCompatible, LongAndUnorderedGenotypeListsAgreeWithThePlainTest) {
 
 TEST(GroupCompatible, EveryLocusMustPass) {
     // Individuals 1..3 are compatible at locus 1 and not at locus 2.
-    const dna_type t = make_table({{{1, 2}, {1, 1}}, {{1, 2}, {2, 2}}, {{3, 4}, {3, 3}}});
+    const dna_type t = raw_table({{{1, 2}, {1, 1}}, {{1, 2}, {2, 2}}, {{3, 4}, {3, 3}}});
     CompatScratch s;
     const arctype all = {0, 1, 2, 3}, two = {0, 1, 2};
     EXPECT_TRUE(locus_compatible(all, t, 1, plain(), s));
@@ -341,7 +330,7 @@ TEST(OrientationBits, RowRHoldsBitRMinusOneOfTheColumn) {
 }
 
 TEST(GenotypeClasses, FirstAppearanceOrderAndMembersInGroupOrder) {
-    const dna_type t = make_table({{{1, 2}}, {{3, 3}}, {{1, 2}}, {{3, 3}}, {{2, 5}}});
+    const dna_type t = raw_table({{{1, 2}}, {{3, 3}}, {{1, 2}}, {{3, 3}}, {{2, 5}}});
     const arctype group = {0, 4, 1, 2, 3, 5};
     const nodetype c = genotype_classes(1, group, t);
     ASSERT_EQ(high(c), 3);

@@ -10,16 +10,6 @@ namespace {
 
 using namespace testing_krt;
 
-void fresh_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit, int32_t loci) {
-    prepare_lists(ctx, capacity, member_limit);
-    reset_krt_store(ctx);
-    ctx.lists.loci = loci;
-    ctx.lists.lowest_score = -1000.0L;
-    ctx.lists.lowest_slot = 1;
-    reset_partition_list(ctx);
-    build_term_tables(ctx, member_limit);
-}
-
 std::vector<int32_t> entry(const EstimatorContext& ctx, int32_t s) {
     const uint16_t* m = entry_members(ctx, s);
     return std::vector<int32_t>(m + 1, m + 1 + entry_size(ctx, s));

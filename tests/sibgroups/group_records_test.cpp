@@ -11,29 +11,18 @@
 #include "shell/errors.h"
 #include "sibgroups/estimator_context.h"
 
+#include "table_fixture.h"
+
 namespace tarnwell {
 namespace {
 
-using Genotypes = std::vector<std::pair<int32_t, int32_t>>;
-
-// rows[i][k]: individual i+1 at locus k+1.
-dna_type make_table(const std::vector<Genotypes>& rows) {
-    dna_type t;
-    t.individual_count = static_cast<int32_t>(rows.size());
-    t.locus_count = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
-    t.table.assign(rows.size() + 1, IntegerArray(2 * t.locus_count + 1, 0));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (int32_t k = 1; k <= t.locus_count; ++k) {
-            t.table[i + 1][2 * k - 1] = rows[i][k - 1].first;
-            t.table[i + 1][2 * k] = rows[i][k - 1].second;
-        }
-    return t;
-}
+using testing_tables::Genotypes;
+using testing_tables::raw_table;
 
 dna_type one_locus(const Genotypes& g) {
     std::vector<Genotypes> rows;
     for (auto& p : g) rows.push_back({p});
-    return make_table(rows);
+    return raw_table(rows);
 }
 
 arctype first_n(int32_t n) {
@@ -260,7 +249,7 @@ TEST_F(GroupRecords, GroupScorePerLocus) {
 
 TEST_F(GroupRecords, GroupScoreInMissingValueModeSkipsHalfTypedMembersAtThatLocusOnly) {
     // Locus 1: (1,2), (3,4), (5,999); locus 2: (1,1), (1,2), (999,999).
-    const dna_type t = make_table({{{1, 2}, {1, 1}}, {{3, 4}, {1, 2}}, {{5, 999}, {999, 999}}});
+    const dna_type t = raw_table({{{1, 2}, {1, 1}}, {{3, 4}, {1, 2}}, {{5, 999}, {999, 999}}});
     prepare(10, 3);
     const double ln2 = std::log(2.0);
     ctx.compat = CompatOptions{true, true, 999};
@@ -274,7 +263,7 @@ TEST_F(GroupRecords, GroupScoreInMissingValueModeSkipsHalfTypedMembersAtThatLocu
 TEST_F(GroupRecords, GroupScoreSumsRoundedLocusTermsInExtendedPrecision) {
     // Group {1,2,3} shows pattern P at locus 1 and Q at locus 2; group {4,5,6}
     // the other way round. The same terms in another order tie exactly.
-    const dna_type t = make_table({{{1, 1}, {1, 2}},
+    const dna_type t = raw_table({{{1, 1}, {1, 2}},
                                    {{1, 2}, {1, 2}},
                                    {{2, 2}, {3, 4}},
                                    {{1, 2}, {1, 1}},

@@ -5,27 +5,12 @@
 
 #include "charts/genotype_table.h"
 #include "sibgroups/estimator_context.h"
+#include "table_fixture.h"
 
 namespace tarnwell::testing_krt {
 
-using Genotype = std::pair<int32_t, int32_t>;
-
-// rows[i][k]: individual i+1 at locus k+1.
-inline dna_type make_table(const std::vector<std::vector<Genotype>>& rows) {
-    dna_type t;
-    t.individual_count = static_cast<int32_t>(rows.size());
-    t.locus_count = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
-    t.table.assign(rows.size() + 1, IntegerArray(2 * static_cast<size_t>(t.locus_count) + 1, 0));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t k = 0; k < rows[i].size(); ++k) {
-            int32_t a = rows[i][k].first, b = rows[i][k].second;
-            if (a > b) std::swap(a, b);
-            t.table[i + 1][2 * k + 1] = a;
-            t.table[i + 1][2 * k + 2] = b;
-        }
-    rebuild_genotype_index(t);
-    return t;
-}
+using testing_tables::Genotype;
+using testing_tables::make_table;
 
 inline arctype list_of(std::initializer_list<int32_t> v) {
     arctype a = new_list();
@@ -41,6 +26,17 @@ inline IntegerArray all_rows(int32_t n) {
     IntegerArray a = new_list();
     for (int32_t i = 1; i <= n; ++i) a.push_back(i);
     return a;
+}
+
+// Lists, scores and term tables made ready as a construction makes them.
+inline void fresh_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit, int32_t loci) {
+    prepare_lists(ctx, capacity, member_limit);
+    reset_krt_store(ctx);
+    ctx.lists.loci = loci;
+    ctx.lists.lowest_score = -1000.0L;
+    ctx.lists.lowest_slot = 1;
+    reset_partition_list(ctx);
+    build_term_tables(ctx, member_limit);
 }
 
 // The groups of a partition as plain member vectors, in partition order.

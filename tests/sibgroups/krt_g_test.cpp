@@ -31,16 +31,6 @@ std::vector<std::vector<int32_t>> store_entries(const EstimatorContext& ctx) {
     return out;
 }
 
-void fresh_store(EstimatorContext& ctx, int32_t capacity, int32_t member_limit, int32_t loci) {
-    prepare_lists(ctx, capacity, member_limit);
-    reset_krt_store(ctx);
-    ctx.lists.loci = loci;
-    ctx.lists.lowest_score = -1000.0L;
-    ctx.lists.lowest_slot = 1;
-    reset_partition_list(ctx);
-    build_term_tables(ctx, member_limit);
-}
-
 // The filter, then the store, with a score of our choosing.
 void offer_scored(EstimatorContext& ctx, const arctype& s, long double score) {
     if (krt_store_filter(ctx, s)) krt_store_add(ctx, s.data() + 1, high(s), score);
@@ -49,12 +39,12 @@ void offer_scored(EstimatorContext& ctx, const arctype& s, long double score) {
 TEST(KrtStore, FilterKeepsOnlyTheLargerOfTwoNestedKrtsInEitherOrder) {
     dna_type t = make_table({{{1, 2}}, {{1, 2}}, {{1, 3}}, {{2, 3}}});
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_store(ctx, 10, 4, 1);
+    fresh_lists(ctx, 10, 4, 1);
     offer_krt(ctx, list_of({1, 2, 3}), t);
     offer_krt(ctx, list_of({1, 2, 3, 4}), t);
     EXPECT_EQ(store_entries(ctx), (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}}));
 
-    fresh_store(ctx, 10, 4, 1);
+    fresh_lists(ctx, 10, 4, 1);
     offer_krt(ctx, list_of({1, 2, 3, 4}), t);
     EXPECT_FALSE(krt_store_filter(ctx, list_of({1, 2, 3})));
     EXPECT_FALSE(krt_store_filter(ctx, list_of({4, 3, 2, 1})));  // an equal set is refused
@@ -64,7 +54,7 @@ TEST(KrtStore, FilterKeepsOnlyTheLargerOfTwoNestedKrtsInEitherOrder) {
 
 TEST(KrtStore, ChainRunsFromTheNewestEntryAndAWalkRemovesEveryContainedOne) {
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_store(ctx, 10, 9, 1);
+    fresh_lists(ctx, 10, 9, 1);
     offer_scored(ctx, list_of({1, 2}), 1);
     offer_scored(ctx, list_of({5, 6}), 2);
     offer_scored(ctx, list_of({3, 4}), 3);
@@ -81,7 +71,7 @@ TEST(KrtStore, LowestSlotIsRecomputedAfterAWalkRemovedEntries) {
     // Capacity 2: A (1) and B (5); C (9) contains A and takes A's freed slot.
     // The lowest entry is now B, so D (6) must replace B and not C.
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_store(ctx, 2, 9, 1);
+    fresh_lists(ctx, 2, 9, 1);
     offer_scored(ctx, list_of({1, 2}), 1);  // A
     offer_scored(ctx, list_of({3, 4}), 5);  // B
     offer_scored(ctx, list_of({1, 2, 5}), 9);  // C
@@ -93,7 +83,7 @@ TEST(KrtStore, LowestSlotIsRecomputedAfterAWalkRemovedEntries) {
     EXPECT_EQ(ctx.lists.lowest_score, 6.0L);
 
     // A walk that empties the store leaves the reset values.
-    fresh_store(ctx, 2, 9, 1);
+    fresh_lists(ctx, 2, 9, 1);
     offer_scored(ctx, list_of({1, 2}), 1);
     ASSERT_TRUE(krt_store_filter(ctx, list_of({1, 2, 3})));
     EXPECT_EQ(ctx.krt_store.count, 0);
@@ -103,7 +93,7 @@ TEST(KrtStore, LowestSlotIsRecomputedAfterAWalkRemovedEntries) {
 
 TEST(KrtStore, CapacityOneKeepsTheBestAndYieldsToAKrtThatContainsIt) {
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_store(ctx, 1, 9, 1);
+    fresh_lists(ctx, 1, 9, 1);
     offer_scored(ctx, list_of({1, 2}), 3);
     offer_scored(ctx, list_of({3, 4}), 2);  // not above the lowest: stays out
     offer_scored(ctx, list_of({5, 6}), 4);  // better: replaces

@@ -12,38 +12,13 @@
 #include "shell/errors.h"
 #include "shell/workspace.h"
 #include "sibgroups/expansion.h"
+#include "krt_fixture.h"
 #include "shared_data.h"
 
 namespace tarnwell {
 namespace {
 
-using Genotype = std::pair<int32_t, int32_t>;
-
-dna_type make_table(const std::vector<std::vector<Genotype>>& rows) {
-    dna_type t;
-    t.individual_count = static_cast<int32_t>(rows.size());
-    t.locus_count = rows.empty() ? 1 : static_cast<int32_t>(rows[0].size());
-    t.table.assign(rows.size() + 1, IntegerArray(2 * t.locus_count + 1, 0));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t k = 0; k < rows[i].size(); ++k) {
-            t.table[i + 1][2 * k + 1] = std::min(rows[i][k].first, rows[i][k].second);
-            t.table[i + 1][2 * k + 2] = std::max(rows[i][k].first, rows[i][k].second);
-        }
-    rebuild_genotype_index(t);
-    return t;
-}
-
-IntegerArray everyone(const dna_type& t) {
-    IntegerArray a(1, 0);
-    for (int32_t i = 1; i <= t.individual_count; ++i) a.push_back(i);
-    return a;
-}
-
-std::vector<std::vector<int32_t>> groups_of(const partition_type& p) {
-    std::vector<std::vector<int32_t>> g;
-    for (size_t i = 1; i < p.size(); ++i) g.emplace_back(p[i].members.begin() + 1, p[i].members.end());
-    return g;
-}
+using namespace testing_krt;
 
 // Four individuals that fit together at both loci, whichever three are taken.
 const std::vector<std::vector<Genotype>> kFourSibs = {
@@ -95,7 +70,7 @@ TEST(RunKrtT, CompletionLineAndPartition) {
         EstimatorContext ctx(s, &ws);
         const dna_type t = make_table(c.rows);
         partition_type p;
-        run_krt_t(ctx, t, everyone(t), false, p);
+        run_krt_t(ctx, t, all_rows(t.individual_count), false, p);
         EXPECT_EQ(ws.memo.lines(), c.memo);
         EXPECT_EQ(groups_of(p), c.groups);
     }
@@ -107,7 +82,7 @@ TEST(RunKrtT, GroupsKeepTheirScoresAndSingletonsScoreZero) {
     EstimatorContext ctx(s, nullptr);
     const dna_type t = make_table(kOneTriple);
     partition_type p;
-    run_krt_t(ctx, t, everyone(t), false, p);
+    run_krt_t(ctx, t, all_rows(t.individual_count), false, p);
     ASSERT_EQ(p.size(), 3u);
     // (1,1), (1,2), (2,2): ln 3! + ln 0.5 + ln 2.
     EXPECT_NEAR(static_cast<double>(p[1].score), 1.791759, 1e-6);
@@ -128,7 +103,7 @@ TEST(EnumerateTriplets, KrtsInPassOrder) {
     EstimatorSettings s;
     EstimatorContext ctx(s, nullptr);
     nodetype krts(1);
-    enumerate_triplets(ctx, everyone(t), krts, t, 7);
+    enumerate_triplets(ctx, all_rows(t.individual_count), krts, t, 7);
     ASSERT_EQ(krts.size(), 3u);
     // Family A's triple cannot merge in the first pass, so it is listed first.
     EXPECT_EQ(krts[1].list, (arctype{0, 1, 2, 3}));
@@ -144,7 +119,7 @@ TEST(RunKrtT, ShowFlagListsKrtsButNotSingletons) {
     EstimatorContext ctx(s, &ws);
     const dna_type t = make_table(kOneTriple);
     partition_type p;
-    run_krt_t(ctx, t, everyone(t), true, p);
+    run_krt_t(ctx, t, all_rows(t.individual_count), true, p);
     EXPECT_EQ(ws.output_grid.cell(0, 1), "1");
     EXPECT_EQ(ws.output_grid.cell(1, 1), "1");
     EXPECT_EQ(ws.output_grid.cell(2, 1), "2");
@@ -160,7 +135,7 @@ TEST(BuildKrtT, KrtAboveMaxKrtStopsTheJob) {
     const dna_type t = make_table(kFourSibs);
     partition_type p;
     try {
-        run_krt_t(ctx, t, everyone(t), false, p);
+        run_krt_t(ctx, t, all_rows(t.individual_count), false, p);
         FAIL() << "no error";
     } catch (const EInvalidInt& e) {
         EXPECT_STREQ(e.what(), "Max KRT setting too low. See Memory Allocation topic in Help File.");
@@ -174,7 +149,7 @@ TEST(BuildKrtT, CancelRequestEndsTheConstruction) {
     EstimatorContext ctx(s, &ws);
     const dna_type t = make_table(kFourSibs);
     partition_type p;
-    EXPECT_THROW(run_krt_t(ctx, t, everyone(t), false, p), Cancelled);
+    EXPECT_THROW(run_krt_t(ctx, t, all_rows(t.individual_count), false, p), Cancelled);
 }
 
 TEST(BuildKrtT, ProgressBarCountsKrtsWhenOn) {
@@ -184,7 +159,7 @@ TEST(BuildKrtT, ProgressBarCountsKrtsWhenOn) {
     EstimatorContext ctx(s, &ws);
     const dna_type t = make_table(kOneTriple);
     nodetype krts(1);
-    enumerate_triplets(ctx, everyone(t), krts, t, 4);
+    enumerate_triplets(ctx, all_rows(t.individual_count), krts, t, 4);
     partition_type p;
     build_krt_t(ctx, krts, t, p);
     EXPECT_EQ(ws.progress.max(Bar::PartitionLeft), 1);
@@ -253,7 +228,7 @@ TEST(EnumerateTriplets, AgreesWithThePlainPassesOnSimulatedFamilies) {
             Workspace ws;
             EstimatorContext ctx(EstimatorSettings{}, &ws);
             nodetype got(1);
-            enumerate_triplets(ctx, everyone(t), got, t, limit);
+            enumerate_triplets(ctx, all_rows(t.individual_count), got, t, limit);
             bool complete = false;
             const nodetype want = plain_enumeration(ctx, t, limit, complete);
             ASSERT_EQ(got.size(), want.size());
@@ -306,7 +281,7 @@ TEST(EnumerateTriplets, AgreesWithThePlainPassesWithMissingValuesAndManyGenotype
             Workspace ws;
             EstimatorContext ctx(s, &ws);
             nodetype got(1);
-            enumerate_triplets(ctx, everyone(t), got, t, n);
+            enumerate_triplets(ctx, all_rows(t.individual_count), got, t, n);
             bool complete = false;
             const nodetype want = plain_enumeration(ctx, t, n, complete);
             ASSERT_EQ(got.size(), want.size());
@@ -333,7 +308,7 @@ TEST(EnumerateTriplets, FamiliesToldApartOnlyBeyondTheFirstGenotypeWord) {
         s.use_missing_value = missing_mode;
         EstimatorContext ctx(s, nullptr);
         nodetype got(1);
-        enumerate_triplets(ctx, everyone(t), got, t, t.individual_count);
+        enumerate_triplets(ctx, all_rows(t.individual_count), got, t, t.individual_count);
         bool complete = false;
         const nodetype want = plain_enumeration(ctx, t, t.individual_count, complete);
         ASSERT_EQ(got.size(), want.size());
@@ -370,7 +345,7 @@ TEST(RunKrtT, ShrimpDataGivesAPartitionOfCompatibleGroups) {
     s.algorithm = 1;
     EstimatorContext ctx(s, nullptr);
     partition_type p;
-    run_krt_t(ctx, t, everyone(t), false, p);
+    run_krt_t(ctx, t, all_rows(t.individual_count), false, p);
     std::multiset<int32_t> seen;
     for (size_t g = 1; g < p.size(); ++g) {
         EXPECT_TRUE(group_compatible(p[g].members, t, ctx.compat, ctx.compat_scratch)) << g;

@@ -8,38 +8,13 @@
 #include "shell/workspace.h"
 #include "sibgroups/krt_g.h"
 #include "sibgroups/krt_t.h"
+#include "krt_fixture.h"
 #include "shared_data.h"
 
 namespace tarnwell {
 namespace {
 
-using Genotype = std::pair<int32_t, int32_t>;
-
-dna_type make_table(const std::vector<std::vector<Genotype>>& rows) {
-    dna_type t;
-    t.individual_count = static_cast<int32_t>(rows.size());
-    t.locus_count = static_cast<int32_t>(rows[0].size());
-    t.table.assign(rows.size() + 1, IntegerArray(2 * t.locus_count + 1, 0));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t k = 0; k < rows[i].size(); ++k) {
-            t.table[i + 1][2 * k + 1] = std::min(rows[i][k].first, rows[i][k].second);
-            t.table[i + 1][2 * k + 2] = std::max(rows[i][k].first, rows[i][k].second);
-        }
-    rebuild_genotype_index(t);
-    return t;
-}
-
-IntegerArray everyone(const dna_type& t) {
-    IntegerArray a(1, 0);
-    for (int32_t i = 1; i <= t.individual_count; ++i) a.push_back(i);
-    return a;
-}
-
-std::vector<std::vector<int32_t>> groups_of(const partition_type& p) {
-    std::vector<std::vector<int32_t>> g;
-    for (size_t i = 1; i < p.size(); ++i) g.emplace_back(p[i].members.begin() + 1, p[i].members.end());
-    return g;
-}
+using namespace testing_krt;
 
 std::vector<std::string> row_of(const GridModel& grid, int r) {
     std::vector<std::string> cells;
@@ -101,7 +76,7 @@ TEST(EstimatePartition, ErrorIterations) {
         EstimatorContext ctx(error_settings(1, c.iterations, c.max_errors), &ws);
         dna_type t = make_table(kOneError);
         partition_type p;
-        estimate_partition(ctx, t, everyone(t), c.show, p);
+        estimate_partition(ctx, t, all_rows(t.individual_count), c.show, p);
         EXPECT_EQ(constructions(ws), c.constructions);
         EXPECT_EQ(groups_of(p), c.groups);
         EXPECT_EQ(t.table[4][3], c.blanked ? 999 : 7);
@@ -149,7 +124,7 @@ TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
         dna_type t = make_table(kTwoRounds);
         const dna_type before = t;
         partition_type p;
-        estimate_partition(ctx, t, everyone(t), true, p);
+        estimate_partition(ctx, t, all_rows(t.individual_count), true, p);
         EXPECT_EQ(constructions(ws), c.constructions);
         EXPECT_EQ(groups_of(p), c.groups);
         dna_type want = before;
@@ -160,7 +135,7 @@ TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
         Workspace once;
         EstimatorContext direct(error_settings(1, "0", "1"), &once);
         partition_type q;
-        run_krt_t(direct, t, everyone(t), true, q);
+        run_krt_t(direct, t, all_rows(t.individual_count), true, q);
         EXPECT_EQ(ws.output_grid.snapshot(), once.output_grid.snapshot());
         EXPECT_FALSE(ws.output_grid.cell(1, 1).empty());
     }
@@ -190,7 +165,7 @@ TEST(EstimatePartition, ShownKrtsUseLabelsWhenAsked) {
         EstimatorContext ctx(error_settings(1, "0", "0"), &ws);
         dna_type t = make_table(kOneError);
         partition_type p;
-        estimate_partition(ctx, t, everyone(t), true, p);
+        estimate_partition(ctx, t, all_rows(t.individual_count), true, p);
         EXPECT_EQ(ws.output_grid.cell(0, 1), "1");
         EXPECT_EQ(row_of(ws.output_grid, 1), c.row);
     }
@@ -202,7 +177,7 @@ TEST(EstimatePartition, KrtGBlanksTheSameGenotype) {
         EstimatorContext ctx(error_settings(algorithm, "2", "1"), nullptr);
         dna_type t = make_table(kOneError);
         partition_type p;
-        estimate_partition(ctx, t, everyone(t), false, p);
+        estimate_partition(ctx, t, all_rows(t.individual_count), false, p);
         EXPECT_EQ(groups_of(p), (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}}));
         EXPECT_EQ(t.table[4][3], 999);
     }
@@ -234,9 +209,9 @@ TEST(EstimatePartition, WithoutErrorIterationsMatchesTheConstructionCalledDirect
         EstimatorContext a(s, nullptr), b(s, nullptr);
         dna_type t = data;
         partition_type via_pipeline, direct;
-        estimate_partition(a, t, everyone(t), false, via_pipeline);
-        if (algorithm == 1) run_krt_t(b, data, everyone(data), false, direct);
-        else run_krt_g(b, data, everyone(data), false, direct);
+        estimate_partition(a, t, all_rows(t.individual_count), false, via_pipeline);
+        if (algorithm == 1) run_krt_t(b, data, all_rows(data.individual_count), false, direct);
+        else run_krt_g(b, data, all_rows(data.individual_count), false, direct);
         EXPECT_EQ(groups_of(via_pipeline), groups_of(direct));
         EXPECT_EQ(t.table, data.table);
     }
