@@ -16,15 +16,6 @@ namespace {
 
 const char kBadFrequencies[] = "Invalid allele frequencies in Allele Chart";
 
-const std::string& cell_of(const std::vector<std::vector<std::string>>& cells, int64_t col,
-                           int64_t row) {
-    static const std::string kEmpty;
-    if (row < 0 || row >= static_cast<int64_t>(cells.size())) return kEmpty;
-    const auto& r = cells[row];
-    if (col < 0 || col >= static_cast<int64_t>(r.size())) return kEmpty;
-    return r[col];
-}
-
 }  // namespace
 
 AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
@@ -57,7 +48,7 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
                                                       ? static_cast<int64_t>(cells[row].size()) - 1
                                                       : 0);
         for (int64_t j = c; j <= last; ++j) {
-            const std::string& text = cell_of(cells, j, row);
+            const std::string& text = snapshot_cell(cells, j, row);
             if (!is_decimal(text)) continue;
             const std::string number = trim(text);
             double value = 0;
@@ -85,12 +76,12 @@ GroupSizePartition extract_group_size_partition(Workspace& ws) {
     int64_t f = 0;
     const char kBadPartition[] = "Invalid partition in Sibling Group Sizes grid";
     for (size_t r = 1; r < cells.size(); ++r) {
-        const std::string& n_text = cell_of(cells, 1, static_cast<int64_t>(r));
+        const std::string& n_text = snapshot_cell(cells, 1, static_cast<int64_t>(r));
         if (!is_positive_integer(n_text)) continue;
         const int32_t families = str_to_int(n_text);
         std::vector<int32_t> sizes;
         for (int col = 2; col <= 6; ++col) {
-            const std::string& s_text = cell_of(cells, col, static_cast<int64_t>(r));
+            const std::string& s_text = snapshot_cell(cells, col, static_cast<int64_t>(r));
             if (is_positive_integer(s_text)) sizes.push_back(str_to_int(s_text));
         }
         if (sizes.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "charts/chart_rules.h"
+#include "shell/output_files.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
@@ -39,24 +40,10 @@ ChartText read_chart_file(const std::string& file_name) {
     return out;
 }
 
-bool blank(const std::string& cell) {
-    return std::all_of(cell.begin(), cell.end(), [](char c) { return c == ' '; });
-}
-
-void save_chart(Workspace& ws, GridModel& g, const std::string& file_name,
+void save_chart(Workspace& ws, const GridModel& g, const std::string& file_name,
                 const std::string& log_line) {
-    const Cells cells = g.snapshot();
-    std::vector<std::string> lines;
-    for (size_t r = 1; r < cells.size(); ++r) {
-        std::string line;
-        for (size_t c = 1; c < cells[r].size(); ++c) {
-            if (blank(cells[r][c])) break;
-            if (c > 1) line += ',';
-            line += cells[r][c];
-        }
-        lines.push_back(std::move(line));
-    }
-    write_file_atomically(file_name, lines, "\r\n");
+    // The same rows as a saved Output Grid, with CR LF ends.
+    write_file_atomically(file_name, output_grid_lines(g), "\r\n");
     ws.append_line(log_line + file_name);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/tokens.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
@@ -14,13 +15,9 @@ namespace {
 // every keystroke, and a digit string too long for 32 bits simply names no
 // cell of the grid. Returns 0 when the text fails the check.
 int64_t positive_value(const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-    if (b == e) return 0;
+    const std::string t = trim(text);
     int64_t v = 0;
-    for (size_t i = b; i < e; ++i) {
-        char c = text[i];
+    for (char c : t) {
         if (c < '0' || c > '9') return 0;
         v = std::min<int64_t>(v * 10 + (c - '0'), INT64_C(1) << 40);
     }

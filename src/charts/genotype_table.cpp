@@ -16,13 +16,10 @@ namespace {
 
 // A genotype cell's value: digits only once trimmed, within 32 bits.
 bool parse_allele(const std::string& text, int32_t& value) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-    if (b == e) return false;
+    const std::string t = trim(text);
+    if (t.empty()) return false;
     int64_t v = 0;
-    for (size_t i = b; i < e; ++i) {
-        char c = text[i];
+    for (char c : t) {
         if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
         if (v > INT32_MAX) return false;
@@ -59,13 +56,6 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
     // the grid read as empty, so the first of them stops the loop below before
     // anything that large is allocated.
     const auto cells = ws.genotype_chart.snapshot();
-    static const std::string kEmpty;
-    auto cell = [&](int64_t col, int64_t row) -> const std::string& {
-        if (row < 0 || row >= static_cast<int64_t>(cells.size())) return kEmpty;
-        const auto& r = cells[row];
-        if (col < 0 || col >= static_cast<int64_t>(r.size())) return kEmpty;
-        return r[col];
-    };
 
     IntegerMatrix table;
     table.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(cells.size()))) +
@@ -80,7 +70,7 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
         values.push_back(0);
         for (int64_t c = a; c <= b; ++c) {
             int32_t v = 0;
-            if (!parse_allele(cell(c, row), v))
+            if (!parse_allele(snapshot_cell(cells, c, row), v))
                 throw EInvalidInt("Invalid integer in row " + std::to_string(i) + " column " +
                                   std::to_string(c));
             values.push_back(v);

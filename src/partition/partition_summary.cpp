@@ -37,37 +37,31 @@ void partition_summary(Workspace& ws, const partition_type& partition) {
     const std::string c1_text = p.text(Opt::IndivLabelsInColumnsTo);
     const bool labelled = p.checked(Opt::UseLabelsForPartitionSummary) &&
                           is_positive_integer(c0_text) && is_positive_integer(c1_text);
-    int32_t r0 = 0, r1 = 0;
-    if (labelled) {
-        const int32_t c0 = str_to_int(c0_text);
-        const int32_t c1 = str_to_int(c1_text);
-        if (c1 >= c0 && c1 <= grid.col_count() - 1 && genotype_rows(ws, r0, r1)) {
-            ws.append_line("Estimated Partition =");
-            for (int32_t g = 1; g <= groups; ++g) {
-                std::string line = group_head(g);
-                const arctype& members = partition[static_cast<size_t>(g)].members;
-                for (int32_t m = 1; m <= high(members); ++m) {
-                    const int32_t row = r0 + members[static_cast<size_t>(m)] - 1;
-                    std::string label;
-                    for (int32_t c = c0; c <= c1; ++c) label += grid.cell(c, row);
-                    line += ' ';
-                    line += label;
-                }
-                ws.append_line(line);
-            }
-        }
-    } else {
+    // One line per group: its number, then each member by label or by number.
+    auto write_groups = [&](auto member_text) {
         ws.append_line("Estimated Partition =");
         for (int32_t g = 1; g <= groups; ++g) {
             std::string line = group_head(g);
             const arctype& members = partition[static_cast<size_t>(g)].members;
-            for (int32_t m = 1; m <= high(members); ++m)
-                {
+            for (int32_t m = 1; m <= high(members); ++m) {
                 line += ' ';
-                line += std::to_string(members[static_cast<size_t>(m)]);
+                line += member_text(members[static_cast<size_t>(m)]);
             }
             ws.append_line(line);
         }
+    };
+    int32_t r0 = 0, r1 = 0;
+    if (labelled) {
+        const int32_t c0 = str_to_int(c0_text);
+        const int32_t c1 = str_to_int(c1_text);
+        if (c1 >= c0 && c1 <= grid.col_count() - 1 && genotype_rows(ws, r0, r1))
+            write_groups([&](int32_t member) {
+                std::string label;
+                for (int32_t c = c0; c <= c1; ++c) label += grid.cell(c, r0 + member - 1);
+                return label;
+            });
+    } else {
+        write_groups([](int32_t member) { return std::to_string(member); });
     }
 
     const std::string c_text = p.text(Opt::EstimatedSgLabelsInColumn);

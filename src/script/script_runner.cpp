@@ -32,12 +32,6 @@ struct Command {
     FileAction file_action = nullptr;
 };
 
-void clear_sibling_group_sizes(Workspace& ws) {
-    GridModel& g = ws.sibling_group_sizes;
-    for (int r = 1; r < g.row_count(); ++r)
-        for (int c = 1; c < g.col_count(); ++c) g.set_cell(c, r, "");
-}
-
 // clang-format off
 const Command kCommands[] = {
     {"*", Kind::Comment},
@@ -51,7 +45,8 @@ const Command kCommands[] = {
     {"relabel_allele_chart", Kind::Action, Opt::Count_, Opt::Count_, {}, relabel_allele_chart},
     {"clear_memo", Kind::Action, Opt::Count_, Opt::Count_, {}, [](Workspace& ws) { ws.memo.clear(); }},
     {"go", Kind::Go},
-    {"clear_sibling_group_sizes", Kind::Action, Opt::Count_, Opt::Count_, {}, clear_sibling_group_sizes},
+    {"clear_sibling_group_sizes", Kind::Action, Opt::Count_, Opt::Count_, {},
+     [](Workspace& ws) { ws.sibling_group_sizes.clear_data(); }},
 
     {"open_genotype_chart", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, open_genotype_chart},
     {"save_genotype_chart", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, save_genotype_chart},

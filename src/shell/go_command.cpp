@@ -143,14 +143,11 @@ void write_job_log_header(Workspace& ws, const ClockReading& start) {
     }
     if (p.checked(Opt::SpecifyRandomSeed))
         out(">    " + caption(Opt::SpecifyRandomSeed) + " = " + p.text(Opt::RandomSeedText));
-    static constexpr std::pair<Opt, int> kOutputs[] = {
-        {Opt::OutputGenotypeErrorScreen, 4},     {Opt::OutputAlternativeSgAssignments, 5},
-        {Opt::OutputNonexcludedHsgs, 6},         {Opt::OutputNonexcludedParents, 7},
-        {Opt::OutputBootstrapPlotXyData, 8},     {Opt::OutputKrtList, 9},
-        {Opt::UseLabelsForPartitionSummary, 10},
-    };
-    for (auto [id, flag] : kOutputs)
-        if (p.checked(id) && flags[flag]) out(">    " + caption(id));
+    // Flags 4..10 are the output check boxes, in the order the header lists them.
+    for (int f = 4; f <= 10; ++f) {
+        const Opt id = flag_control(f);
+        if (p.checked(id) && flags[f]) out(">    " + caption(id));
+    }
     if (p.checked(Opt::UseMissingValue))
         out(">    Use missing value " + p.text(Opt::MissingValueCode));
     else

@@ -1,6 +1,7 @@
 // A grid of text cells addressed (column, row), row 0 and column 0 the headers.
 // Serves the three charts and the Output Grid.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,5 +46,16 @@ private:
     std::vector<std::vector<std::string>> cells_;  // [row][col], may exceed the counts
     std::vector<Observer> observers_;
 };
+
+// A cell of a snapshot, empty text outside it: lets a range typed past the
+// grid read as empty cells instead of failing.
+inline const std::string& snapshot_cell(const std::vector<std::vector<std::string>>& cells,
+                                        int64_t col, int64_t row) {
+    static const std::string kEmpty;
+    if (row < 0 || row >= static_cast<int64_t>(cells.size())) return kEmpty;
+    const auto& r = cells[static_cast<size_t>(row)];
+    if (col < 0 || col >= static_cast<int64_t>(r.size())) return kEmpty;
+    return r[static_cast<size_t>(col)];
+}
 
 }  // namespace tarnwell

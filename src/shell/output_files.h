@@ -11,7 +11,7 @@ class GridModel;
 class Workspace;
 
 // Rows 1..last, each the cells from column 1 up to the first empty or blank
-// one, joined by ",". Headers are never written.
+// one, joined by ",". Headers are never written. The charts save the same way.
 std::vector<std::string> output_grid_lines(const GridModel& grid);
 
 // Writes the Output Grid, then logs ">Save KRT to file " + path. On failure

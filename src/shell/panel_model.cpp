@@ -38,22 +38,24 @@ EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, b
 }
 
 namespace {
+// Flags 4..10 set a check box (its caption is the option table's); the others
+// grey a group caption.
 struct FlagTarget {
-    Opt control;            // Opt::Count_ for a group caption
-    std::string_view caption;
+    Opt control;                // Opt::Count_ for a group caption
+    std::string_view caption;   // group captions only
 };
 constexpr FlagTarget kFlagTargets[15] = {
     {Opt::Count_, ""},
     {Opt::Count_, "Bootstrap Options"},
     {Opt::Count_, "KRT Algorithm Options"},
     {Opt::Count_, "Triplet Enumeration Options"},
-    {Opt::OutputGenotypeErrorScreen, "Output Genotype Error Screen"},
-    {Opt::OutputAlternativeSgAssignments, "Output Alternative SG Assignments"},
-    {Opt::OutputNonexcludedHsgs, "Output Nonexcluded HSGs"},
-    {Opt::OutputNonexcludedParents, "Output Nonexcluded Parents"},
-    {Opt::OutputBootstrapPlotXyData, "Output Bootstrap Plot XY Data "},
-    {Opt::OutputKrtList, "Output KRT List"},
-    {Opt::UseLabelsForPartitionSummary, "Use Labels for Partition Summary"},
+    {Opt::OutputGenotypeErrorScreen, ""},
+    {Opt::OutputAlternativeSgAssignments, ""},
+    {Opt::OutputNonexcludedHsgs, ""},
+    {Opt::OutputNonexcludedParents, ""},
+    {Opt::OutputBootstrapPlotXyData, ""},
+    {Opt::OutputKrtList, ""},
+    {Opt::UseLabelsForPartitionSummary, ""},
     {Opt::Count_, "Simulation Type"},
     {Opt::Count_, "Sample From Individuals"},
     {Opt::Count_, "Frequency Properties"},
@@ -63,7 +65,11 @@ constexpr FlagTarget kFlagTargets[15] = {
 
 Opt flag_control(int f) { return (f >= 1 && f <= 14) ? kFlagTargets[f].control : Opt::Count_; }
 
-std::string_view flag_caption(int f) { return (f >= 1 && f <= 14) ? kFlagTargets[f].caption : ""; }
+std::string_view flag_caption(int f) {
+    if (f < 1 || f > 14) return "";
+    const FlagTarget& t = kFlagTargets[f];
+    return t.control == Opt::Count_ ? t.caption : option_info(t.control).caption;
+}
 
 bool flag_is_group(int f) { return f >= 1 && f <= 14 && kFlagTargets[f].control == Opt::Count_; }
 

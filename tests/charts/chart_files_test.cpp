@@ -14,6 +14,7 @@
 #include "shell/errors.h"
 #include "shell/workspace.h"
 #include "shared_data.h"
+#include "test_support.h"
 
 namespace tarnwell {
 namespace {
@@ -23,11 +24,7 @@ namespace fs = std::filesystem;
 class ChartFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarnwell_chart_files_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_dir("tarnwell_chart_files_");
     }
     void TearDown() override {
         std::error_code ec;
@@ -36,14 +33,8 @@ class ChartFiles : public ::testing::Test {
     }
     std::string write(const std::string& name, const std::string& bytes) {
         std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        write_whole_file(path, bytes);
         return path;
-    }
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
     std::vector<std::string> row(const GridModel& g, int r) {
         std::vector<std::string> out;
@@ -232,11 +223,11 @@ TEST_F(ChartFiles, SaveStopsAtTheFirstEmptyCell) {
         for (int i = 0; i < n; ++i) s += "\r\n";
         return s;
     };
-    EXPECT_EQ(slurp(path), "1,2\r\n\r\nA\r\n1,2,3,4,5,6,7,8\r\n" + empty_lines(6));
+    EXPECT_EQ(read_whole_file(path), "1,2\r\n\r\nA\r\n1,2,3,4,5,6,7,8\r\n" + empty_lines(6));
     EXPECT_EQ(ws.memo.lines().back(), ">Save Genotype Chart to file " + path);
 
     save_allele_chart(ws, path);
-    EXPECT_EQ(slurp(path), empty_lines(10));  // the old file is replaced
+    EXPECT_EQ(read_whole_file(path), empty_lines(10));  // the old file is replaced
     EXPECT_EQ(ws.memo.lines().back(), ">Save Allele Chart to file " + path);
 }
 
@@ -251,7 +242,7 @@ TEST_F(ChartFiles, RoundTripKeepsTheChart) {
     open_genotype_chart(again, first);
     EXPECT_EQ(again.genotype_chart.snapshot(), before);
     save_genotype_chart(again, second);
-    EXPECT_EQ(slurp(first), slurp(second));
+    EXPECT_EQ(read_whole_file(first), read_whole_file(second));
 
     // An empty row in the middle saves as an empty line; reading moves the rest up.
     Workspace w;
@@ -259,7 +250,7 @@ TEST_F(ChartFiles, RoundTripKeepsTheChart) {
     w.genotype_chart.set_cell(1, 2, "");
     w.genotype_chart.set_cell(2, 2, "");
     save_genotype_chart(w, first);
-    EXPECT_EQ(slurp(first), "1,2\r\n\r\n5,6\r\n");
+    EXPECT_EQ(read_whole_file(first), "1,2\r\n\r\n5,6\r\n");
     open_genotype_chart(w, first);
     EXPECT_EQ(w.genotype_chart.row_count(), 3);
     EXPECT_EQ(w.genotype_chart.cell(1, 2), "5");
@@ -277,14 +268,12 @@ void expect_failed_save_keeps_old_file(Workspace& ws, const fs::path& dir, const
         threw = true;
         message = e.what();
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
+    const std::string bytes = read_whole_file(path);
     int entries = 0;
     for (auto it = fs::directory_iterator(dir); it != fs::directory_iterator(); ++it) ++entries;
     if (!threw) _exit(2);
     if (message.rfind("Cannot write file " + path + ": ", 0) != 0) _exit(3);
-    if (ss.str() != old_bytes) _exit(4);
+    if (bytes != old_bytes) _exit(4);
     if (entries != 1) _exit(5);
     if (ws.memo.size() != 0) _exit(6);
     _exit(0);

@@ -10,20 +10,12 @@
 
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "test_support.h"
 
 namespace tarnwell {
 namespace {
 
 ClockReading at(int64_t day, int32_t ms) { return ClockReading{day, ms, "t", "d"}; }
-
-JobClock fake_clock(std::vector<ClockReading> readings) {
-    auto queue = std::make_shared<std::deque<ClockReading>>(readings.begin(), readings.end());
-    return [queue] {
-        ClockReading r = queue->front();
-        if (queue->size() > 1) queue->pop_front();
-        return r;
-    };
-}
 
 // Two clear families {1, 2, 3} and {4, 5, 6} at two loci, genotypes in
 // columns 1..4, an estimated-label column 5.

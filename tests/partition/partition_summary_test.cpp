@@ -6,19 +6,10 @@
 #include <vector>
 
 #include "shell/workspace.h"
+#include "test_support.h"
 
 namespace tarnwell {
 namespace {
-
-partition_type make_partition(const std::vector<std::vector<int32_t>>& groups) {
-    partition_type p(1);
-    for (const auto& g : groups) {
-        partitionunit u;
-        for (int32_t m : g) u.members.push_back(m);
-        p.push_back(u);
-    }
-    return p;
-}
 
 // Five individuals in grid rows 2..6; labels in columns 1..2, genotypes after.
 struct SummaryFixture : ::testing::Test {

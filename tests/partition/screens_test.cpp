@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/workspace.h"
+#include "test_support.h"
 
 namespace tarnwell {
 namespace {
@@ -30,16 +31,6 @@ dna_type make_table(std::initializer_list<std::initializer_list<Genotype>> rows)
     }
     rebuild_genotype_index(t);
     return t;
-}
-
-partition_type make_partition(std::initializer_list<std::initializer_list<int32_t>> groups) {
-    partition_type p(1);
-    for (const auto& g : groups) {
-        partitionunit u;
-        for (int32_t x : g) u.members.push_back(x);
-        p.push_back(u);
-    }
-    return p;
 }
 
 arctype all_of(const dna_type& t) {

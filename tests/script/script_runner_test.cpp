@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "shell/workspace.h"
+#include "test_support.h"
 
 namespace tarnwell {
 namespace {
@@ -27,11 +28,7 @@ struct ScriptFixture : ::testing::Test {
     ScriptOptions options;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              (std::string("tarnwell_script_") + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_dir("tarnwell_script_");
         options.clock = [] { return ClockReading{1, 0, "T", "D"}; };
         options.on_job_error = [this](const std::string& m) { job_errors.push_back(m); };
     }
@@ -39,7 +36,7 @@ struct ScriptFixture : ::testing::Test {
 
     ScriptOutcome run(const std::string& text) {
         const fs::path file = dir / "script.txt";
-        std::ofstream(file, std::ios::binary) << text;
+        write_whole_file(file, text);
         return run_script(ws, file.string(), options);
     }
     std::vector<std::string> memo() { return ws.memo.lines(); }
@@ -260,11 +257,8 @@ TEST_F(ScriptFixture, FileNamesTakeTheRestOfTheLine) {
     const auto out = run("* saving\nsave_memo   " + target + "  \nsave_output_grid " +
                          (dir / "My Data" / "grid.dat").string() + "\n");
     EXPECT_EQ(out.end, ScriptEnd::Completed) << out.message;
-    std::ifstream in(target);
-    std::ostringstream os;
-    os << in.rdbuf();
     // The completion line comes after the file was written, so it is not in it.
-    EXPECT_EQ(os.str(), "");
+    EXPECT_EQ(read_whole_file(target), "");
     EXPECT_TRUE(fs::exists(dir / "My Data" / "grid.dat"));
     EXPECT_EQ(memo().front(), ">Save KRT to file " + (dir / "My Data" / "grid.dat").string());
 }

@@ -10,22 +10,13 @@
 
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "test_support.h"
 
 namespace tarnwell {
 namespace {
 
 ClockReading at(int64_t day, int32_t ms, const std::string& time = "12:00:00") {
     return ClockReading{day, ms, time, "01/02/27"};
-}
-
-// Hands out the readings in order, the last one again when they run out.
-JobClock fake_clock(std::vector<ClockReading> readings) {
-    auto queue = std::make_shared<std::deque<ClockReading>>(readings.begin(), readings.end());
-    return [queue] {
-        ClockReading r = queue->front();
-        if (queue->size() > 1) queue->pop_front();
-        return r;
-    };
 }
 
 // Two families of two at two loci, laid out as opening a file would.

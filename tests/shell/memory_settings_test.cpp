@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "test_support.h"
+
 namespace tarnwell {
 namespace {
 
@@ -15,19 +17,12 @@ namespace fs = std::filesystem;
 class MemorySettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("tarnwell_settings_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = fresh_test_dir("tarnwell_settings_");
         path_ = (dir_ / kMemorySettingsFile).string();
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    void write(const std::string& content) {
-        std::ofstream out(path_, std::ios::binary);
-        out << content;
-    }
+    void write(const std::string& content) { write_whole_file(path_, content); }
     // The warnings start-up would show, and the limits it would put in force.
     std::vector<std::string> start_up(MemoryLimits* limits = nullptr) {
         std::vector<std::string> warnings;

@@ -11,28 +11,18 @@
 
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "test_support.h"
 
 namespace tarnwell {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
-
 struct OutputFilesFixture : ::testing::Test {
     fs::path dir;
     Workspace ws;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarnwell_output_files_" + std::to_string(::getpid()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_dir("tarnwell_output_files_");
     }
     void TearDown() override { fs::remove_all(dir); }
 };
@@ -69,7 +59,7 @@ TEST_F(OutputFilesFixture, GridRowsStopAtTheFirstEmptyOrBlankCell) {
 TEST_F(OutputFilesFixture, SavingTheGridWritesEveryRowThenLogs) {
     const fs::path file = dir / "grid out.dat";
     save_output_grid(ws, file.string());
-    EXPECT_EQ(read_all(file), std::string(19, '\n'));
+    EXPECT_EQ(read_whole_file(file), std::string(19, '\n'));
     EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Save KRT to file " + file.string()});
 }
 
@@ -92,12 +82,12 @@ TEST_F(OutputFilesFixture, MemoSavedAsItIsOrWithItsLogLine) {
     ws.memo.append("Estimated Partition =");
     const fs::path plain = dir / "memo.txt";
     save_memo(ws, plain.string());
-    EXPECT_EQ(read_all(plain), "> first\n\nEstimated Partition =\n");
+    EXPECT_EQ(read_whole_file(plain), "> first\n\nEstimated Partition =\n");
     EXPECT_EQ(ws.memo.size(), 3u);
 
     const fs::path logged = dir / "memo2.txt";
     save_memo_with_log(ws, logged.string());
-    EXPECT_EQ(read_all(logged),
+    EXPECT_EQ(read_whole_file(logged),
               "> first\n\nEstimated Partition =\n>Save output to file " + logged.string() + "\n");
 }
 
