@@ -15,9 +15,6 @@ namespace tarnwell {
 
 namespace {
 
-const char* const kMaxKrtTooLow =
-    "Max KRT setting too low. See Memory Allocation topic in Help File.";
-
 const long double kLnHalf = std::log(0.5L);
 
 bool genotype_less(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
@@ -411,6 +408,15 @@ void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred) {
     // The lowest entry gone, the next replacement must not evict whatever
     // entry later takes over its slot: find the lowest of what is left.
     if (s == ctx.lists.lowest_slot && ks.count > 0) find_krt_lowest(ctx, 0, false);
+}
+
+void krt_store_find_lowest(EstimatorContext& ctx) {
+    if (ctx.krt_store.count == 0 || ctx.krt_store.head == 0) {
+        ctx.lists.lowest_score = -1000.0L;
+        ctx.lists.lowest_slot = 1;
+        return;
+    }
+    find_krt_lowest(ctx, 0, false);
 }
 
 int32_t entry_size(const EstimatorContext& ctx, int32_t s) {

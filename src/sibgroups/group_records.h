@@ -82,6 +82,10 @@ struct TermTables {
     term_type single_class_terms;
 };
 
+// A group longer than the member limit M.
+inline constexpr const char* kMaxKrtTooLow =
+    "Max KRT setting too low. See Memory Allocation topic in Help File.";
+
 // Sets C and M, sizes the rows and empties both lists; throws EInvalidInt when M
 // exceeds the row width (or C lies outside 1..P).
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit);
@@ -93,6 +97,9 @@ void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, lon
 // Unlinks slot s (pred = its predecessor in the chain, 0 when s is the head) and
 // frees it; when s held the lowest score, the lowest is found again in chain order.
 void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred);
+// The lowest found again after removals: the smallest score held, in the first
+// slot of the chain holding it; an empty store goes back to the starting values.
+void krt_store_find_lowest(EstimatorContext& ctx);
 
 // Members of partition-list entry s (positions 1.. up to the first 0 or M).
 int32_t entry_size(const EstimatorContext& ctx, int32_t s);

@@ -13,27 +13,6 @@ namespace tarnwell {
 
 namespace {
 
-const char* const kMaxKrtMessage =
-    "Max KRT setting too low. See Memory Allocation topic in Help File.";
-
-// The lowest score and slot after entries have left the store: the smallest
-// score and the first slot in chain order that holds it. Without this the
-// lowest slot could name a freed slot that a better KRT has since taken.
-void recompute_lowest(EstimatorContext& ctx) {
-    KrtStore& store = ctx.krt_store;
-    ListBookkeeping& lists = ctx.lists;
-    if (store.count == 0 || store.head == 0) {
-        lists.lowest_score = -1000.0L;
-        lists.lowest_slot = 1;
-        return;
-    }
-    int32_t best = store.head;
-    for (int32_t s = store.next[store.head]; s != 0; s = store.next[s])
-        if (store.scores[s] < store.scores[best]) best = s;
-    lists.lowest_score = store.scores[best];
-    lists.lowest_slot = best;
-}
-
 void index_clear_slot(KrtStoreIndex& index, int32_t slot) {
     if (slot >= static_cast<int32_t>(index.indexed.size())) return;
     for (int32_t m : index.indexed[slot]) {
@@ -165,7 +144,8 @@ bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
         pred = slot;
         slot = follow;
     }
-    if (removed) recompute_lowest(ctx);
+    // Without this the lowest slot could name a freed slot that a better KRT has since taken.
+    if (removed) krt_store_find_lowest(ctx);
     return accept;
 }
 
@@ -214,13 +194,11 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
     const int32_t f = str_to_int(ctx.settings.max_sib_size_for_full_search);
     const int32_t m = std::min(t.individual_count, max_krt);
 
-    prepare_lists(ctx, c, m);
-    reset_krt_store(ctx);
+    prepare_lists(ctx, c, m);  // empties both lists
     index_reset(ctx, c, t.individual_count);
     ctx.lists.loci = depth;
     ctx.lists.lowest_score = -1000.0L;
     ctx.lists.lowest_slot = 1;
-    reset_partition_list(ctx);
     build_term_tables(ctx, m);
 
     ProgressModel* progress = ctx.progress();
@@ -233,7 +211,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
                 krt.assign(1, 0);
                 krt.insert(krt.end(), tree.leaf_members.begin() + tree.leaf_start[leaf],
                            tree.leaf_members.begin() + tree.leaf_start[leaf + 1]);
-                if (high(krt) > m) throw EInvalidInt(kMaxKrtMessage);
+                if (high(krt) > m) throw EInvalidInt(kMaxKrtTooLow);
                 offer_krt(ctx, krt, t);
             }
             // The walk would now hold the next KRT, or still the last one.
@@ -245,7 +223,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
         while (!it.done) {
             if (tree.nodes[path[depth].node].active) {
                 const IntegerArray& krt = path[depth].individuals;
-                if (high(krt) > m) throw EInvalidInt(kMaxKrtMessage);
+                if (high(krt) > m) throw EInvalidInt(kMaxKrtTooLow);
                 offer_krt(ctx, krt, t);
             }
             tree_next(ctx, depth, it, path, t);
@@ -267,7 +245,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
         const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
         members.assign(row, row + size + 1);
         members[0] = 0;
-        if (size > m) throw EInvalidInt(kMaxKrtMessage);
+        if (size > m) throw EInvalidInt(kMaxKrtTooLow);
         if (size > f)
             expand_by_deletion(ctx, members, t);
         else

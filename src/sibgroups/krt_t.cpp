@@ -14,8 +14,6 @@ namespace tarnwell {
 
 namespace {
 
-const char* const kMaxKrtTooLow = "Max KRT setting too low. See Memory Allocation topic in Help File.";
-
 // The sets of one pass, kept as plain member runs. Each set also has a bit
 // mask, and each individual the list of sets that hold it, so that the
 // containment test of a new union looks only at sets sharing its rarest member.
@@ -382,9 +380,8 @@ void build_krt_t(EstimatorContext& ctx, const nodetype& krt_list, const dna_type
     const int32_t full_search = str_to_int(ctx.settings.max_sib_size_for_full_search);
     const int32_t member_limit = std::min(t.individual_count, max_krt);
 
-    prepare_lists(ctx, capacity, member_limit);
+    prepare_lists(ctx, capacity, member_limit);  // empties both lists
     ctx.lists.loci = t.locus_count;
-    reset_partition_list(ctx);
     ctx.lists.lowest_score = -1000.0L;
     ctx.lists.lowest_slot = 1;
     auto& scores = ctx.partition_list.scores;
