@@ -183,7 +183,5 @@ void tree_first(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree
 void tree_next(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree_index_type& path,
                const dna_type& t);
 void trim_tree(EstimatorContext& ctx, const dna_type& t);
-// The same trim by a second walk of the tree for every KRT (slow; kept to check trim_tree).
-void trim_tree_by_visits(EstimatorContext& ctx, const dna_type& t);
 
 }  // namespace tarnwell

@@ -11,6 +11,70 @@
 namespace tarnwell {
 namespace {
 
+// The trim written plainly: a second walk of the tree for every KRT.
+void trim_tree_by_visits(EstimatorContext& ctx, const dna_type& t) {
+    const int32_t depth = t.locus_count;
+    TreeStore& tree = ctx.tree;
+    ProgressModel* progress = ctx.progress();
+    if (progress) progress->set_bar(Bar::KrtListTrim, 0, tree.used, 1, 0);
+    for (int32_t i = 0; i < tree.used; ++i) tree.nodes[i].active = 1;
+
+    TreeIterator outer, inner;
+    krt_tree_index_type path, inner_path;
+    tree_first(ctx, depth, outer, path, t);
+    int32_t j = 1;
+    const int32_t stride = std::max(tree.used / 20, 1);
+    auto tick = [&] {
+        if (!progress || !progress->on(ProgressRow::KrtListTrim)) return;
+        if (j < stride) {
+            ++j;
+        } else {
+            progress->set_position(Bar::KrtListTrim, path[depth].node);
+            ctx.cancel_check();
+            j = 1;
+        }
+    };
+    // is_subset by marks: the answer of the member scan, in linear time.
+    MemberMarks& marks = tree.marks;
+    auto subset = [&](const IntegerArray& a, const IntegerArray& b) {
+        marks.begin(t.individual_count);
+        for (size_t i = 1; i < b.size(); ++i) marks.mark(b[i]);
+        for (size_t i = 1; i < a.size(); ++i)
+            if (!marks.marked(a[i])) return false;
+        return true;
+    };
+
+    while (!outer.done) {
+        const int32_t x = path[depth].node;
+        if (tree.nodes[x].active) {
+            const IntegerArray& xs = path[depth].individuals;
+            const int32_t n = high(xs);
+            inner = outer;
+            inner_path = path;
+            tree_next(ctx, depth, inner, inner_path, t);
+            tick();
+            while (!inner.done) {
+                const int32_t y = inner_path[depth].node;
+                if (tree.nodes[y].active) {
+                    const IntegerArray& ys = inner_path[depth].individuals;
+                    if (n < high(ys)) {
+                        if (subset(xs, ys)) {
+                            tree.nodes[x].active = 0;
+                            break;
+                        }
+                    } else if (subset(ys, xs)) {
+                        tree.nodes[y].active = 0;
+                    }
+                }
+                tree_next(ctx, depth, inner, inner_path, t);
+                tick();
+            }
+        }
+        tree_next(ctx, depth, outer, path, t);
+        tick();
+    }
+}
+
 using namespace testing_krt;
 
 struct Krt {
