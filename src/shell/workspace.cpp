@@ -1,6 +1,7 @@
 #include "shell/workspace.h"
 
 #include "charts/chart_rules.h"
+#include <thread>
 #include <tuple>
 
 #include "shell/errors.h"
@@ -54,6 +55,11 @@ Workspace::Workspace() {
         sibling_group_sizes.set_cell(0, r, std::to_string(r));
     const char* heads[] = {"N", "Gr1", "Gr2", "Gr3", "Gr4", "Gr5"};
     for (int c = 1; c <= 6; ++c) sibling_group_sizes.set_cell(c, 0, heads[c - 1]);
+}
+
+int Workspace::default_thread_count() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
 }
 
 void Workspace::request_cancel() {

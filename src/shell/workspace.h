@@ -3,9 +3,11 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "partition/random.h"
+#include "plots/canvas.h"
 #include "shell/grid_model.h"
 #include "shell/memo_model.h"
 #include "shell/memory_settings.h"
@@ -31,6 +33,12 @@ public:
     ProgressModel progress;
     Random random;
     MemoryLimits limits;
+    // The two plot images; the front end supplies them, none means nothing is drawn.
+    std::unique_ptr<Canvas> coverage_image;   // "Bootstrap Coverage Display"
+    std::unique_ptr<Canvas> histogram_image;  // "Histogram Display"
+    // Threads for replicates and trials; 1 runs every estimate on the job's thread.
+    int threads = default_thread_count();
+    static int default_thread_count();
 
     // Cancel request: an atomic flag; the "Cancel"/"<Cancel>" caption is its view.
     void request_cancel();
