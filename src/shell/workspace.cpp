@@ -62,6 +62,12 @@ int Workspace::default_thread_count() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
+WorkerPool& Workspace::pool() {
+    const int n = threads < 1 ? 1 : threads;
+    if (!pool_ || pool_->threads() != n) pool_ = std::make_unique<WorkerPool>(n);
+    return *pool_;
+}
+
 void Workspace::request_cancel() {
     cancel_.store(true);
     panel.set_text(Opt::CancelCaption, "<Cancel>");

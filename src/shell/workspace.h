@@ -13,6 +13,7 @@
 #include "shell/memory_settings.h"
 #include "shell/panel_model.h"
 #include "shell/progress_model.h"
+#include "shell/worker_pool.h"
 
 namespace tarnwell {
 
@@ -39,11 +40,15 @@ public:
     // Threads for replicates and trials; 1 runs every estimate on the job's thread.
     int threads = default_thread_count();
     static int default_thread_count();
+    // The worker pool, made (again) with the current thread count when asked for.
+    WorkerPool& pool();
 
     // Cancel request: an atomic flag; the "Cancel"/"<Cancel>" caption is its view.
     void request_cancel();
     void clear_cancel();
     bool cancel_pending() const { return cancel_.load(std::memory_order_relaxed); }
+    // For worker threads, whose cancel check only reads the request.
+    const std::atomic<bool>& cancel_request() const { return cancel_; }
     // Lets pending events through, then throws Cancelled (after ">Task Cancelled")
     // when a request is pending.
     void cancel_check();
@@ -59,6 +64,7 @@ public:
 
 private:
     std::atomic<bool> cancel_{false};
+    std::unique_ptr<WorkerPool> pool_;
 };
 
 }  // namespace tarnwell

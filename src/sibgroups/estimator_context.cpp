@@ -1,5 +1,6 @@
 #include "sibgroups/estimator_context.h"
 
+#include "shell/errors.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
@@ -10,14 +11,28 @@ EstimatorContext::EstimatorContext(const EstimatorSettings& s, Workspace* w)
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
 }
 
+EstimatorContext::EstimatorContext(const EstimatorSettings& s, int32_t tree_memory)
+    : settings(s), compat(s.compat()), ws(nullptr) {
+    tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
+}
+
 ProgressModel* EstimatorContext::progress() const { return ws ? &ws->progress : nullptr; }
 
 void EstimatorContext::cancel_check() {
-    if (ws) ws->cancel_check();
+    if (ws) {
+        ws->cancel_check();
+        return;
+    }
+    if ((cancel_request && cancel_request->load(std::memory_order_relaxed)) ||
+        (abort_request && abort_request->load(std::memory_order_relaxed)))
+        throw Cancelled();
 }
 
 void EstimatorContext::append_line(const std::string& line) {
-    if (ws) ws->append_line(line);
+    if (ws)
+        ws->append_line(line);
+    else if (held_lines)
+        held_lines->push_back(line);
 }
 
 }  // namespace tarnwell

@@ -1,6 +1,10 @@
 // Everything one construction needs, in one object: tree store, KRT work
 // arrays, term tables, scratch. One per worker; nothing is program-wide.
 #pragma once
+#include <atomic>
+#include <string>
+#include <vector>
+
 #include "sibgroups/estimator_settings.h"
 #include "sibgroups/group_records.h"
 #include "sibgroups/locus_tree.h"
@@ -14,10 +18,18 @@ class EstimatorContext {
 public:
     // ws may be null: no progress, no cancel, no Output Grid, no memo.
     EstimatorContext(const EstimatorSettings& s, Workspace* ws);
+    // A worker thread's context: no workspace; tree memory as given.
+    EstimatorContext(const EstimatorSettings& s, int32_t tree_memory);
 
     EstimatorSettings settings;
     CompatOptions compat;
     Workspace* ws;
+    // Without a workspace: memo lines are kept here (when set) for the job's
+    // thread to write in order, and the cancel check throws Cancelled when
+    // either flag is up.
+    std::vector<std::string>* held_lines = nullptr;
+    const std::atomic<bool>* cancel_request = nullptr;
+    const std::atomic<bool>* abort_request = nullptr;
 
     PartitionList partition_list;
     KrtStore krt_store;

@@ -1,0 +1,155 @@
+#include "resample/estimate_queue.h"
+
+#include <algorithm>
+
+#include "shell/errors.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+EstimateQueue::EstimateQueue(Workspace& ws, const EstimatorSettings& settings)
+    : ws_(ws), settings_(settings), serial_(ws.threads <= 1) {
+    if (serial_)
+        own_context_ = std::make_unique<EstimatorContext>(settings_, &ws_);
+    else
+        contexts_.resize(static_cast<size_t>(ws_.pool().threads()));
+}
+
+EstimateQueue::~EstimateQueue() {
+    if (serial_) return;
+    abort_.store(true);
+    const int64_t submitted = static_cast<int64_t>(units_.size());
+    ws_.pool().help_until([this, submitted] { return ran_count_.load() == submitted; });
+}
+
+int64_t EstimateQueue::not_run() const {
+    return static_cast<int64_t>(units_.size()) - ran_count_.load();
+}
+
+void EstimateQueue::run_on_worker(Unit& unit, int worker) {
+    auto& ctx = contexts_[static_cast<size_t>(worker)];
+    try {
+        if (abort_.load()) throw Cancelled();
+        if (!ctx) {
+            ctx = std::make_unique<EstimatorContext>(settings_, ws_.limits.tree_memory);
+            ctx->cancel_request = &ws_.cancel_request();
+            ctx->abort_request = &abort_;
+        }
+        ctx->held_lines = &unit.lines;
+        unit.work(*ctx);
+    } catch (const Cancelled&) {
+        unit.cancelled = true;
+    } catch (...) {
+        unit.error = std::current_exception();
+    }
+    if (ctx) ctx->held_lines = nullptr;
+    unit.work = nullptr;  // frees the unit's tables now
+    unit.ran.store(true, std::memory_order_release);
+    ran_count_.fetch_add(1);
+}
+
+void EstimateQueue::stop_cancelled(uint32_t seed) {
+    ws_.random.random_seed = seed;
+    abort_.store(true);
+    ws_.cancel_check();  // writes ">Task Cancelled" and throws
+    throw Cancelled();   // the request was taken back meanwhile: stop all the same
+}
+
+void EstimateQueue::check_after_take_up() {
+    if (!check_pending_) return;
+    check_pending_ = false;
+    if (serial_) {
+        ws_.cancel_check();
+        return;
+    }
+    if (ws_.process_events) ws_.process_events();
+    if (ws_.cancel_pending()) {
+        const bool next_drawn = taken_ < static_cast<int64_t>(units_.size());
+        stop_cancelled(next_drawn ? units_[static_cast<size_t>(taken_)]->seed : ws_.random.random_seed);
+    }
+}
+
+void EstimateQueue::take_up_ready() {
+    while (taken_ < static_cast<int64_t>(units_.size())) {
+        Unit& u = *units_[static_cast<size_t>(taken_)];
+        if (!u.ran.load(std::memory_order_acquire)) return;
+        // The check owed after the previous unit: this unit's draws are made.
+        check_after_take_up();
+        for (const std::string& line : u.lines) ws_.append_line(line);
+        u.lines.clear();
+        if (u.error) {
+            ws_.random.random_seed = u.seed;
+            abort_.store(true);
+            std::rethrow_exception(u.error);
+        }
+        if (u.cancelled) stop_cancelled(u.seed);
+        ++taken_;
+        if (u.done) u.done();
+        u.done = nullptr;
+        check_pending_ = true;
+    }
+}
+
+int64_t EstimateQueue::submit(Work work, Done done) {
+    auto unit = std::make_unique<Unit>();
+    unit->seed = ws_.random.random_seed;
+    unit->work = std::move(work);
+    unit->done = std::move(done);
+    units_.push_back(std::move(unit));
+    const int64_t number = static_cast<int64_t>(units_.size()) - 1;
+    if (serial_) {
+        check_after_take_up();
+        Unit& u = *units_.back();
+        u.work(*own_context_);
+        u.work = nullptr;
+        ++taken_;
+        ran_count_.fetch_add(1);
+        if (u.done) u.done();
+        u.done = nullptr;
+        check_pending_ = true;
+        return number;
+    }
+    Unit* u = units_.back().get();
+    ws_.pool().submit([this, u](int worker) { run_on_worker(*u, worker); });
+    take_up_ready();
+    check_after_take_up();
+    return number;
+}
+
+void EstimateQueue::wait_run(int64_t u) {
+    if (serial_) return;
+    Unit& unit = *units_[static_cast<size_t>(u)];
+    ws_.pool().help_until([&unit] { return unit.ran.load(std::memory_order_acquire); });
+    take_up_ready();
+    if (unit.error || unit.cancelled) {
+        // It must be taken up to report its failure, after every unit before it.
+        ws_.pool().help_until([this, u] {
+            for (int64_t k = taken_; k <= u; ++k)
+                if (!units_[static_cast<size_t>(k)]->ran.load(std::memory_order_acquire)) return false;
+            return true;
+        });
+        take_up_ready();
+    }
+}
+
+void EstimateQueue::throttle() {
+    if (serial_) return;
+    const int64_t limit = 4 * static_cast<int64_t>(ws_.pool().threads());
+    if (not_run() < limit) {
+        take_up_ready();
+        return;
+    }
+    ws_.pool().help_until([this, limit] { return not_run() < limit; });
+    take_up_ready();
+}
+
+void EstimateQueue::drain() {
+    if (!serial_) {
+        const int64_t submitted = static_cast<int64_t>(units_.size());
+        ws_.pool().help_until([this, submitted] { return ran_count_.load() == submitted; });
+        take_up_ready();
+    }
+    check_after_take_up();
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,80 @@
+// Estimates of replicates and trials, run on the worker pool while the job's
+// thread makes every draw in its fixed order. Whatever the thread count, the
+// job sees the serial run: units are taken up in order (memo lines, then the
+// unit's done step, then the cancel check), an error or a cancel stops at the
+// first unit it hit, and the generator is left where the serial run leaves it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sibgroups/estimator_context.h"
+
+namespace tarnwell {
+
+class Workspace;
+
+class EstimateQueue {
+public:
+    using Work = std::function<void(EstimatorContext&)>;
+    using Done = std::function<void()>;
+
+    EstimateQueue(Workspace& ws, const EstimatorSettings& settings);
+    // Stops and waits for the units still running.
+    ~EstimateQueue();
+    EstimateQueue(const EstimateQueue&) = delete;
+    EstimateQueue& operator=(const EstimateQueue&) = delete;
+
+    bool serial() const { return serial_; }
+
+    // Queues a unit whose draws the job's thread has just made; returns its
+    // number. With one thread the unit runs at once on the workspace's own
+    // context (progress, cancel check and memo as in any estimate).
+    // A cancel seen after one unit is taken up stops the job only once the next
+    // unit's draws are made (or at drain), so a cancel always leaves the
+    // generator after the draws of the first unit not completed.
+    int64_t submit(Work work, Done done = {});
+    // Waits until unit u has run, so that what it computed may be read (not
+    // yet taken up). Throws as the serial run would if it or an earlier unit failed.
+    void wait_run(int64_t u);
+    // Keeps the number of units not yet run within bounds (memory).
+    void throttle();
+    // Runs and takes up every unit, then the last cancel check.
+    void drain();
+
+private:
+    struct Unit {
+        Work work;
+        Done done;
+        uint32_t seed = 0;  // the generator after the unit's draws
+        std::vector<std::string> lines;
+        std::exception_ptr error;
+        bool cancelled = false;
+        std::atomic<bool> ran{false};
+    };
+
+    void run_on_worker(Unit& unit, int worker);
+    // Takes up the units that have run, in order.
+    void take_up_ready();
+    [[noreturn]] void stop_cancelled(uint32_t seed);
+    void check_after_take_up();
+    int64_t not_run() const;
+
+    Workspace& ws_;
+    EstimatorSettings settings_;
+    bool serial_;
+    std::unique_ptr<EstimatorContext> own_context_;
+    std::vector<std::unique_ptr<EstimatorContext>> contexts_;  // one per pool thread
+    std::deque<std::unique_ptr<Unit>> units_;
+    int64_t taken_ = 0;          // units taken up
+    bool check_pending_ = false; // a cancel check owed after the last take-up
+    std::atomic<int64_t> ran_count_{0};
+    std::atomic<bool> abort_{false};
+};
+
+}  // namespace tarnwell
