@@ -1,0 +1,116 @@
+#include "plots/axes.h"
+
+#include <cmath>
+
+#include "plots/number_texts.h"
+
+namespace tarnwell {
+
+namespace {
+
+int32_t round_half_even(double v) {
+    return static_cast<int32_t>(std::nearbyint(v));
+}
+
+void line(Canvas& image, PlotPoint from, PlotPoint to) {
+    const PlotPoint a = to_pixel(image, from), b = to_pixel(image, to);
+    image.move_to(a.x, a.y);
+    image.line_to(b.x, b.y);
+}
+
+void tick_pen(Canvas& image, const AxisType& axes) {
+    image.set_pen_color(kBlack);
+    image.set_pen_width(axes.tick_pen_width);
+    image.set_pen_style(PenStyle::Solid);
+}
+
+void draw_x_ticks(Canvas& image, AxisType& axes) {
+    axes.x_step = (axes.x_max - axes.x_min) / axes.x_ticks;
+    for (int i = 0; i <= axes.x_ticks; ++i) {
+        const std::string label =
+            format_fixed(axes.x_min + i * axes.x_step, axes.x_precision, axes.x_digits);
+        tick_pen(image, axes);
+        const int32_t x = round_half_even(
+            axes.length_x * i * axes.x_step / (axes.x_max - axes.x_min) + axes.origin_x);
+        line(image, {x, axes.origin_y}, {x, axes.origin_y - axes.tick_length});
+        const PlotPoint end = to_pixel(image, {x, axes.origin_y - axes.tick_length});
+        image.text_out(end.x - round_half_even(0.5 * image.text_width(label)), end.y, label);
+    }
+}
+
+void draw_y_ticks(Canvas& image, AxisType& axes) {
+    axes.y_step = (axes.y_max - axes.y_min) / axes.y_ticks;
+    for (int i = 0; i <= axes.y_ticks; ++i) {
+        const std::string label =
+            format_fixed(axes.y_min + i * axes.y_step, axes.y_precision, axes.y_digits);
+        tick_pen(image, axes);
+        const int32_t y = round_half_even(
+            axes.length_y * i * axes.y_step / (axes.y_max - axes.y_min) + axes.origin_y);
+        line(image, {axes.origin_x, y}, {axes.origin_x - axes.tick_length, y});
+        const PlotPoint end = to_pixel(image, {axes.origin_x - axes.tick_length, y});
+        image.text_out(end.x - round_half_even(1.1 * image.text_width(label)),
+                       end.y - round_half_even(0.5 * image.text_height(label)), label);
+    }
+}
+
+}  // namespace
+
+PlotPoint data_to_virtual(const AxisType& axes, double u, double v) {
+    return {round_half_even(axes.length_x * u + axes.origin_x),
+            round_half_even(axes.length_y * v + axes.origin_y)};
+}
+
+void draw_axes(Canvas& image, AxisType& axes) {
+    image.set_font(axes.label_font_size, false);
+    image.set_pen_color(kBlack);
+    image.set_pen_style(PenStyle::Solid);
+    image.set_pen_width(axes.axis_pen_width);
+    const PlotPoint origin{axes.origin_x, axes.origin_y};
+    line(image, origin, {axes.origin_x + axes.length_x, axes.origin_y});
+    line(image, origin, {axes.origin_x, axes.origin_y + axes.length_y});
+
+    if (axes.x_show_ticks) draw_x_ticks(image, axes);
+    if (axes.y_show_ticks) draw_y_ticks(image, axes);
+
+    {
+        const int32_t y = axes.origin_y + round_half_even(3.0 * axes.x_label_offset);
+        const PlotPoint p = to_pixel(image, {axes.origin_x, y});
+        const PlotPoint q = to_pixel(image, {axes.origin_x + axes.length_x, y});
+        const int w = image.text_width(axes.x_label);
+        image.text_out(p.x + round_half_even((q.x - p.x - w) / 2.0), p.y, axes.x_label);
+    }
+    {
+        const int32_t x = axes.origin_x + round_half_even(1.5 * axes.y_label_offset);
+        const PlotPoint p = to_pixel(image, {x, axes.origin_y});
+        const PlotPoint q = to_pixel(image, {x, axes.origin_y + axes.length_y});
+        const int h = image.text_height(axes.y_label);
+        image.text_out(p.x - image.text_width(axes.y_label),
+                       p.y + round_half_even((q.y - p.y - h) / 2.0), axes.y_label);
+    }
+    {
+        image.set_font(axes.title_font_size, true);
+        const int32_t y = axes.origin_y + axes.length_y + axes.title_offset;
+        const PlotPoint p = to_pixel(image, {axes.origin_x, y});
+        const PlotPoint q = to_pixel(image, {axes.origin_x + axes.length_x, y});
+        const int w = image.text_width(axes.title);
+        image.text_out(p.x + round_half_even((q.x - p.x - w) / 2.0),
+                       p.y - image.text_height(axes.title), axes.title);
+    }
+}
+
+void draw_polyline(Canvas& image, const RealArray& x, const RealArray& y, const AxisType& axes,
+                   PenStyle style, Color color, int width) {
+    image.set_pen_color(color);
+    image.set_pen_style(style);
+    image.set_pen_width(width);
+    if (x.size() != y.size()) return;
+    for (int32_t i = 1; i <= high(x); ++i) {
+        const PlotPoint p = to_pixel(image, data_to_virtual(axes, x[i], y[i]));
+        if (i == 1)
+            image.move_to(p.x, p.y);
+        else
+            image.line_to(p.x, p.y);
+    }
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,151 @@
+#include "plots/distance_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plots/axes.h"
+#include "plots/number_texts.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+int32_t round_half_even(double v) {
+    return static_cast<int32_t>(std::nearbyint(v));
+}
+
+void line(Canvas& image, PlotPoint from, PlotPoint to) {
+    const PlotPoint a = to_pixel(image, from), b = to_pixel(image, to);
+    image.move_to(a.x, a.y);
+    image.line_to(b.x, b.y);
+}
+
+void black_pen(Canvas& image, int width) {
+    image.set_pen_color(kBlack);
+    image.set_pen_style(PenStyle::Solid);
+    image.set_pen_width(width);
+}
+
+}  // namespace
+
+void build_distance_summary(const result_type& results, summary_type& summary) {
+    summary.assign(1, summary_entry{});
+    const int32_t n = high(results);
+    if (n == 0) return;
+    const auto [lo, hi] = std::minmax_element(results.begin() + 1, results.end());
+    const int32_t low = *lo;
+    for (int32_t v = low; v <= *hi; ++v) summary.push_back({v, 0, 0.0});
+    for (int32_t r = 1; r <= n; ++r) ++summary[results[r] - low + 1].count;
+    int64_t running = 0;
+    for (int32_t c = 1; c <= high(summary); ++c) {
+        running += summary[c].count;
+        summary[c].cumulative_frequency = static_cast<double>(running) / n;
+    }
+}
+
+void write_distance_summary(Workspace& ws, const summary_type& summary) {
+    if (high(summary) == 0) return;
+    ws.append_line("(value,count,cumulative frequency)");
+    int64_t weighted = 0, total = 0;
+    for (int32_t c = 1; c <= high(summary); ++c) {
+        const summary_entry& e = summary[c];
+        ws.append_line(std::to_string(e.value) + "     " + std::to_string(e.count) + "     " +
+                       format_four_places(e.cumulative_frequency));
+        weighted += static_cast<int64_t>(e.count) * e.value;
+        total += e.count;
+    }
+    const long double mean = static_cast<long double>(weighted) / static_cast<long double>(total);
+    ws.append_line("Mean distance = " + format_one_or_two_places(mean));
+}
+
+void draw_histogram(Canvas& image, const AxisType& axes, const summary_type& summary) {
+    const int32_t x0 = axes.origin_x, y0 = axes.origin_y, w = axes.length_x, h = axes.length_y;
+    const int32_t k = high(summary);
+    int64_t n = 0;
+    for (int32_t i = 1; i <= k; ++i) n += summary[i].count;
+
+    clear_plot(image);
+    image.set_font(10, true);
+    StringArray tick_labels(1);
+    for (int j = 0; j <= 10; ++j) tick_labels.push_back(format_fixed(j / 10.0, 15, 1));
+    StringArray bar_labels(1);
+    for (int32_t i = 1; i <= k; ++i) bar_labels.push_back(std::to_string(summary[i].value));
+
+    black_pen(image, 4);
+    line(image, {x0, y0}, {x0 + w, y0});
+    line(image, {x0, y0}, {x0, y0 + h});
+
+    black_pen(image, 2);
+    const double slots = k + 2.0;
+    for (int32_t i = 1; i <= k; ++i) {
+        const int32_t left = round_half_even(w * i / slots + x0);
+        const int32_t right = round_half_even(w * (i + 1) / slots + x0);
+        const int32_t top = round_half_even(static_cast<double>(summary[i].count) * h / n + y0);
+        const PlotPoint a = to_pixel(image, {left, y0}), b = to_pixel(image, {left, top}),
+                        c = to_pixel(image, {right, top}), d = to_pixel(image, {right, y0});
+        image.move_to(a.x, a.y);
+        image.line_to(b.x, b.y);
+        image.line_to(c.x, c.y);
+        image.line_to(d.x, d.y);
+    }
+
+    // Many bars would crowd their labels: every (K div 10 + 1)-th one is labelled.
+    const int32_t every = k / 10 + 1;
+    for (int32_t i = every; i <= k; i += every) {
+        const int32_t mid = round_half_even(w * (i + 0.5) / slots + x0);
+        line(image, {mid, y0}, {mid, y0 - 20});
+        const PlotPoint p = to_pixel(image, {mid, y0 - round_half_even(1.25 * 20)});
+        image.text_out(p.x - round_half_even(image.text_width(bar_labels[i]) / 2.0), p.y,
+                       bar_labels[i]);
+    }
+
+    black_pen(image, 2);
+    for (int j = 0; j <= 10; ++j) {
+        const int32_t y = round_half_even(y0 + h * j / 10.0);
+        line(image, {x0, y}, {x0 - 20, y});
+        const PlotPoint p = to_pixel(image, {x0 - 80, round_half_even(y0 + h * j / 10.0 + 20)});
+        image.text_out(p.x, p.y, tick_labels[j + 1]);
+    }
+
+    {
+        const std::string& text = axes.x_label;
+        const PlotPoint p = to_pixel(image, {x0, y0 - 90}), q = to_pixel(image, {x0 + w, y0 - 90});
+        image.text_out(p.x + round_half_even((q.x - p.x - image.text_width(text)) / 2.0), p.y,
+                       text);
+    }
+    {
+        const std::string& text = axes.y_label;
+        const PlotPoint p = to_pixel(image, {x0 - 120, y0}),
+                        q = to_pixel(image, {x0 - 120, y0 + h});
+        image.text_out(p.x - image.text_width(text),
+                       p.y + round_half_even((q.y - p.y - image.text_height(text)) / 2.0), text);
+    }
+    {
+        image.set_font(14, true);
+        const PlotPoint p = to_pixel(image, {x0, y0 + h + 30});
+        const PlotPoint q = to_pixel(image, {x0 + w, y0 + h + 30});
+        image.text_out(p.x + round_half_even((q.x - p.x - image.text_width(axes.title)) / 2.0),
+                       p.y - image.text_height(axes.title), axes.title);
+    }
+}
+
+void report_distances(Workspace& ws, const result_type& results, const std::string& title,
+                      bool histogram) {
+    ws.append_line("> " + title);
+    summary_type summary;
+    build_distance_summary(results, summary);
+    write_distance_summary(ws, summary);
+    if (!histogram || !ws.histogram_image) return;
+    AxisType axes;
+    axes.origin_x = 400;
+    axes.origin_y = 200;
+    axes.length_x = 700;
+    axes.length_y = 700;
+    axes.x_label = "Partition Distance";
+    axes.y_label = "Frequency";
+    axes.title = title;
+    draw_histogram(*ws.histogram_image, axes, summary);
+}
+
+}  // namespace tarnwell

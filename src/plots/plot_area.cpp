@@ -1,0 +1,20 @@
+#include "plots/plot_area.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwell {
+
+void clear_plot(Canvas& image) {
+    image.set_brush_color(kWhite);
+    image.fill_rect(0, 0, image.width(), image.height());
+}
+
+PlotPoint to_pixel(const Canvas& image, PlotPoint virtual_point) {
+    const int left = 0, top = 0, right = image.width(), bottom = image.height();
+    const double s = std::min((bottom - top) / 1000.0, (right - left) / 1000.0);
+    return {static_cast<int32_t>(std::nearbyint(left + virtual_point.x * s)),
+            static_cast<int32_t>(std::nearbyint(bottom - virtual_point.y * s))};
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,23 @@
+// The drawing area of a plot image and its virtual coordinates: integers with
+// the origin at the bottom-left corner, y upwards, 1000 units across the
+// shorter side.
+#pragma once
+#include <cstdint>
+
+#include "plots/canvas.h"
+
+namespace tarnwell {
+
+struct PlotPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const PlotPoint&) const = default;
+};
+
+// White over the whole drawing area.
+void clear_plot(Canvas& image);
+
+// The pixel of a virtual point (halves round to even).
+PlotPoint to_pixel(const Canvas& image, PlotPoint virtual_point);
+
+}  // namespace tarnwell
