@@ -1,0 +1,112 @@
+#include "gui/qimage_canvas.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+
+#include "shell/errors.h"
+#include "shell/safe_file.h"
+
+namespace tarnwell {
+
+namespace {
+
+QColor to_qcolor(Color c) {
+    return QColor(c.red, c.green, c.blue);
+}
+
+QString to_qstring(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool ends_with_png(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".png";
+}
+
+}  // namespace
+
+QImageCanvas::QImageCanvas(int width, int height)
+    : image_(width, height, QImage::Format_RGB32),
+      pen_(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
+      brush_(Qt::white),
+      // The application's sans-serif face; the plots set only size and boldness.
+      font_(QGuiApplication::font()) {
+    image_.fill(Qt::white);
+}
+
+void QImageCanvas::save(const std::string& path) const {
+    const char* format = ends_with_png(path) ? "PNG" : "BMP";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image_.save(&buffer, format))
+        throw EInvalidInt("Cannot write file " + path + ": no " + format + " encoder");
+    write_file_atomically(path, {std::string(bytes.constData(), static_cast<size_t>(bytes.size()))},
+                          "");
+}
+
+void QImageCanvas::set_pen_color(Color c) {
+    pen_.setColor(to_qcolor(c));
+}
+
+void QImageCanvas::set_pen_style(PenStyle s) {
+    pen_.setStyle(s == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+}
+
+void QImageCanvas::set_pen_width(int w) {
+    pen_.setWidth(w);
+}
+
+void QImageCanvas::set_brush_color(Color c) {
+    brush_ = to_qcolor(c);
+}
+
+void QImageCanvas::set_font(int point_size, bool bold) {
+    font_.setPointSize(point_size);
+    font_.setBold(bold);
+}
+
+void QImageCanvas::move_to(int x, int y) {
+    position_ = QPoint(x, y);
+}
+
+void QImageCanvas::line_to(int x, int y) {
+    const QPoint to(x, y);
+    QPainter p(&image_);
+    p.setPen(pen_);
+    p.drawLine(position_, to);
+    position_ = to;
+}
+
+void QImageCanvas::text_out(int x, int y, const std::string& text) {
+    QPainter p(&image_);
+    p.setFont(font_);
+    p.setPen(Qt::black);
+    const QFontMetrics fm(font_, &image_);
+    p.drawText(QPoint(x, y + fm.ascent()), to_qstring(text));
+}
+
+int QImageCanvas::text_width(const std::string& text) {
+    return QFontMetrics(font_, &image_).horizontalAdvance(to_qstring(text));
+}
+
+int QImageCanvas::text_height(const std::string&) {
+    return QFontMetrics(font_, &image_).height();
+}
+
+void QImageCanvas::fill_rect(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) return;
+    QPainter p(&image_);
+    p.fillRect(QRect(left, top, right - left, bottom - top), brush_);
+}
+
+}  // namespace tarnwell
