@@ -1,9 +1,12 @@
-// Makes the example genotype chart and its truth: 40 individuals in full-sib
-// families of 3 to 8, 6 loci with 8 alleles each, in shuffled order.
+// Makes an example genotype chart and its truth: by default 40 individuals in
+// full-sib families of 3 to 8, 6 loci with 8 alleles each, in shuffled order.
 // Deterministic: the same files come out every time.
 //   g++ -std=c++20 -Isrc examples/make_example.cpp -o /tmp/make_example
 //   /tmp/make_example examples/example_genotypes.txt examples/example_truth.txt
+//   /tmp/make_example examples/bootstrap_genotypes.txt examples/bootstrap_truth.txt 100 10
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,11 +15,17 @@
 using tarnwell::Random;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_example CHART TRUTH\n");
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: make_example CHART TRUTH [INDIVIDUALS LOCI]\n");
         return 2;
     }
-    constexpr int kIndividuals = 40, kLoci = 6, kAlleles = 8;
+    const int kIndividuals = argc == 5 ? std::atoi(argv[3]) : 40;
+    const int kLoci = argc == 5 ? std::atoi(argv[4]) : 6;
+    constexpr int kAlleles = 8;
+    if (kIndividuals < 1 || kLoci < 1) {
+        std::fprintf(stderr, "make_example: INDIVIDUALS and LOCI must be positive\n");
+        return 2;
+    }
     Random rng;
     rng.set_seed(20240611);
 
@@ -31,18 +40,20 @@ int main(int argc, char** argv) {
 
     struct Ind {
         int family;
-        int alleles[kLoci][2];
+        std::vector<std::array<int, 2>> alleles;
     };
     std::vector<Ind> inds;
     // Allele codes as fragment lengths: 120, 122, ..., 134.
     auto allele = [&] { return 120 + 2 * static_cast<int>(rng.random_below(kAlleles)); };
     for (size_t f = 0; f < sizes.size(); ++f) {
-        int parents[2][kLoci][2];
-        for (auto& p : parents)
+        std::vector<std::array<int, 2>> parents[2];
+        for (auto& p : parents) {
+            p.resize(static_cast<size_t>(kLoci));
             for (auto& l : p)
                 for (int& a : l) a = allele();
+        }
         for (int k = 0; k < sizes[f]; ++k) {
-            Ind ind{static_cast<int>(f) + 1, {}};
+            Ind ind{static_cast<int>(f) + 1, std::vector<std::array<int, 2>>(static_cast<size_t>(kLoci))};
             for (int l = 0; l < kLoci; ++l) {
                 int a = parents[0][l][rng.random_below(2)];
                 int b = parents[1][l][rng.random_below(2)];

@@ -1,7 +1,10 @@
 // Task (1) "Estimate Partition": the estimate of the Genotype Chart, its
 // summary and the screens the user asked for.
 #pragma once
+#include "charts/genotype_table.h"
+#include "partition/compatibility.h"
 #include "shell/go_command.h"
+#include "sibgroups/group_records.h"
 
 namespace tarnwell {
 
@@ -10,5 +13,10 @@ class Workspace;
 // Called by Go after the job header and the genotype-error repair. Errors of
 // the extraction and of the pipeline propagate to Go; so does a cancel.
 void estimate_task(Workspace& ws, const JobClock& clock = {});
+
+// The screens the output boxes ask for, of an estimate of t. Without
+// chart_rows the individuals are not the chart's rows and the chart is left alone.
+void write_screens(Workspace& ws, const dna_type& t, const partition_type& partition,
+                   const CompatOptions& compat, bool chart_rows = true);
 
 }  // namespace tarnwell

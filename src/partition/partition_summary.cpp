@@ -28,14 +28,14 @@ std::string group_head(int32_t g) {
 
 }  // namespace
 
-void partition_summary(Workspace& ws, const partition_type& partition) {
+void partition_summary(Workspace& ws, const partition_type& partition, bool chart_rows) {
     const PanelModel& p = ws.panel;
     const GridModel& grid = ws.genotype_chart;
     const int32_t groups = high(partition);
 
     const std::string c0_text = p.text(Opt::IndivLabelsInColumnsFrom);
     const std::string c1_text = p.text(Opt::IndivLabelsInColumnsTo);
-    const bool labelled = p.checked(Opt::UseLabelsForPartitionSummary) &&
+    const bool labelled = chart_rows && p.checked(Opt::UseLabelsForPartitionSummary) &&
                           is_positive_integer(c0_text) && is_positive_integer(c1_text);
     // One line per group: its number, then each member by label or by number.
     auto write_groups = [&](auto member_text) {
@@ -65,7 +65,7 @@ void partition_summary(Workspace& ws, const partition_type& partition) {
     }
 
     const std::string c_text = p.text(Opt::EstimatedSgLabelsInColumn);
-    if (!is_positive_integer(c_text)) return;
+    if (!chart_rows || !is_positive_integer(c_text)) return;
     const int32_t c = str_to_int(c_text);
     if (c > grid.col_count() - 1 || !genotype_rows(ws, r0, r1)) return;
     for (int32_t g = 1; g <= groups; ++g) {

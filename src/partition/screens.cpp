@@ -212,7 +212,7 @@ PairArray hsg_pairs(const partition_type& p, const QuadList& parents) {
     return pairs;
 }
 
-void write_error_screen(Workspace& ws, const IntegerMatrix& records) {
+void write_error_screen(Workspace& ws, const IntegerMatrix& records, bool chart_rows) {
     bool any = false;
     int32_t r0 = 0, c0 = 0;
     std::string code;
@@ -224,6 +224,10 @@ void write_error_screen(Workspace& ws, const IntegerMatrix& records) {
                        std::to_string(r[4]) + ", GT= " + std::to_string(r[5]) + "-" +
                        std::to_string(r[6]));
         // The flagged genotype becomes missing in the chart as well.
+        if (!chart_rows) {
+            any = true;
+            continue;
+        }
         if (!any) {
             r0 = str_to_int(ws.panel.text(Opt::GenotypesInRowsFrom));
             c0 = str_to_int(ws.panel.text(Opt::GenotypesInColumnsFrom));

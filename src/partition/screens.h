@@ -28,7 +28,9 @@ bool parent_genotypes_match(int32_t a, int32_t b, int32_t c, int32_t d);
 bool groups_share_parent(const QuadArray& x, const QuadArray& y);
 PairArray hsg_pairs(const partition_type& p, const QuadList& parents);
 
-void write_error_screen(Workspace& ws, const IntegerMatrix& records);
+// Marks the flagged genotypes missing in the chart too, unless the
+// individuals are not the chart's rows.
+void write_error_screen(Workspace& ws, const IntegerMatrix& records, bool chart_rows = true);
 void write_alternative_assignments(Workspace& ws, const IntegerMatrix& records);
 void write_hsg_pairs(Workspace& ws, const PairArray& pairs);
 void write_nonexcluded_parents(Workspace& ws, const QuadList& parents, int32_t groups,

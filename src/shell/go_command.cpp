@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "partition/estimate_task.h"
+#include "resample/bootstrap.h"
+#include "resample/simulation_task.h"
 #include "shell/errors.h"
 #include "shell/option_table.h"
 #include "shell/tokens.h"
@@ -227,9 +229,12 @@ void go(Workspace& ws, const JobClock& clock) {
         case 0:
             estimate_task(ws, clock);
             break;
+        case 1:
+            run_bootstrap_task(ws);
+            break;
         default:
-            // Tasks (2) to (4) have drivers of their own, not part of this build yet.
-            throw EInvalidInt("Task not available in this version: " + choice_caption(ws, Opt::Task));
+            run_simulation_task(ws);
+            break;
     }
 
     const ClockReading end = read_clock(clock);

@@ -1,0 +1,55 @@
+// Task (2) "Bootstrap Partition": a parametric bootstrap of the estimate of
+// the Genotype Chart, built on two reconstructed parents per estimated group.
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "charts/genotype_table.h"
+#include "plots/distance_report.h"
+#include "resample/boot_records.h"
+#include "resample/estimate_queue.h"
+#include "resample/resampling.h"
+#include "sibgroups/group_records.h"
+
+namespace tarnwell {
+
+class Workspace;
+
+// Rows 2g-1 and 2g of parents (sized 2k x L by the caller) get the two parents
+// of group g. With a missing code, missing alleles are left out and an empty
+// parent is completed (may draw). A locus where a group cannot descend from
+// two parents gives both its parents the missing code (999 without one).
+void reconstruct_parents(Random& random, const partition_type& partition, const dna_type& t,
+                         dna_type& parents, std::optional<int32_t> missing_code);
+
+// The fixed parts of one mode's replicates: the estimate they are measured
+// against and the parents they are drawn from.
+struct ReplicateSource {
+    bootstrap_mode mode = bootstrap_mode::condition_on_alleles;
+    std::shared_ptr<const partition_type> estimate;
+    dna_type parents;
+    std::optional<int32_t> missing_code;
+    int32_t individuals = 0;  // n
+    int32_t loci = 0;
+};
+
+// The draws of one replicate, in their order: the resampled parents, then
+// two alleles per member and locus. Returns the offspring table (no index yet).
+dna_type draw_replicate(Random& random, const ReplicateSource& source, dna_type& resampled);
+
+// Queues the estimate of one drawn replicate; its distance to the source's
+// estimate goes to *distance when it has run.
+int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSource> source,
+                         dna_type offspring, int32_t* distance, EstimateQueue::Done done);
+
+// The missing code of the resampling: only with "Use Missing Value" in tasks (1) and (2).
+std::optional<int32_t> bootstrap_missing_code(const EstimatorSettings& settings);
+
+// One mode's bootstrap of g; one distance per completed replicate in results,
+// which is reset first. The estimate may write the missing code into g.
+void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, bootstrap_mode mode,
+                          dna_type& g, result_type& results);
+
+void run_bootstrap_task(Workspace& ws);
+
+}  // namespace tarnwell
