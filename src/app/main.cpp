@@ -1,10 +1,24 @@
 // The executable. Batch mode runs a script without any window; the window
-// itself comes with its own front end. Task (1) needs no toolkit object, so
-// this program links the core alone.
+// itself comes with its own front end. Batch mode still paints the two plot
+// images, on Qt's offscreen platform, so that they can be saved.
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
+#include "app/progress_line.h"
+#include "gui/qimage_canvas.h"
+#include "plots/plot_area.h"
 #include "script/script_runner.h"
 #include "shell/memory_settings.h"
 #include "shell/workspace.h"
@@ -15,10 +29,14 @@ constexpr int kExitCompleted = 0;
 constexpr int kExitStopped = 1;
 constexpr int kExitUsage = 2;
 
+constexpr const char* kUsage =
+    "Usage: tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
+    "                [--save-coverage FILE]\n"
+    "       tarnwell --help | --version\n";
+
 void print_help(std::ostream& os) {
-    os << "Usage: tarnwell --batch SCRIPT\n"
-          "       tarnwell --help | --version\n"
-          "\n"
+    os << kUsage
+       << "\n"
           "Estimates full-sibling partitions from multi-locus codominant genotypes.\n"
           "\n"
           "  --batch SCRIPT  run the script file SCRIPT without any window. Every line\n"
@@ -28,51 +46,130 @@ void print_help(std::ostream& os) {
           "                  complete job\" to the memo and its message to standard\n"
           "                  error, and the script goes on. Relative file names in the\n"
           "                  script are taken from the working directory.\n"
+          "  --threads N     run bootstrap replicates and simulation trials on N threads\n"
+          "                  (a whole number, at least 1; default: the machine's cores).\n"
+          "                  Results do not depend on N.\n"
+          "  --save-histogram FILE\n"
+          "                  after the script, save the \"Histogram Display\" picture\n"
+          "                  (799 x 451) to FILE: PNG when FILE ends in .png, BMP\n"
+          "                  otherwise.\n"
+          "  --save-coverage FILE\n"
+          "                  the same for the \"Bootstrap Coverage Display\" picture.\n"
           "  --help          show this text\n"
           "  --version       show the version\n"
+          "\n"
+          "The options may come before or after --batch SCRIPT. When standard error is\n"
+          "a terminal, one line on it shows the \"Bootstrap Replications\" and\n"
+          "\"Simulation Trials\" progress (count/total) and the time since the script\n"
+          "started; it is cleared at the end.\n"
           "\n"
           "The memory settings file krt_proj_memory_settings.txt in the working\n"
           "directory is checked at start; a malformed one gives a warning on standard\n"
           "error.\n"
           "\n"
           "Exit status: 0 when the script ran to its end, 1 when an error outside `go`\n"
-          "ended it, 2 for a usage error or a script that cannot be read.\n";
+          "ended it or a picture could not be saved, 2 for a usage error or a script\n"
+          "that cannot be read.\n";
 }
 
 int usage_error(const std::string& why) {
-    std::cerr << "tarnwell: " << why << "\n"
-              << "Usage: tarnwell --batch SCRIPT | --help | --version\n";
+    std::cerr << "tarnwell: " << why << "\n" << kUsage;
     return kExitUsage;
 }
 
-int run_batch(const std::string& script) {
-    auto warn = [](const std::string& message) { std::cerr << "tarnwell: warning: " << message << "\n"; };
-    const tarnwell::MemoryLimits limits = tarnwell::check_memory_settings(warn);
+struct BatchRequest {
+    std::string script;
+    std::optional<int> threads;
+    std::string save_histogram;
+    std::string save_coverage;
+};
+
+// A whole number of at least 1, digits only.
+std::optional<int> parse_thread_count(const std::string& text) {
+    int n = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+    auto [rest, err] = std::from_chars(text.data(), end, n);
+    if (err != std::errc() || rest != end || n < 1) return std::nullopt;
+    return n;
+}
+
+// The offscreen platform tells that it has no runtime directory, which batch
+// mode never uses; everything else Qt says goes on as usual.
+QtMessageHandler qt_default_handler = nullptr;
+void batch_qt_messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (qt_default_handler) qt_default_handler(type, context, text);
+}
+
+bool save_picture(const tarnwell::Canvas* image, const std::string& path) {
+    if (path.empty() || image == nullptr) return true;
+    try {
+        static_cast<const tarnwell::QImageCanvas*>(image)->save(path);
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << std::endl;
+        return false;
+    }
+}
+
+int run_batch(const BatchRequest& request, char* program) {
+    // Text on the plot images needs an application object; no window is opened.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qt_default_handler = qInstallMessageHandler(batch_qt_messages);
+    int qt_argc = 1;
+    char* qt_argv[] = {program, nullptr};
+    QGuiApplication app(qt_argc, qt_argv);
 
     tarnwell::Workspace ws;
-    ws.limits = limits;
-    ws.warn = warn;
-    // Batch mode asks nothing: no asker means No.
-    ws.memo.add_observer([](const std::string& line) { std::cout << line << std::endl; });
+    ws.coverage_image = std::make_unique<tarnwell::QImageCanvas>();
+    ws.histogram_image = std::make_unique<tarnwell::QImageCanvas>();
+    tarnwell::clear_plot(*ws.coverage_image);
+    tarnwell::clear_plot(*ws.histogram_image);
+    if (request.threads) ws.threads = *request.threads;
 
-    tarnwell::ScriptOptions options;
-    options.on_job_error = [](const std::string& message) {
-        std::cout.flush();
-        std::cerr << "tarnwell: job not completed: " << message << std::endl;
-    };
-    const tarnwell::ScriptOutcome outcome = tarnwell::run_script(ws, script, options);
+    tarnwell::ScriptOutcome outcome;
+    {
+        tarnwell::ProgressLine progress(ws.progress, isatty(STDERR_FILENO) == 1);
+        auto warn = [&progress](const std::string& message) {
+            progress.write([&] { std::cerr << "tarnwell: warning: " << message << "\n"; });
+        };
+        ws.limits = tarnwell::check_memory_settings(warn);
+        ws.warn = warn;
+        // Batch mode asks nothing: no asker means No.
+        ws.memo.add_observer([&progress](const std::string& line) {
+            progress.write([&] { std::cout << line << std::endl; });
+        });
+
+        tarnwell::ScriptOptions options;
+        options.on_job_error = [&progress](const std::string& message) {
+            progress.write([&] {
+                std::cout.flush();
+                std::cerr << "tarnwell: job not completed: " << message << std::endl;
+            });
+        };
+        outcome = tarnwell::run_script(ws, request.script, options);
+    }
     std::cout.flush();
+
+    int status = kExitStopped;
     switch (outcome.end) {
         case tarnwell::ScriptEnd::Completed:
-            return kExitCompleted;
+            status = kExitCompleted;
+            break;
         case tarnwell::ScriptEnd::Stopped:
             std::cerr << "tarnwell: " << outcome.message << std::endl;
-            return kExitStopped;
+            status = kExitStopped;
+            break;
         case tarnwell::ScriptEnd::Unreadable:
             std::cerr << "tarnwell: cannot run script: " << outcome.message << std::endl;
-            return kExitUsage;
+            status = kExitUsage;
+            break;
     }
-    return kExitStopped;
+    bool saved = save_picture(ws.histogram_image.get(), request.save_histogram);
+    saved = save_picture(ws.coverage_image.get(), request.save_coverage) && saved;
+    if (!saved && status == kExitCompleted) status = kExitStopped;
+    return status;
 }
 
 }  // namespace
@@ -86,15 +183,38 @@ int main(int argc, char** argv) {
         print_help(std::cout);
         return 0;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--batch") == 0) {
-        if (argc != 3) return usage_error("--batch takes exactly one script file");
-        try {
-            return run_batch(argv[2]);
-        } catch (const std::exception& e) {
-            std::cerr << "tarnwell: " << e.what() << std::endl;
-            return kExitStopped;
+    if (argc == 1) return usage_error("no window in this build; use --batch SCRIPT");
+
+    BatchRequest request;
+    bool have_script = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--batch") {
+            if (!has_value || have_script)
+                return usage_error("--batch takes exactly one script file");
+            request.script = argv[++i];
+            have_script = true;
+        } else if (arg == "--threads") {
+            const auto n = has_value ? parse_thread_count(argv[i + 1]) : std::nullopt;
+            if (!n) return usage_error("--threads takes a whole number of at least 1");
+            request.threads = n;
+            ++i;
+        } else if (arg == "--save-histogram" || arg == "--save-coverage") {
+            if (!has_value || argv[i + 1][0] == '\0')
+                return usage_error(arg + " takes a file name");
+            (arg == "--save-histogram" ? request.save_histogram : request.save_coverage) =
+                argv[++i];
+        } else {
+            return usage_error("unknown argument " + arg);
         }
     }
-    if (argc == 1) return usage_error("no window in this build; use --batch SCRIPT");
-    return usage_error(std::string("unknown argument ") + argv[1]);
+    if (!have_script) return usage_error("--batch SCRIPT is missing");
+
+    try {
+        return run_batch(request, argv[0]);
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << std::endl;
+        return kExitStopped;
+    }
 }
