@@ -102,10 +102,10 @@ void batch_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
     if (qt_default_handler) qt_default_handler(type, context, text);
 }
 
-bool save_picture(const tarnwell::Canvas* image, const std::string& path) {
-    if (path.empty() || image == nullptr) return true;
+bool save_picture(const tarnwell::QImageCanvas& image, const std::string& path) {
+    if (path.empty()) return true;
     try {
-        static_cast<const tarnwell::QImageCanvas*>(image)->save(path);
+        image.save(path);
         return true;
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << std::endl;
@@ -122,8 +122,12 @@ int run_batch(const BatchRequest& request, char* program) {
     QGuiApplication app(qt_argc, qt_argv);
 
     tarnwell::Workspace ws;
-    ws.coverage_image = std::make_unique<tarnwell::QImageCanvas>();
-    ws.histogram_image = std::make_unique<tarnwell::QImageCanvas>();
+    auto coverage = std::make_unique<tarnwell::QImageCanvas>();
+    auto histogram = std::make_unique<tarnwell::QImageCanvas>();
+    const tarnwell::QImageCanvas& coverage_picture = *coverage;
+    const tarnwell::QImageCanvas& histogram_picture = *histogram;
+    ws.coverage_image = std::move(coverage);
+    ws.histogram_image = std::move(histogram);
     tarnwell::clear_plot(*ws.coverage_image);
     tarnwell::clear_plot(*ws.histogram_image);
     if (request.threads) ws.threads = *request.threads;
@@ -166,8 +170,8 @@ int run_batch(const BatchRequest& request, char* program) {
             status = kExitUsage;
             break;
     }
-    bool saved = save_picture(ws.histogram_image.get(), request.save_histogram);
-    saved = save_picture(ws.coverage_image.get(), request.save_coverage) && saved;
+    bool saved = save_picture(histogram_picture, request.save_histogram);
+    saved = save_picture(coverage_picture, request.save_coverage) && saved;
     if (!saved && status == kExitCompleted) status = kExitStopped;
     return status;
 }
