@@ -18,7 +18,7 @@ clockless() { grep -v -e '^> Started at' -e '^> Job completed at' -e '^> Total t
 time_one() {  # threads, output file; prints seconds
     local t0 t1
     t0=$(date +%s%N)
-    "$bin" --threads "$1" --batch "$script" >"$2"
+    "$bin" --threads "$1" --batch "$script" >"$2" || { echo "run failed" >&2; return 1; }
     t1=$(date +%s%N)
     echo "scale=3; ($t1 - $t0) / 1000000000" | bc
 }
@@ -26,8 +26,8 @@ median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 serial=() parallel=()
 for ((i = 0; i < runs; ++i)); do
-    serial+=("$(time_one 1 "$out/serial.txt")")
-    parallel+=("$(time_one "$cores" "$out/parallel.txt")")
+    serial+=("$(time_one 1 "$out/serial.txt")") || exit 1
+    parallel+=("$(time_one "$cores" "$out/parallel.txt")") || exit 1
 done
 if ! diff <(clockless "$out/serial.txt") <(clockless "$out/parallel.txt") >/dev/null; then
     echo "memo differs between 1 and $cores threads" >&2

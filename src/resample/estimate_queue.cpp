@@ -90,7 +90,7 @@ void EstimateQueue::take_up_ready() {
     }
 }
 
-int64_t EstimateQueue::submit(Work work, Done done) {
+int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
     auto unit = std::make_unique<Unit>();
     unit->seed = ws_.random.random_seed;
     unit->work = std::move(work);
@@ -110,7 +110,7 @@ int64_t EstimateQueue::submit(Work work, Done done) {
         return number;
     }
     Unit* u = units_.back().get();
-    ws_.pool().submit([this, u](int worker) { run_on_worker(*u, worker); });
+    ws_.pool().submit([this, u](int worker) { run_on_worker(*u, worker); }, urgent);
     take_up_ready();
     check_after_take_up();
     return number;

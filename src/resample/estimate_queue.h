@@ -38,7 +38,8 @@ public:
     // A cancel seen after one unit is taken up stops the job only once the next
     // unit's draws are made (or at drain), so a cancel always leaves the
     // generator after the draws of the first unit not completed.
-    int64_t submit(Work work, Done done = {});
+    // An urgent unit (one the next draws wait for) runs before queued ones.
+    int64_t submit(Work work, Done done = {}, bool urgent = false);
     // Waits until unit u has run, so that what it computed may be read (not
     // yet taken up). Throws as the serial run would if it or an earlier unit failed.
     void wait_run(int64_t u);

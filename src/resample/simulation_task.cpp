@@ -134,7 +134,8 @@ void run_repeated_trials(Workspace& ws, const EstimatorSettings& settings,
             [&distances, result, bootstrap, &ws] {
                 distances.push_back(result->distance);
                 if (!bootstrap) step_trials(ws);
-            });
+            },
+            bootstrap);
         if (!bootstrap) continue;
 
         queue.wait_run(unit);

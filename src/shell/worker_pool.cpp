@@ -17,10 +17,13 @@ WorkerPool::~WorkerPool() {
     for (auto& t : workers_) t.join();
 }
 
-void WorkerPool::submit(std::function<void(int)> task) {
+void WorkerPool::submit(std::function<void(int)> task, bool urgent) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push_back(std::move(task));
+        if (urgent)
+            tasks_.push_front(std::move(task));
+        else
+            tasks_.push_back(std::move(task));
     }
     queued_.notify_one();
 }

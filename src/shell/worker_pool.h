@@ -20,8 +20,9 @@ public:
 
     int threads() const { return threads_; }
     // A task gets the index of the thread that runs it: 1..threads-1 for the
-    // workers, 0 for a thread helping in help_until.
-    void submit(std::function<void(int)> task);
+    // workers, 0 for a thread helping in help_until. An urgent task goes
+    // before those already queued.
+    void submit(std::function<void(int)> task, bool urgent = false);
     // Runs queued tasks on the calling thread until done() holds; done() is
     // tested again whenever a task ends.
     void help_until(const std::function<bool()>& done);
