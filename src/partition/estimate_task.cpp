@@ -16,8 +16,7 @@ void estimate_task(Workspace& ws, const JobClock& clock) {
     dna_type table;
     extract_genotype_table(ws, table);
 
-    IntegerArray individuals(static_cast<size_t>(table.individual_count) + 1, 0);
-    for (int32_t k = 1; k <= table.individual_count; ++k) individuals[static_cast<size_t>(k)] = k;
+    const IntegerArray individuals = all_individuals(table.individual_count);
 
     // Built after Go's repair, so the missing-value mode is the repaired one.
     EstimatorContext ctx(EstimatorSettings::from_panel(ws.panel), &ws);

@@ -8,16 +8,6 @@ namespace tarnwell {
 
 namespace {
 
-int32_t round_half_even(double v) {
-    return static_cast<int32_t>(std::nearbyint(v));
-}
-
-void line(Canvas& image, PlotPoint from, PlotPoint to) {
-    const PlotPoint a = to_pixel(image, from), b = to_pixel(image, to);
-    image.move_to(a.x, a.y);
-    image.line_to(b.x, b.y);
-}
-
 void tick_pen(Canvas& image, const AxisType& axes) {
     image.set_pen_color(kBlack);
     image.set_pen_width(axes.tick_pen_width);

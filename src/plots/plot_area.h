@@ -20,4 +20,9 @@ void clear_plot(Canvas& image);
 // The pixel of a virtual point (halves round to even).
 PlotPoint to_pixel(const Canvas& image, PlotPoint virtual_point);
 
+// Nearest integer, halves to the even neighbour, as every plot position rounds.
+int32_t round_half_even(double v);
+// A line between two virtual points in the current pen.
+void line(Canvas& image, PlotPoint from, PlotPoint to);
+
 }  // namespace tarnwell

@@ -18,12 +18,6 @@ void size_table(dna_type& t, int32_t rows, int32_t loci) {
     t.table.assign(static_cast<size_t>(rows) + 1, IntegerArray(2 * static_cast<size_t>(loci) + 1, 0));
 }
 
-IntegerArray individual_list(int32_t n) {
-    IntegerArray list(static_cast<size_t>(n) + 1, 0);
-    for (int32_t k = 1; k <= n; ++k) list[static_cast<size_t>(k)] = k;
-    return list;
-}
-
 void write_parent(dna_type& parents, int32_t row, int32_t l, const set_type& alleles) {
     parents.table[row][2 * l - 1] = alleles[1];
     parents.table[row][2 * l] = high(alleles) == 1 ? alleles[1] : alleles[2];
@@ -88,6 +82,21 @@ std::optional<int32_t> bootstrap_missing_code(const EstimatorSettings& settings)
     return std::nullopt;
 }
 
+std::shared_ptr<ReplicateSource> make_replicate_source(Random& random, bootstrap_mode mode,
+                                                       std::shared_ptr<const partition_type> estimate,
+                                                       const dna_type& g,
+                                                       std::optional<int32_t> missing_code) {
+    auto source = std::make_shared<ReplicateSource>();
+    source->mode = mode;
+    source->estimate = estimate;
+    source->missing_code = missing_code;
+    source->individuals = g.individual_count;
+    source->loci = g.locus_count;
+    size_table(source->parents, 2 * high(*estimate), g.locus_count);
+    reconstruct_parents(random, *estimate, g, source->parents, missing_code);
+    return source;
+}
+
 dna_type draw_replicate(Random& random, const ReplicateSource& source, dna_type& resampled) {
     resample_table(random, source.mode, source.parents, resampled, source.missing_code);
     dna_type o;
@@ -114,7 +123,7 @@ int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSo
         [source, table, distance](EstimatorContext& ctx) {
             rebuild_genotype_index(*table);
             partition_type e(1);
-            estimate_partition(ctx, *table, individual_list(source->individuals), false, e);
+            estimate_partition(ctx, *table, all_individuals(source->individuals), false, e);
             *distance = partition_distance(e, *source->estimate);
         },
         std::move(done));
@@ -123,23 +132,14 @@ int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSo
 void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, bootstrap_mode mode,
                           dna_type& g, result_type& results) {
     results.assign(1, 0);
-    const int32_t n = g.individual_count;
     auto estimate = std::make_shared<partition_type>(1);
     {
         EstimatorContext ctx(settings, &ws);
-        estimate_partition(ctx, g, individual_list(n), false, *estimate);
+        estimate_partition(ctx, g, all_individuals(g.individual_count), false, *estimate);
     }
-    auto source = std::make_shared<ReplicateSource>();
-    source->mode = mode;
-    source->estimate = estimate;
-    source->missing_code = bootstrap_missing_code(settings);
-    source->individuals = n;
-    source->loci = g.locus_count;
-    const int32_t k = high(*estimate);
-    size_table(source->parents, 2 * k, g.locus_count);
-    reconstruct_parents(ws.random, *estimate, g, source->parents, source->missing_code);
-    dna_type resampled;
-    size_table(resampled, 2 * k, g.locus_count);
+    const std::shared_ptr<const ReplicateSource> source =
+        make_replicate_source(ws.random, mode, estimate, g, bootstrap_missing_code(settings));
+    dna_type resampled = source->parents;
 
     const int32_t replicates = str_to_int(ws.panel.text(Opt::NumberOfBootstrapReplications));
     ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);

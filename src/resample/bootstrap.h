@@ -33,6 +33,13 @@ struct ReplicateSource {
     int32_t loci = 0;
 };
 
+// The source of a mode's replicates: the estimate of g and the parents
+// reconstructed from g (draws only to complete parents with a missing code).
+std::shared_ptr<ReplicateSource> make_replicate_source(Random& random, bootstrap_mode mode,
+                                                       std::shared_ptr<const partition_type> estimate,
+                                                       const dna_type& g,
+                                                       std::optional<int32_t> missing_code);
+
 // The draws of one replicate, in their order: the resampled parents, then
 // two alleles per member and locus. Returns the offspring table (no index yet).
 dna_type draw_replicate(Random& random, const ReplicateSource& source, dna_type& resampled);

@@ -27,12 +27,6 @@ constexpr ModeBox kModes[] = {{Opt::ConditionOnAlleles, bootstrap_mode::conditio
                               {Opt::ConditionOnGenotypes, bootstrap_mode::condition_on_genotypes},
                               {Opt::UnconditionalBootstrap, bootstrap_mode::unconditional_bootstrap}};
 
-IntegerArray individual_list(int32_t n) {
-    IntegerArray list(static_cast<size_t>(n) + 1, 0);
-    for (int32_t k = 1; k <= n; ++k) list[static_cast<size_t>(k)] = k;
-    return list;
-}
-
 void reset_construction_bars(ProgressModel& progress) {
     for (Bar b : {Bar::KrtListConstruction, Bar::KrtListTrim, Bar::PartitionLeft, Bar::PartitionRight})
         progress.set_position(b, 0);
@@ -60,7 +54,7 @@ void run_single_trial(Workspace& ws, const EstimatorSettings& settings, const Si
     draw_simulated_data(ws.random, in, data);
     EstimatorContext ctx(settings, &ws);
     partition_type estimate(1);
-    estimate_partition(ctx, data.table, individual_list(data.table.individual_count),
+    estimate_partition(ctx, data.table, all_individuals(data.table.individual_count),
                        ws.panel.checked(Opt::OutputKrtList), estimate);
     const int32_t distance = partition_distance(data.truth, estimate);
     step_trials(ws);
@@ -110,25 +104,16 @@ void run_repeated_trials(Workspace& ws, const EstimatorSettings& settings,
             [data, result, modes](EstimatorContext& ctx) {
                 const int32_t n = data->table.individual_count;
                 partition_type estimate(1);
-                estimate_partition(ctx, data->table, individual_list(n), false, estimate);
+                estimate_partition(ctx, data->table, all_individuals(n), false, estimate);
                 result->distance = partition_distance(data->truth, estimate);
                 // Each mode estimates the data again as the last estimate left
                 // it; none of this draws, so it all runs here.
                 for (const ModeBox& m : modes) {
-                    auto source = std::make_shared<ReplicateSource>();
                     auto e = std::make_shared<partition_type>(1);
-                    estimate_partition(ctx, data->table, individual_list(n), false, *e);
-                    source->mode = m.mode;
-                    source->estimate = e;
-                    source->individuals = n;
-                    source->loci = data->table.locus_count;
-                    source->parents.individual_count = 2 * high(*e);
-                    source->parents.locus_count = source->loci;
-                    source->parents.table.assign(static_cast<size_t>(2 * high(*e)) + 1,
-                                                 IntegerArray(2 * static_cast<size_t>(source->loci) + 1, 0));
+                    estimate_partition(ctx, data->table, all_individuals(n), false, *e);
                     Random unused;  // the plain form draws nothing
-                    reconstruct_parents(unused, *e, data->table, source->parents, std::nullopt);
-                    result->sources.push_back(source);
+                    result->sources.push_back(
+                        make_replicate_source(unused, m.mode, e, data->table, std::nullopt));
                 }
             },
             [&distances, result, bootstrap, &ws] {

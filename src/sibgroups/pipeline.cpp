@@ -9,6 +9,12 @@
 
 namespace tarnwell {
 
+IntegerArray all_individuals(int32_t n) {
+    IntegerArray list(static_cast<size_t>(n) + 1, 0);
+    for (int32_t k = 1; k <= n; ++k) list[static_cast<size_t>(k)] = k;
+    return list;
+}
+
 void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& individuals,
                         bool show, partition_type& partition) {
     // A negative count would skip the construction altogether and leave the

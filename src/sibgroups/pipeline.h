@@ -5,6 +5,9 @@
 
 namespace tarnwell {
 
+// The individual list 0, 1..n that every estimate of a whole table takes.
+IntegerArray all_individuals(int32_t n);
+
 // May write the missing-value code into the table.
 void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& individuals,
                         bool show, partition_type& partition);
