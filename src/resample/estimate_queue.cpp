@@ -109,6 +109,9 @@ int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
         check_pending_ = true;
         return number;
     }
+    // Every estimate empties the Output Grid first; workers have no workspace,
+    // so the job's thread does it for them before the first one.
+    if (number == 0) ws_.output_grid.clear_all();
     Unit* u = units_.back().get();
     ws_.pool().submit([this, u](int worker) { run_on_worker(*u, worker); }, urgent);
     take_up_ready();

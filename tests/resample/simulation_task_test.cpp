@@ -43,6 +43,7 @@ struct JobResult {
     std::vector<std::string> memo;
     std::vector<std::string> chart_row_1;
     uint32_t seed_after = 0;
+    std::string output_grid_cell;
 };
 
 JobResult run_job(int threads, const std::string& settings) {
@@ -53,9 +54,10 @@ JobResult run_job(int threads, const std::string& settings) {
                                           settings + "go\n");
     Workspace ws;
     ws.threads = threads;
+    ws.output_grid.set_cell(1, 1, "3");  // as a KRT list of an earlier job leaves it
     const ScriptOutcome outcome = run_script(ws, (dir / "job.txt").string());
     EXPECT_EQ(outcome.end, ScriptEnd::Completed) << outcome.message;
-    JobResult r{masked(ws.memo.lines()), {}, ws.random.random_seed};
+    JobResult r{masked(ws.memo.lines()), {}, ws.random.random_seed, ws.output_grid.cell(1, 1)};
     for (int c = 0; c < ws.genotype_chart.col_count(); ++c) r.chart_row_1.push_back(ws.genotype_chart.cell(c, 1));
     return r;
 }
@@ -90,6 +92,8 @@ TEST(SimulationTask, SameMemoAndGeneratorForEveryThreadCount) {
         EXPECT_EQ(parallel.memo, serial.memo) << c.name;
         EXPECT_EQ(parallel.chart_row_1, serial.chart_row_1) << c.name;
         EXPECT_EQ(parallel.seed_after, serial.seed_after) << c.name;
+        EXPECT_EQ(parallel.output_grid_cell, serial.output_grid_cell) << c.name;
+        EXPECT_EQ(serial.output_grid_cell, "") << c.name;
     }
 }
 
