@@ -114,6 +114,38 @@ TEST(SimulationTask, SingleTrialReport) {
     EXPECT_EQ(r.chart_row_1[14], "1");  // its family
 }
 
+// A type 1 sample writes its estimate into the chart only when its rows are the
+// chart's own rows: everyone taken, in chart order.
+TEST(SimulationTask, SingleSampleAddressesTheChartOnlyWhenItIsTheChart) {
+    struct Case {
+        const char* name;
+        std::string chart;
+        bool writes;
+    };
+    const auto dir = fresh_test_dir("simulation_sample");
+    const Case cases[] = {
+        {"unlabelled: each individual its own group, in order",
+         "open_genotype_chart " TARNWELL_EXAMPLES "/example_genotypes.txt\n"
+         "indiv_labels_in_columns 1 to 1\ngenotypes_in_columns 2 to 13\n",
+         true},
+        {"labelled families in shuffled rows", labelled_chart(dir), false},
+    };
+    for (const auto& c : cases) {
+        write_whole_file(dir / "job.txt", c.chart +
+                                              "task 3\nsingle_trial true\nsimulation_type 1\nsample_size 40\n"
+                                              "go\n");
+        Workspace ws;
+        const ScriptOutcome outcome = run_script(ws, (dir / "job.txt").string());
+        ASSERT_EQ(outcome.end, ScriptEnd::Completed) << outcome.message;
+        // Opening a chart points the estimated-label column just past its data.
+        const int column = std::stoi(ws.panel.text(Opt::EstimatedSgLabelsInColumn));
+        int written = 0;
+        for (int r = 1; r <= 40; ++r) written += !ws.genotype_chart.cell(column, r).empty();
+        EXPECT_EQ(written, c.writes ? 40 : 0) << c.name;
+        EXPECT_EQ(ws.panel.text(Opt::GenotypeGridTitle), "Simulated Data") << c.name;
+    }
+}
+
 TEST(SimulationTask, NoTrialGivesTheTitleAlone) {
     for (const char* task : {"task 3\n", "task 4\n"}) {
         Workspace ws;
