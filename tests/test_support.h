@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/go_command.h"
+#include "shell/job_clock.h"
 #include "sibgroups/group_records.h"
 
 namespace tarnwell {

@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
+#include "shell/partition_records.h"
 #include "shell/types.h"
-#include "sibgroups/group_records.h"
 
 namespace tarnwell {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "charts/genotype_table.h"
 #include "partition/compatibility.h"
-#include "shell/go_command.h"
+#include "shell/job_clock.h"
 #include "sibgroups/group_records.h"
 
 namespace tarnwell {

@@ -1,30 +1,11 @@
-// The Go command: one job of the selected task, with its job log, and the
-// clock that times it. The window's Go button and the script's `go` both call go().
+// The Go command: one job of the selected task, with its job log. The
+// window's Go button and the script's `go` both call go().
 #pragma once
-#include <cstdint>
-#include <functional>
-#include <string>
+#include "shell/job_clock.h"
 
 namespace tarnwell {
 
 class Workspace;
-
-// One reading of the local wall clock: texts for the log, numbers for
-// elapsed times (day number and milliseconds since local midnight).
-struct ClockReading {
-    int64_t day = 0;
-    int32_t ms_of_day = 0;
-    std::string time_text;  // the locale's long time format
-    std::string date_text;  // the locale's short date format
-};
-
-// Tests pass a fake clock; an empty JobClock means the system clock.
-using JobClock = std::function<ClockReading()>;
-
-ClockReading read_system_clock();
-ClockReading read_clock(const JobClock& clock);
-// Correct across midnight through the day term.
-int64_t elapsed_ms(const ClockReading& start, const ClockReading& end);
 
 // Runs one job. Throws EInvalidInt or EConvertError for errors the user can
 // correct, and lets Cancelled through; completion lines only after a driver

@@ -1,22 +1,16 @@
-// Group and partition records, the two scored lists of the KRT work arrays,
-// the term tables and the group score.
+// The two scored lists of the KRT work arrays, the term tables and the group score.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "charts/genotype_table.h"
 #include "partition/compatibility.h"
+#include "shell/partition_records.h"
 #include "shell/types.h"
 
 namespace tarnwell {
 
 class EstimatorContext;
-
-struct partitionunit {
-    long double score = 0;
-    arctype members = new_list();  // ascending, one-based
-};
-using partition_type = std::vector<partitionunit>;  // one-based; element 0 holds no group
 
 using term_type = std::vector<double>;
 using sgarraytype = BooleanArray;
