@@ -1,13 +1,14 @@
 #include "script/script_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <vector>
 
-#include "charts/chart_files.h"
-#include "charts/chart_rules.h"
+#include "script/chart_hints.h"
+#include "script/script_commands.h"
 #include "shell/errors.h"
-#include "shell/output_files.h"
+#include "shell/go_command.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
@@ -16,108 +17,9 @@ namespace tarnwell {
 
 namespace {
 
-enum class Kind { Comment, Action, Go, File, Check, Positive, NonNegative, Spin, Choice, Range, SiblingSizes };
-enum class RangeRule { LastNotBeforeFirst, GenotypeColumns };
-
-using Action = void (*)(Workspace&);
-using FileAction = void (*)(Workspace&, const std::string&);
-
-struct Command {
-    std::string_view word;
-    Kind kind;
-    Opt field = Opt::Count_;
-    Opt last_field = Opt::Count_;  // ranges only
-    RangeRule rule = RangeRule::LastNotBeforeFirst;
-    Action action = nullptr;
-    FileAction file_action = nullptr;
-};
-
-// clang-format off
-const Command kCommands[] = {
-    {"*", Kind::Comment},
-    {"clear_genotype_chart", Kind::Action, Opt::Count_, Opt::Count_, {},
-     [](Workspace& ws) { clear_chart(ws, "GenotypeGrid", false); }},
-    {"rotate_genotype_chart", Kind::Action, Opt::Count_, Opt::Count_, {}, rotate_genotype_chart},
-    {"relabel_genotype_chart", Kind::Action, Opt::Count_, Opt::Count_, {}, relabel_genotype_chart},
-    {"clear_allele_chart", Kind::Action, Opt::Count_, Opt::Count_, {},
-     [](Workspace& ws) { clear_chart(ws, "AlleleFrequencyGrid", false); }},
-    {"rotate_allele_chart", Kind::Action, Opt::Count_, Opt::Count_, {}, rotate_allele_chart},
-    {"relabel_allele_chart", Kind::Action, Opt::Count_, Opt::Count_, {}, relabel_allele_chart},
-    {"clear_memo", Kind::Action, Opt::Count_, Opt::Count_, {}, [](Workspace& ws) { ws.memo.clear(); }},
-    {"go", Kind::Go},
-    {"clear_sibling_group_sizes", Kind::Action, Opt::Count_, Opt::Count_, {},
-     [](Workspace& ws) { ws.sibling_group_sizes.clear_data(); }},
-
-    {"open_genotype_chart", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, open_genotype_chart},
-    {"save_genotype_chart", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, save_genotype_chart},
-    {"open_allele_chart", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, open_allele_chart},
-    {"save_allele_chart", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, save_allele_chart},
-    {"save_output_grid", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, save_output_grid},
-    {"save_memo", Kind::File, Opt::Count_, Opt::Count_, {}, nullptr, save_memo},
-
-    {"output_krt_list", Kind::Check, Opt::OutputKrtList},
-    {"condition_on_alleles", Kind::Check, Opt::ConditionOnAlleles},
-    {"condition_on_genotypes", Kind::Check, Opt::ConditionOnGenotypes},
-    {"unconditional_bootstrap", Kind::Check, Opt::UnconditionalBootstrap},
-    {"numerical_validation_genotype_chart", Kind::Check, Opt::NumericalValidationGenotypeChart},
-    {"unlimited_triplet_iterations", Kind::Check, Opt::UnlimitedTripletIterations},
-    {"specify_random_seed", Kind::Check, Opt::SpecifyRandomSeed},
-    {"single_trial", Kind::Check, Opt::SingleTrial},
-    {"numerical_validation_allele_chart", Kind::Check, Opt::NumericalValidationAlleleChart},
-    {"output_nonexcluded_hsgs", Kind::Check, Opt::OutputNonexcludedHsgs},
-    {"output_nonexcluded_parents", Kind::Check, Opt::OutputNonexcludedParents},
-    {"use_missing_value", Kind::Check, Opt::UseMissingValue},
-    {"output_bootstrap_plot_xy_data", Kind::Check, Opt::OutputBootstrapPlotXyData},
-    {"use_labels_for_partition_summary", Kind::Check, Opt::UseLabelsForPartitionSummary},
-    {"use_suggested_settings", Kind::Check, Opt::UseSuggestedSettings},
-    {"output_genotype_error_screen", Kind::Check, Opt::OutputGenotypeErrorScreen},
-    {"output_alternative_sg_assignments", Kind::Check, Opt::OutputAlternativeSgAssignments},
-
-    {"number_of_bootstrap_replications", Kind::Positive, Opt::NumberOfBootstrapReplications},
-    {"maximum_partition_list_size", Kind::Positive, Opt::MaximumPartitionListSize},
-    {"max_sib_size_for_full_search", Kind::Positive, Opt::MaxSibSizeForFullSearch},
-    {"random_seed_text", Kind::Positive, Opt::RandomSeedText},
-    {"minimum_krt_size", Kind::Positive, Opt::MinimumKrtSize},
-    {"number_of_krt_iterations", Kind::Positive, Opt::NumberOfKrtIterations},
-    {"min_krt_size_increment", Kind::Positive, Opt::MinKrtSizeIncrement},
-    {"maximum_triplet_iterations", Kind::Positive, Opt::MaximumTripletIterations},
-    {"n_repeated_trials", Kind::Positive, Opt::NRepeatedTrials},
-    {"sample_size", Kind::Positive, Opt::SampleSize},
-    {"number_of_loci", Kind::Positive, Opt::NumberOfLoci},
-    {"alleles_per_locus", Kind::Positive, Opt::AllelesPerLocus},
-    {"tree_mem_(MB)", Kind::Positive, Opt::TreeMem},
-
-    {"missing_value_code", Kind::NonNegative, Opt::MissingValueCode},
-    {"estimated_sg_labels_in_column", Kind::NonNegative, Opt::EstimatedSgLabelsInColumn},
-    {"number_of_error_iterations", Kind::NonNegative, Opt::NumberOfErrorIterations},
-    {"maximum_errors_per_locus", Kind::NonNegative, Opt::MaximumErrorsPerLocus},
-
-    {"reduced_search_deletion", Kind::Spin, Opt::ReducedSearchDeletion},
-    {"task", Kind::Choice, Opt::Task},
-    {"select_enumeration_algorithm", Kind::Choice, Opt::SelectEnumerationAlgorithm},
-    {"simulation_type", Kind::Choice, Opt::SimulationType},
-
-    {"genotypes_in_rows", Kind::Range, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo},
-    {"genotypes_in_columns", Kind::Range, Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo,
-     RangeRule::GenotypeColumns},
-    {"indiv_labels_in_columns", Kind::Range, Opt::IndivLabelsInColumnsFrom, Opt::IndivLabelsInColumnsTo},
-    {"group_labels_in_columns", Kind::Range, Opt::GroupLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo},
-    {"loci_in_rows", Kind::Range, Opt::LociInRowsFrom, Opt::LociInRowsTo},
-    {"allele_freq_in_columns", Kind::Range, Opt::AlleleFreqInColumnsFrom, Opt::AlleleFreqInColumnsTo},
-
-    {"add_sibling_group_sizes", Kind::SiblingSizes},
-};
-// clang-format on
-
-const Command* find_command(const std::string& word) {
-    for (const Command& c : kCommands)
-        if (c.word == word) return &c;
-    return nullptr;
-}
-
 // Ends the script: an error outside `go`.
 class ScriptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -129,79 +31,114 @@ std::string rest_after_command(const std::string& line) {
     return trim(std::string_view(line).substr(i));
 }
 
-bool add_sibling_group_sizes(Workspace& ws, const StringArray& tokens) {
+std::string quoted(const std::string& token) {
+    return "'" + token + "'";
+}
+
+// Each setting returns why the line is refused; "" when it was made.
+std::string add_sibling_group_sizes(Workspace& ws, const StringArray& tokens) {
     const int32_t n = high(tokens);
     GridModel& g = ws.sibling_group_sizes;
-    if (n < 3 || n - 1 > g.col_count() - 1) return false;
+    const int columns = g.col_count() - 1;
+    if (n < 3) return "takes N and at least one group size";
+    if (n - 1 > columns)
+        return "takes at most " + std::to_string(columns) + " numbers: N and up to " +
+               std::to_string(columns - 1) + " group sizes";
     for (int32_t k = 2; k <= n; ++k)
-        if (!is_positive_integer(tokens[static_cast<size_t>(k)])) return false;
+        if (!is_positive_integer(tokens[static_cast<size_t>(k)]))
+            return quoted(tokens[static_cast<size_t>(k)]) + " is not a whole number of at least 1";
     for (int r = 1; r < g.row_count(); ++r) {
         if (is_positive_integer(g.cell(1, r))) continue;
         for (int32_t k = 2; k <= n; ++k) g.set_cell(k - 1, r, tokens[static_cast<size_t>(k)]);
-        return true;
+        return "";
     }
-    return false;
+    return "the Sibling Group Sizes grid is full; clear_sibling_group_sizes empties it";
 }
 
-bool set_range(Workspace& ws, const Command& cmd, const StringArray& tokens) {
-    if (high(tokens) != 4 || tokens[3] != "to") return false;
+std::string set_range(Workspace& ws, const ScriptCommand& cmd, const StringArray& tokens) {
+    if (high(tokens) != 4 || tokens[3] != "to")
+        return "takes FIRST to LAST, with the word to in lower case";
     const std::string& a = tokens[2];
     const std::string& b = tokens[4];
-    if (!is_nonnegative_integer(a) || !is_nonnegative_integer(b)) return false;
+    if (!is_nonnegative_integer(a) || !is_nonnegative_integer(b))
+        return "FIRST and LAST must be whole numbers (0 or more)";
     const int64_t first = str_to_int(a);
     const int64_t last = str_to_int(b);
-    if (cmd.rule == RangeRule::GenotypeColumns) {
-        if (first <= 0 || first >= last || (last - first + 1) % 2 != 0) return false;
+    if (cmd.arg() == ScriptArg::GenotypeColumns) {
+        if (first <= 0) return "the first genotype column must be 1 or more";
+        if (first >= last) return "the last genotype column must come after the first";
+        if ((last - first + 1) % 2 != 0)
+            return "the genotype columns must be an even number of columns";
     } else if (last < first) {
-        return false;
+        return "LAST must not be below FIRST";
     }
     ws.panel.set_text(cmd.field, a);
-    ws.panel.set_text(cmd.last_field, b);
-    return true;
+    ws.panel.set_text(cmd.last_field(), b);
+    return "";
 }
 
-// Makes the setting a line names; false when the line is not recognised.
-bool apply_setting(Workspace& ws, const Command& cmd, const StringArray& tokens) {
+std::string apply_setting(Workspace& ws, const ScriptCommand& cmd, const StringArray& tokens) {
+    if (cmd.kind == CommandKind::SiblingSizes) return add_sibling_group_sizes(ws, tokens);
     PanelModel& p = ws.panel;
+    const OptionInfo& info = option_info(cmd.field);
     const int32_t n = high(tokens);
-    switch (cmd.kind) {
-        case Kind::Check: {
-            if (n != 2) return false;
-            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(tokens[2][0])));
-            if (c != 'T' && c != 'F') return false;
+    const std::string arg = n >= 2 ? tokens[2] : "";
+    switch (cmd.arg()) {
+        case ScriptArg::Check: {
+            if (n != 2) return "takes one argument, T or F";
+            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
+            if (c != 'T' && c != 'F') return quoted(arg) + " does not begin with T or F";
             p.set_checked(cmd.field, c == 'T');
-            return true;
+            return "";
         }
-        case Kind::Positive:
-            if (n != 2 || !is_positive_integer(tokens[2])) return false;
-            p.set_text(cmd.field, tokens[2]);
-            return true;
-        case Kind::NonNegative:
-            if (n != 2 || !is_nonnegative_integer(tokens[2])) return false;
-            p.set_text(cmd.field, tokens[2]);
-            return true;
-        case Kind::Spin: {
-            if (n != 2 || !is_nonnegative_integer(tokens[2])) return false;
-            const int32_t v = str_to_int(tokens[2]);
-            const OptionInfo& info = option_info(cmd.field);
-            if (v < info.min || v > info.max) return false;
+        case ScriptArg::Positive:
+            if (n != 2) return "takes one argument, a whole number of at least 1";
+            if (!is_positive_integer(arg))
+                return quoted(arg) + " is not a whole number of at least 1";
+            p.set_text(cmd.field, arg);
+            return "";
+        case ScriptArg::NonNegative:
+            if (n != 2) return "takes one argument, a whole number (0 or more)";
+            if (!is_nonnegative_integer(arg))
+                return quoted(arg) + " is not a whole number (0 or more)";
+            p.set_text(cmd.field, arg);
+            return "";
+        case ScriptArg::Spin: {
+            const std::string bounds = "a whole number from " + std::to_string(info.min) + " to " +
+                                       std::to_string(info.max);
+            if (n != 2) return "takes one argument, " + bounds;
+            if (!is_nonnegative_integer(arg)) return quoted(arg) + " is not " + bounds;
+            const int32_t v = str_to_int(arg);
+            if (v < info.min || v > info.max) return quoted(arg) + " is not " + bounds;
             p.set_spin_value(cmd.field, v);
-            return true;
+            return "";
         }
-        case Kind::Choice: {
-            if (n != 2 || !is_positive_integer(tokens[2])) return false;
-            const int32_t d = str_to_int(tokens[2]);
-            if (d > option_info(cmd.field).max) return false;
-            p.set_choice(cmd.field, d - 1);
-            return true;
+        case ScriptArg::Choice: {
+            const std::string bounds = "a whole number from 1 to " + std::to_string(info.max);
+            if (n != 2) return "takes one argument, " + bounds;
+            if (!is_positive_integer(arg) || str_to_int(arg) > info.max)
+                return quoted(arg) + " is not " + bounds;
+            p.set_choice(cmd.field, str_to_int(arg) - 1);
+            return "";
         }
-        case Kind::Range:
+        case ScriptArg::Range:
+        case ScriptArg::GenotypeColumns:
             return set_range(ws, cmd, tokens);
-        case Kind::SiblingSizes:
-            return add_sibling_group_sizes(ws, tokens);
-        default:
-            return false;
+        case ScriptArg::None:
+            break;
     }
+    return "unknown command";
+}
+
+std::string unknown_command_reason(const std::string& word) {
+    std::string lower = word;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower != word && find_script_command(lower))
+        return "unknown command (commands are lower case: " + lower + ")";
+    if (word.size() > 1 && word[0] == '*')
+        return "unknown command (a comment is * followed by a blank)";
+    return "unknown command";
 }
 
 void problem_line(Workspace& ws, const StringArray& tokens) {
@@ -210,61 +147,111 @@ void problem_line(Workspace& ws, const StringArray& tokens) {
     ws.append_line(line);
 }
 
+// "line 3", "lines 3 and 5", "lines 3, 5 and 8"
+std::string line_list(const std::vector<int>& lines) {
+    std::string out = lines.size() == 1 ? "line " : "lines ";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
+        out += std::to_string(lines[i]);
+    }
+    return out;
+}
+
+bool task_reads_genotype_chart(const PanelModel& p) {
+    const int task = p.choice(Opt::Task);
+    return task == 0 || task == 1 || p.choice(Opt::SimulationType) == 0;
+}
+
 struct Runner {
+    Runner(Workspace& w, const ScriptOptions& o, ScriptOutcome& out)
+        : ws(w), options(o), outcome(out) {}
+
     Workspace& ws;
     const ScriptOptions& options;
+    ScriptOutcome& outcome;
     bool skip = false;
+    std::vector<int> failed_lines;  // refused since the last go
+    bool missing_code_set = false;  // missing_value_code set since the last job
 
-    void run_go() {
-        if (!skip) {
+    void report(int line, ReportKind kind, const std::string& text) {
+        if (options.on_report) options.on_report({line, kind, text});
+    }
+
+    void run_go(int line) {
+        if (skip) {
+            ++outcome.skipped_jobs;
+            report(line, ReportKind::Skipped, "go skipped: " + line_list(failed_lines) + " failed");
+        } else {
+            warn_unused_missing_code(line);
             try {
                 go(ws, options.clock);
             } catch (const Cancelled& e) {
-                job_failed(e.what());
+                job_failed(line, e.what());
             } catch (const std::exception& e) {
-                job_failed(e.what());
+                job_failed(line, e.what());
             }
         }
         skip = false;
+        failed_lines.clear();
     }
 
-    void job_failed(const std::string& message) {
+    // The code means something only while "Use Missing Value" is on, or when
+    // Go turns it on for the error iterations.
+    void warn_unused_missing_code(int line) {
+        const PanelModel& p = ws.panel;
+        if (missing_code_set && !p.checked(Opt::UseMissingValue) &&
+            !is_positive_integer(p.text(Opt::NumberOfErrorIterations)))
+            report(line, ReportKind::Warning,
+                   "warning: missing_value_code is set but use_missing_value is off: the code is "
+                   "read as an allele");
+        missing_code_set = false;
+    }
+
+    void job_failed(int line, const std::string& message) {
+        ++outcome.failed_jobs;
         ws.append_line(">Unable to complete job");
         if (options.on_job_error) options.on_job_error(message);
+        report(line, ReportKind::JobFailed, "job not completed: " + message);
+        if (task_reads_genotype_chart(ws.panel))
+            if (const auto hint = genotype_chart_hint(ws))
+                report(line, ReportKind::Hint, "hint: " + *hint);
     }
 
-    void run_line(const std::string& line) {
+    void run_line(int number, const std::string& line) {
         const StringArray tokens = split_tokens(line);
         if (high(tokens) == 0) throw ScriptError("the line holds no command");
-        const Command* cmd = find_command(tokens[1]);
-        bool recognised = false;
-        if (cmd) {
+        const ScriptCommand* cmd = find_script_command(tokens[1]);
+        std::string reason;
+        if (!cmd) {
+            reason = unknown_command_reason(tokens[1]);
+        } else {
             switch (cmd->kind) {
-                case Kind::Comment:
-                    recognised = true;
+                case CommandKind::Comment:
                     break;
-                case Kind::Action:
+                case CommandKind::Action:
                     cmd->action(ws);
-                    recognised = true;
                     break;
-                case Kind::Go:
-                    run_go();
-                    recognised = true;
+                case CommandKind::Go:
+                    run_go(number);
                     break;
-                case Kind::File: {
+                case CommandKind::File:
                     if (high(tokens) < 2) throw ScriptError(tokens[1] + " needs a file name");
                     cmd->file_action(ws, rest_after_command(line));
-                    recognised = true;
                     break;
-                }
-                default:
-                    recognised = apply_setting(ws, *cmd, tokens);
+                case CommandKind::Option:
+                case CommandKind::SiblingSizes:
+                    reason = apply_setting(ws, *cmd, tokens);
+                    if (reason.empty() && cmd->field == Opt::MissingValueCode)
+                        missing_code_set = true;
                     break;
             }
         }
-        if (!recognised) {
+        if (!reason.empty()) {
             problem_line(ws, tokens);
             skip = true;
+            failed_lines.push_back(number);
+            ++outcome.refused_lines;
+            report(number, ReportKind::Refused, line + ": " + reason);
         }
     }
 };
@@ -297,10 +284,10 @@ ScriptOutcome run_script(Workspace& ws, const std::string& path, const ScriptOpt
         return outcome;
     }
 
-    Runner runner{ws, options};
+    Runner runner(ws, options, outcome);
     for (const Line& line : lines) {
         try {
-            runner.run_line(line.text);
+            runner.run_line(line.number, line.text);
         } catch (const std::exception& e) {
             outcome.end = ScriptEnd::Stopped;
             outcome.message = "Script " + path + " stopped at line " + std::to_string(line.number) +

@@ -1,4 +1,5 @@
-// Every control of the control panel: kind, caption as shown, default, script key.
+// Every control of the control panel: kind, caption as shown, default, script key
+// and the form of the script command's argument.
 // The panel model, the job log, the script runner and the window all read it.
 #pragma once
 #include <array>
@@ -86,6 +87,18 @@ enum class OptKind { Text, Check, Choice, Spin, Caption };
 
 enum class Page { SingleGenerationTasks, GenotypeChart, AlleleChart, Progress, System };
 
+// The argument a script command takes to set the option, and its test.
+enum class ScriptArg {
+    None,         // no script command sets it
+    Check,        // T or F, by the first character
+    Positive,     // the positive-integer check
+    NonNegative,  // the non-negative-integer check
+    Spin,         // the non-negative-integer check, within min..max
+    Choice,       // the positive-integer check, at most the number of items
+    Range,        // first "to" last, last >= first; the next row is the "to" field
+    GenotypeColumns,  // a range with first > 0, first < last and an even count
+};
+
 struct OptionInfo {
     Opt id;
     OptKind kind;
@@ -94,11 +107,15 @@ struct OptionInfo {
     std::string_view caption;  // exactly as shown, trailing blanks included
     std::string_view default_text;  // Text/Spin/Caption: the text; Check: "1"/"0"; Choice: zero-based index
     std::string_view script_key;    // "" when no script command sets it
+    ScriptArg script_arg = ScriptArg::None;
     int min = 0;  // Spin: range; Choice: number of items in max
     int max = 0;
     // Choice items, in order ("" past the last).
     std::array<std::string_view, 4> items{};
     std::string_view hint{};  // tooltip, "" when none
+    // The control as the script reference names it, where its caption alone
+    // does not say ("" when the caption does).
+    std::string_view script_control{};
 };
 
 const OptionInfo& option_info(Opt id);

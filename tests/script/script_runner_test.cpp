@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,12 +26,16 @@ struct ScriptFixture : ::testing::Test {
     fs::path dir;
     Workspace ws;
     std::vector<std::string> job_errors;
+    std::vector<std::string> reports;  // "N: text"
     ScriptOptions options;
 
     void SetUp() override {
         dir = fresh_test_dir("tarnwell_script_");
         options.clock = [] { return ClockReading{1, 0, "T", "D"}; };
         options.on_job_error = [this](const std::string& m) { job_errors.push_back(m); };
+        options.on_report = [this](const ScriptReport& r) {
+            reports.push_back(std::to_string(r.line) + ": " + r.text);
+        };
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -40,6 +45,11 @@ struct ScriptFixture : ::testing::Test {
         return run_script(ws, file.string(), options);
     }
     std::vector<std::string> memo() { return ws.memo.lines(); }
+    // A chart file in the test folder, opened by the script's first line.
+    std::string chart(const std::string& text) {
+        write_whole_file(dir / "chart.txt", text);
+        return "open_genotype_chart " + (dir / "chart.txt").string() + "\n";
+    }
 };
 
 std::string problem(const std::string& tokens) { return ">Problem with command:  " + tokens; }
@@ -271,6 +281,167 @@ TEST_F(ScriptFixture, ChartRoundTripThroughTheScript) {
     EXPECT_EQ(out.end, ScriptEnd::Completed) << out.message;
     EXPECT_EQ(ws.genotype_chart.cell(1, 2), "5");
     EXPECT_TRUE(fs::exists(dir / "chart out.txt"));
+}
+
+// Each refused line is reported with its physical line number and the reason;
+// the memo gets exactly its problem line, as before.
+TEST_F(ScriptFixture, RefusedLinesAreReportedWithTheirReason) {
+    const auto out = run(
+        "* blank line 2 still counts\n"
+        "\n"
+        "genotypes_in_columns 1 to 13\n"
+        "genotypes_in_columns 0 to 11\n"
+        "genotypes_in_columns 4 to 4\n"
+        "genotypes_in_rows 2 TO 50\n"
+        "genotypes_in_rows 5 to 4\n"
+        "genotypes_in_rows 1 to x\n"
+        "Task 1\n"
+        "*run\n"
+        "tusk 1\n"
+        "task 5\n"
+        "task\n"
+        "use_missing_value yes\n"
+        "use_missing_value\n"
+        "maximum_partition_list_size 0\n"
+        "missing_value_code -1\n"
+        "reduced_search_deletion 3\n"
+        "add_sibling_group_sizes 10\n"
+        "add_sibling_group_sizes 2 1 2 3 4 5 6\n"
+        "add_sibling_group_sizes 2 0\n"
+        "task 1\n");
+    EXPECT_EQ(out.end, ScriptEnd::Completed);
+    EXPECT_EQ(out.refused_lines, 19);
+    EXPECT_FALSE(out.clean());
+    const std::vector<std::string> expected = {
+        "3: genotypes_in_columns 1 to 13: the genotype columns must be an even number of columns",
+        "4: genotypes_in_columns 0 to 11: the first genotype column must be 1 or more",
+        "5: genotypes_in_columns 4 to 4: the last genotype column must come after the first",
+        "6: genotypes_in_rows 2 TO 50: takes FIRST to LAST, with the word to in lower case",
+        "7: genotypes_in_rows 5 to 4: LAST must not be below FIRST",
+        "8: genotypes_in_rows 1 to x: FIRST and LAST must be whole numbers (0 or more)",
+        "9: Task 1: unknown command (commands are lower case: task)",
+        "10: *run: unknown command (a comment is * followed by a blank)",
+        "11: tusk 1: unknown command",
+        "12: task 5: '5' is not a whole number from 1 to 4",
+        "13: task: takes one argument, a whole number from 1 to 4",
+        "14: use_missing_value yes: 'yes' does not begin with T or F",
+        "15: use_missing_value: takes one argument, T or F",
+        "16: maximum_partition_list_size 0: '0' is not a whole number of at least 1",
+        "17: missing_value_code -1: '-1' is not a whole number (0 or more)",
+        "18: reduced_search_deletion 3: '3' is not a whole number from 0 to 2",
+        "19: add_sibling_group_sizes 10: takes N and at least one group size",
+        "20: add_sibling_group_sizes 2 1 2 3 4 5 6: takes at most 6 numbers: N and up to 5 group "
+        "sizes",
+        "21: add_sibling_group_sizes 2 0: '0' is not a whole number of at least 1",
+    };
+    EXPECT_EQ(reports, expected);
+    const auto lines = memo();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[0], problem("genotypes_in_columns 1 to 13"));
+    EXPECT_EQ(lines[18], problem("add_sibling_group_sizes 2 0"));
+}
+
+TEST_F(ScriptFixture, SkippedGoNamesTheLinesThatFailedAndFailedJobsAreCounted) {
+    const auto out = run(
+        "task 5\n"
+        "go\n"
+        "task 9\n"
+        "clear_memo\n"
+        "task 0\n"
+        "maximum_partition_list_size x\n"
+        "go\n"
+        "go\n");
+    EXPECT_EQ(out.end, ScriptEnd::Completed);
+    EXPECT_EQ(out.refused_lines, 4);
+    EXPECT_EQ(out.skipped_jobs, 2);
+    // The last go runs: the empty chart makes its job fail.
+    EXPECT_EQ(out.failed_jobs, 1);
+    EXPECT_EQ(reports[1], "2: go skipped: line 1 failed");
+    EXPECT_EQ(reports[5], "7: go skipped: lines 3, 5 and 6 failed");
+    EXPECT_EQ(reports[6], "8: job not completed: Invalid row specification for input grid");
+    EXPECT_EQ(reports[7].rfind("8: hint: the Genotype Chart is empty", 0), 0u) << reports[7];
+
+    reports.clear();
+    const auto clean = run("* nothing but settings\ntask 1\nclear_memo\n");
+    EXPECT_TRUE(clean.clean());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScriptFixture, MissingValueCodeWithoutUseMissingValueWarnsAtTheNextJob) {
+    const std::string data = chart("1,3,5,7\n1,4,5,8\n2,3,6,7\n");
+    const std::string warning =
+        ": warning: missing_value_code is set but use_missing_value is off: the code is read as an "
+        "allele";
+    struct Case {
+        const char* settings;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"missing_value_code 0\n", true},
+        {"missing_value_code 999\nuse_missing_value true\n", false},
+        // Go turns the box on for error iterations.
+        {"missing_value_code 999\nnumber_of_error_iterations 1\n", false},
+        {"use_missing_value false\n", false},
+    };
+    for (const Case& c : cases) {
+        Workspace fresh;
+        reports.clear();
+        write_whole_file(dir / "s.txt", data + c.settings + "go\ngo\n");
+        const auto out = run_script(fresh, (dir / "s.txt").string(), options);
+        EXPECT_TRUE(out.clean()) << c.settings << out.message;
+        const auto settings_lines = std::count(c.settings, c.settings + std::strlen(c.settings), '\n');
+        const int go_line = 2 + static_cast<int>(settings_lines);
+        // Once, at the first job after the setting.
+        const std::vector<std::string> expected =
+            c.warns ? std::vector<std::string>{std::to_string(go_line) + warning}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(reports, expected) << c.settings;
+    }
+}
+
+// A job that cannot read the Genotype Chart comes with advice on what to change.
+TEST_F(ScriptFixture, FailedJobsHintAtTheChartFault) {
+    struct Case {
+        const char* name;
+        std::string chart_text;  // "" leaves the chart as a fresh workspace has it
+        const char* settings;
+        const char* hint;  // "" for none
+    };
+    const Case cases[] = {
+        {"never opened", "", "", "the Genotype Chart is empty: open a chart file with "
+                                 "open_genotype_chart FILE before go"},
+        {"empty file", "\n\n", "", "holds no rows; a chart file has one individual per line"},
+        {"short row", "1,3,5,7\n1,4,5\n2,3,6,7\n", "",
+         "chart row 2, column 4 is empty: every individual needs two alleles at every locus; "
+         "write the missing-value code there (see missing_value_code) and turn use_missing_value "
+         "on, or leave the row out of genotypes_in_rows"},
+        {"header row", "A1,A2,B1,B2\n1,3,5,7\n1,4,5,8\n", "",
+         "chart row 1 is not numbers (a header row?): point genotypes_in_rows past it, "
+         "genotypes_in_rows 2 to 3"},
+        {"label column", "i1,1,3,5,7\ni2,1,4,5,8\n", "genotypes_in_columns 1 to 4\n",
+         "column 1 holds text (labels?): point genotypes_in_columns past it and "
+         "indiv_labels_in_columns or group_labels_in_columns at it"},
+        {"rows past the data", "1,3,5,7\n1,4,5,8\n", "genotypes_in_rows 1 to 5\n",
+         "genotypes_in_rows 1 to 5 goes past chart row 2, the last that holds data: end it there"},
+        {"text further down", "1,3,5,7\n1,x,5,8\n", "", ""},
+        {"not the chart", "1,3,5,7\n1,4,5,8\n", "maximum_partition_list_size 10001\n", ""},
+    };
+    for (const Case& c : cases) {
+        Workspace fresh;
+        reports.clear();
+        const std::string open = c.chart_text.empty() ? "" : chart(c.chart_text);
+        write_whole_file(dir / "s.txt", open + c.settings + "go\n");
+        const auto out = run_script(fresh, (dir / "s.txt").string(), options);
+        EXPECT_EQ(out.failed_jobs, 1) << c.name;
+        ASSERT_GE(reports.size(), 1u) << c.name;
+        const std::string hint = reports.size() > 1 ? reports[1] : "";
+        if (*c.hint == '\0') {
+            EXPECT_EQ(reports.size(), 1u) << c.name << ": " << hint;
+        } else {
+            EXPECT_NE(hint.find(": hint: "), std::string::npos) << c.name << ": " << hint;
+            EXPECT_NE(hint.find(c.hint), std::string::npos) << c.name << ": " << hint;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "script/script_commands.h"
+
+#include "charts/chart_files.h"
+#include "charts/chart_rules.h"
+#include "shell/output_files.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+using K = CommandKind;
+
+// clang-format off
+const ScriptCommand kFixed[] = {
+    {"*", K::Comment, Opt::Count_, nullptr, nullptr,
+     "a comment: the line does nothing (the * stands alone, followed by a blank or nothing)"},
+    {"clear_genotype_chart", K::Action, Opt::Count_,
+     [](Workspace& ws) { clear_chart(ws, "GenotypeGrid", false); }, nullptr,
+     "clears the Genotype Chart and sets its range fields back to 0, without asking"},
+    {"rotate_genotype_chart", K::Action, Opt::Count_, rotate_genotype_chart, nullptr,
+     "turns rows into columns in the Genotype Chart, as its \"Rotate\" button"},
+    {"relabel_genotype_chart", K::Action, Opt::Count_, relabel_genotype_chart, nullptr,
+     "labels the Genotype Chart's headings from its range fields, as its \"Relabel\" button"},
+    {"clear_allele_chart", K::Action, Opt::Count_,
+     [](Workspace& ws) { clear_chart(ws, "AlleleFrequencyGrid", false); }, nullptr,
+     "clears the Allele Chart, without asking"},
+    {"rotate_allele_chart", K::Action, Opt::Count_, rotate_allele_chart, nullptr,
+     "turns rows into columns in the Allele Chart, as its \"Rotate\" button"},
+    {"relabel_allele_chart", K::Action, Opt::Count_, relabel_allele_chart, nullptr,
+     "labels the Allele Chart's headings from its range fields, as its \"Relabel\" button"},
+    {"clear_memo", K::Action, Opt::Count_, [](Workspace& ws) { ws.memo.clear(); }, nullptr,
+     "removes all lines of the Output Memo"},
+    {"go", K::Go, Opt::Count_, nullptr, nullptr,
+     "runs one job of the selected task, as the \"Go\" button; when a line since the last go "
+     "was refused, the job does not run"},
+    {"clear_sibling_group_sizes", K::Action, Opt::Count_,
+     [](Workspace& ws) { ws.sibling_group_sizes.clear_data(); }, nullptr,
+     "empties the \"Sibling Group Sizes\" grid; its headings and row numbers stay"},
+
+    {"open_genotype_chart", K::File, Opt::Count_, nullptr, open_genotype_chart,
+     "reads the chart file into the Genotype Chart; the genotype ranges then take every row "
+     "and column of the file, and the estimated groups go into the column after the last"},
+    {"save_genotype_chart", K::File, Opt::Count_, nullptr, save_genotype_chart,
+     "writes the Genotype Chart to the file, comma-separated"},
+    {"open_allele_chart", K::File, Opt::Count_, nullptr, open_allele_chart,
+     "reads the file into the Allele Chart; its ranges then take all of it"},
+    {"save_allele_chart", K::File, Opt::Count_, nullptr, save_allele_chart,
+     "writes the Allele Chart to the file, comma-separated"},
+    {"save_output_grid", K::File, Opt::Count_, nullptr, save_output_grid,
+     "writes the Output Grid to the file"},
+    {"save_memo", K::File, Opt::Count_, nullptr, save_memo,
+     "writes the Output Memo to the file, one line per memo line"},
+};
+
+const ScriptCommand kSiblingSizes{
+    "add_sibling_group_sizes", K::SiblingSizes, Opt::Count_, nullptr, nullptr,
+    "writes the numbers, as written, into the first row of the \"Sibling Group Sizes\" grid "
+    "whose \"N\" is not a number of at least 1: N, then \"Gr1\", \"Gr2\", ..."};
+// clang-format on
+
+std::vector<ScriptCommand> build() {
+    std::vector<ScriptCommand> out(std::begin(kFixed), std::end(kFixed));
+    // Option commands grouped by the form of their argument, each group in
+    // the option table's order.
+    for (ScriptArg arg : {ScriptArg::Check, ScriptArg::Positive, ScriptArg::NonNegative,
+                          ScriptArg::Spin, ScriptArg::Choice, ScriptArg::Range}) {
+        for (const OptionInfo& o : option_table()) {
+            const bool range = o.script_arg == ScriptArg::GenotypeColumns;
+            if (o.script_arg == arg || (arg == ScriptArg::Range && range))
+                out.push_back({o.script_key, K::Option, o.id, nullptr, nullptr, {}});
+        }
+    }
+    out.push_back(kSiblingSizes);
+    return out;
+}
+
+}  // namespace
+
+const std::vector<ScriptCommand>& script_commands() {
+    static const std::vector<ScriptCommand> commands = build();
+    return commands;
+}
+
+const ScriptCommand* find_script_command(std::string_view word) {
+    for (const ScriptCommand& c : script_commands())
+        if (c.word == word) return &c;
+    return nullptr;
+}
+
+}  // namespace tarnwell
