@@ -28,6 +28,14 @@ void EstimatorContext::cancel_check() {
         throw Cancelled();
 }
 
+void EstimatorContext::poll_cancel() {
+    if (ws) {
+        if (ws->cancel_pending()) ws->cancel_check();
+        return;
+    }
+    cancel_check();
+}
+
 void EstimatorContext::append_line(const std::string& line) {
     if (ws)
         ws->append_line(line);

@@ -45,6 +45,10 @@ public:
     ProgressModel* progress() const;
     // The workspace's cancel check; nothing without a workspace.
     void cancel_check();
+    // For long loops the algorithm gives no cancel check: stops as the cancel
+    // check does, but only looks at the request (no events processed), so the
+    // checks the algorithm names keep their moments.
+    void poll_cancel();
     // Appends to the Output Memo when there is a workspace.
     void append_line(const std::string& line);
 };

@@ -48,6 +48,8 @@ void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type&
             }
         }
         offer_candidate(ctx, candidate, count, t);
+        // Up to 2^30 subsets: stay stoppable.
+        if ((mask & 0x3fffu) == 0) ctx.poll_cancel();
     }
 }
 
@@ -72,8 +74,10 @@ void expand_by_deletion(EstimatorContext& ctx, const arctype& s, const dna_type&
     };
     for (int32_t i = 1; i <= n; ++i) offer_without(i, 0);
     if (ctx.settings.reduced_search_deletion <= 1) return;
-    for (int32_t i = 1; i < n; ++i)
+    for (int32_t i = 1; i < n; ++i) {
         for (int32_t j = i + 1; j <= n; ++j) offer_without(i, j);
+        ctx.poll_cancel();  // n^2 scored sets for a KRT of up to 2000 members
+    }
 }
 
 void add_pair_candidates(EstimatorContext& ctx, const dna_type& t) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "shell/errors.h"
+#include "shell/memory_settings.h"
 #include "shell/progress_model.h"
 #include "sibgroups/expansion.h"
 #include "sibgroups/pipeline.h"
@@ -72,6 +73,13 @@ public:
         bits_.insert(bits_.end(), probe_.begin(), probe_.end());
         exact_.emplace(hash_of(), idx);
         for (int32_t i = 0; i < n; ++i) holding_[m[i]].push_back(Held{idx, n});
+    }
+
+    // Roughly what the list takes: its members, their entries in holding_,
+    // each set's masks and its hash entry.
+    size_t bytes() const {
+        return data_.size() * (sizeof(int32_t) + sizeof(Held)) +
+               start_.size() * (2 * sizeof(int32_t) + (words_ + class_words_) * sizeof(uint64_t) + 48);
     }
 
     void swap(LevelList& o) {
@@ -289,6 +297,45 @@ int32_t merge_runs(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, i
     return n;
 }
 
+// Keeps the triple search stoppable and its level list within the tree's
+// memory: the algorithm itself has no cancel check, no progress and no bound.
+class TripletPacer {
+public:
+    explicit TripletPacer(EstimatorContext& ctx)
+        : ctx_(ctx),
+          progress_(ctx.progress()),
+          budget_(static_cast<size_t>(ctx.tree.capacity / kNodesPerTreeMegabyte) << 20) {}
+
+    // A new stage of `steps` steps on the "KRT List Construction" bar.
+    void start(int32_t steps) {
+        if (progress_) progress_->set_bar(Bar::KrtListConstruction, 0, std::max(steps, 0), 1, 0);
+    }
+    void at(int32_t step) {
+        if (progress_ && progress_->on(ProgressRow::KrtListConstruction))
+            progress_->set_position(Bar::KrtListConstruction, step);
+        ctx_.poll_cancel();
+    }
+    // One unit of work (a compatibility test); a look at the request now and then.
+    void tick() {
+        if (++work_ >= kWorkPerPoll) {
+            work_ = 0;
+            ctx_.poll_cancel();
+        }
+    }
+    void check_size(const LevelList& level) const {
+        if (level.bytes() > budget_)
+            throw EInvalidInt("Triplet enumeration would hold more than " + std::to_string(level.size()) +
+                              " candidate sets. Set Maximum Triplet Iterations or use KRT-G.");
+    }
+
+private:
+    static constexpr int32_t kWorkPerPoll = 1 << 14;
+    EstimatorContext& ctx_;
+    ProgressModel* progress_;
+    size_t budget_;
+    int32_t work_ = 0;
+};
+
 void add_krt(nodetype& krt_list, const LevelList& w, int32_t i, int32_t& largest) {
     nodeunit u;
     u.list = w.as_list(i);
@@ -313,18 +360,23 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
         const int32_t words = masks.words();
         LevelList level(universe, words), work(universe, words);
         std::vector<uint64_t> classes(static_cast<size_t>(words));
+        TripletPacer pacer(ctx);
+        pacer.start(b - 2);
         for (int32_t i = 1; i <= b - 2; ++i) {
+            pacer.at(i - 1);
             const uint64_t* mi = masks.of(individuals[i]);
             for (int32_t j = i + 1; j <= b - 1; ++j) {
                 const uint64_t* mj = masks.of(individuals[j]);
                 for (int32_t k = j + 1; k <= b; ++k) {
                     const uint64_t* mk = masks.of(individuals[k]);
+                    pacer.tick();
                     if (masks.compatible(mi, mj, mk)) {
                         for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
                         // The sets are kept ascending whatever order the list has.
                         int32_t sorted[3] = {individuals[i], individuals[j], individuals[k]};
                         std::sort(sorted, sorted + 3);
                         level.append(sorted, 3, classes.data());
+                        pacer.check_size(level);
                     }
                 }
             }
@@ -343,16 +395,21 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
             const int32_t len = work.size();
             was_merged.assign(static_cast<size_t>(len), 0);
             merged = false;
+            pacer.start(len - 1);
             for (int32_t k = 0; k < len - 1; ++k) {
+                pacer.at(k);
                 const uint64_t* mk = work.classes(k);
                 for (int32_t l = k + 1; l < len; ++l) {
                     const uint64_t* ml = work.classes(l);
+                    pacer.tick();
                     if (!masks.compatible(mk, ml)) continue;
                     for (int32_t w = 0; w < words; ++w) classes[w] = mk[w] | ml[w];
                     const int32_t n = merge_runs(work.members(k), work.length(k), work.members(l),
                                                  work.length(l), u.data());
-                    if (!level.contains_superset(u.data(), n))
+                    if (!level.contains_superset(u.data(), n)) {
                         level.append(u.data(), n, classes.data());
+                        pacer.check_size(level);
+                    }
                     was_merged[k] = 1;
                     was_merged[l] = 1;
                     merged = true;

@@ -19,9 +19,10 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
                         bool show, partition_type& partition) {
     // A negative count would skip the construction altogether and leave the
     // partition empty; it means no error search, like 0.
-    const int32_t last = std::max(0, str_to_int(ctx.settings.number_of_error_iterations));
+    const int64_t last = std::max(0, str_to_int(ctx.settings.number_of_error_iterations));
     clear_output_grid(ctx);
-    int32_t r = 0;
+    // Wide enough that the largest count still ends.
+    int64_t r = 0;
     while (r <= last) {
         ++r;
         const bool final_round = r > last;

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <set>
 #include <sstream>
+#include <chrono>
+#include <thread>
 
 #include "shell/errors.h"
 #include "shell/workspace.h"
@@ -359,6 +361,68 @@ TEST(RunKrtT, ShrimpDataGivesAPartitionOfCompatibleGroups) {
     std::multiset<int32_t> all;
     for (int32_t i = 1; i <= 59; ++i) all.insert(i);
     EXPECT_EQ(seen, all);
+}
+
+}  // namespace
+}  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+using namespace testing_krt;
+
+// Identical genotypes: every set is compatible, so the passes grow without end
+// in sight; the triple search must still stop when asked and stay bounded.
+dna_type identical(int32_t n) {
+    return make_table(std::vector<std::vector<Genotype>>(static_cast<size_t>(n), {{1, 2}, {3, 4}}));
+}
+
+TEST(EnumerateTriplets, ACancelRequestStopsThePasses) {
+    Workspace ws;
+    EstimatorSettings s;
+    s.algorithm = 1;
+    EstimatorContext ctx(s, &ws);
+    const dna_type t = identical(16);  // over a minute of passes when not stopped
+    // Asked for while the passes run, long after the triples are found.
+    std::thread canceller([&ws] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ws.request_cancel();
+    });
+    nodetype krts;
+    EXPECT_THROW(enumerate_triplets(ctx, all_rows(16), krts, t, 16), Cancelled);
+    canceller.join();
+    EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"});
+}
+
+TEST(EnumerateTriplets, ProgressRunsOverTheTriplesWhenOn) {
+    // No triple fits, so the triple phase is the only stage: one step per first member.
+    const dna_type t = make_table({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}, {{5, 5}}});
+    for (bool on : {true, false}) {
+        Workspace ws;
+        ws.panel.set_checked(Opt::OnKrtListConstruction, on);
+        EstimatorSettings s;
+        s.algorithm = 1;
+        EstimatorContext ctx(s, &ws);
+        nodetype krts;
+        enumerate_triplets(ctx, all_rows(5), krts, t, 5);
+        EXPECT_EQ(ws.progress.max(Bar::KrtListConstruction), 3);
+        EXPECT_EQ(ws.progress.position(Bar::KrtListConstruction), on ? 2 : 0);
+    }
+}
+
+TEST(EnumerateTriplets, ALevelListBeyondTheTreeMemoryStopsWithItsMessage) {
+    EstimatorSettings s;
+    s.algorithm = 1;
+    EstimatorContext ctx(s, 1);  // one megabyte
+    nodetype krts;
+    try {
+        enumerate_triplets(ctx, all_rows(60), krts, identical(60), 60);
+        FAIL() << "no limit";
+    } catch (const EInvalidInt& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("Triplet enumeration would hold more than ", 0), 0u) << m;
+        EXPECT_NE(m.find(" candidate sets. Set Maximum Triplet Iterations or use KRT-G."), std::string::npos) << m;
+    }
 }
 
 }  // namespace

@@ -141,6 +141,17 @@ TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
     }
 }
 
+// The largest count with the KRT list shown: one more round after the last
+// must not wrap the counter round.
+TEST(EstimatePartition, TheLargestErrorIterationCountEnds) {
+    Workspace ws;
+    EstimatorContext ctx(error_settings(0, "2147483647", "1"), &ws);
+    dna_type t = make_table({{{1, 2}}, {{1, 3}}, {{2, 3}}, {{4, 4}}});
+    partition_type p;
+    estimate_partition(ctx, t, all_rows(4), true, p);
+    EXPECT_EQ(high(p), 2);
+}
+
 TEST(EstimatePartition, ShownKrtsUseLabelsWhenAsked) {
     struct C {
         const char* from;
