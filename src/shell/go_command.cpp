@@ -75,6 +75,8 @@ void write_job_log_header(Workspace& ws, const ClockReading& start) {
             out(value_line(ws, Opt::MaximumTripletIterations));
     }
     out(value_line(ws, Opt::MaximumPartitionListSize));
+    // Only limits a settings file changed are logged, so a default run's log is as before.
+    if (const std::string limits = memory_limits_line(ws.limits); !limits.empty()) out(limits);
     out(value_line(ws, Opt::MaxSibSizeForFullSearch));
     out(">    " + caption(Opt::ReducedSearchDeletion) + "=" +
         std::to_string(p.spin_value(Opt::ReducedSearchDeletion)));

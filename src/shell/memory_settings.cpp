@@ -1,5 +1,7 @@
 #include "shell/memory_settings.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -11,14 +13,17 @@ namespace tarnwell {
 
 namespace {
 // A line's verdict; stores the value of a known key.
-bool line_well_formed(const StringArray& tokens, MemoryLimits& read) {
+bool line_well_formed(const StringArray& tokens, MemorySettingsCheck& check) {
     if (high(tokens) < 2) return false;  // no token, or a key without a value
     const std::string& key = tokens[1];
-    int32_t* slot = key == "tree_memory"     ? &read.tree_memory
-                    : key == "max_krt"       ? &read.max_krt
-                    : key == "max_partition" ? &read.max_partition
-                                             : nullptr;
+    MemoryLimits& read = check.read;
+    int32_t* slot = nullptr;
+    bool* named = nullptr;
+    if (key == "tree_memory") slot = &read.tree_memory, named = &check.names_tree_memory;
+    else if (key == "max_krt") slot = &read.max_krt, named = &check.names_max_krt;
+    else if (key == "max_partition") slot = &read.max_partition, named = &check.names_max_partition;
     if (!slot) return false;
+    *named = true;
     try {
         if (!is_positive_integer(tokens[2])) return false;
         *slot = str_to_int(tokens[2]);
@@ -46,18 +51,65 @@ MemorySettingsCheck read_memory_settings(const std::string& path) {
         std::string t = trim(line);
         if (t.empty()) continue;
         if (++lines > 3) ok = false;
-        else if (!line_well_formed(split_tokens(t), result.read)) ok = false;
+        else if (!line_well_formed(split_tokens(t), result)) ok = false;
     }
     if (in.bad()) ok = false;
     result.well_formed = ok && lines >= 1;
     return result;
 }
 
+uint64_t physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
+}
+
+uint64_t list_bytes_for(int32_t max_krt) {
+    const uint64_t row = (static_cast<uint64_t>(max_krt) + 1) * sizeof(uint16_t);
+    return 2 * (static_cast<uint64_t>(kListCapacity) + 1) * row;
+}
+
 MemoryLimits check_memory_settings(const std::function<void(const std::string&)>& warn,
-                                   const std::string& path) {
+                                   const std::string& path, uint64_t physical) {
     MemorySettingsCheck check = read_memory_settings(path);
-    if (!check.well_formed && warn) warn(kMemorySettingsWarning);
-    return MemoryLimits{};
+    MemoryLimits limits;
+    if (!check.well_formed) {
+        if (warn) warn(kMemorySettingsWarning);
+        return limits;
+    }
+    const uint64_t mb = uint64_t{1} << 20;
+    const std::string memory = std::to_string(physical / mb) + " MB of physical memory";
+    auto refuse = [&](const std::string& message) {
+        if (warn) warn(std::string(kMemorySettingsFile) + ": " + message);
+    };
+    if (check.names_tree_memory) {
+        const int32_t v = check.read.tree_memory;
+        if (physical != 0 && static_cast<uint64_t>(v) * mb > physical)
+            refuse("tree_memory " + std::to_string(v) + " is more than the " + memory +
+                   "; Tree Mem (MB) stays " + std::to_string(limits.tree_memory) + ".");
+        else
+            limits.tree_memory = v;
+    }
+    if (check.names_max_krt) {
+        const int32_t v = check.read.max_krt;
+        const uint64_t need = list_bytes_for(v);
+        if (physical != 0 && need > physical)
+            refuse("max_krt " + std::to_string(v) + " needs candidate lists of " +
+                   std::to_string(need / mb) + " MB, more than the " + memory +
+                   "; Max KRT stays " + std::to_string(limits.max_krt) + ".");
+        else
+            limits.max_krt = v;
+    }
+    if (check.names_max_partition) limits.max_partition = check.read.max_partition;
+    return limits;
+}
+
+std::string memory_limits_line(const MemoryLimits& limits) {
+    if (limits == MemoryLimits{}) return {};
+    return ">    Memory limits from " + std::string(kMemorySettingsFile) + ": Tree Mem (MB) " +
+           std::to_string(limits.tree_memory) + ", Max KRT " + std::to_string(limits.max_krt) +
+           ", Max Partition List " + std::to_string(limits.max_partition);
 }
 
 }  // namespace tarnwell

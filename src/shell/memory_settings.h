@@ -10,11 +10,12 @@ struct MemoryLimits {
     int32_t tree_memory = 1000;
     int32_t max_krt = 3000;
     int32_t max_partition = 6000;
+    bool operator==(const MemoryLimits&) const = default;
 };
 
-// Capacity of the KRT work arrays: list slots P and row width W.
+// Capacity of the KRT work arrays' list slots P. Their rows are as wide as the
+// member limit of each construction, so "Max KRT" alone bounds them.
 constexpr int32_t kListCapacity = 10000;
-constexpr int32_t kRowWidth = 2000;
 constexpr int32_t kNodesPerTreeMegabyte = 41943;
 
 inline constexpr const char* kMemorySettingsFile = "krt_proj_memory_settings.txt";
@@ -23,9 +24,11 @@ inline constexpr const char* kMemorySettingsWarning = "Please check krt_proj_mem
 struct MemorySettingsCheck {
     bool found = false;       // the file exists
     bool well_formed = true;  // a missing file counts as well formed
-    // Values of the recognised keys, starting from 1000, 3000 and 10000. Kept
-    // for information only: they never become the limits in force.
+    // Values of the recognised keys, starting from 1000, 3000 and 10000; the
+    // last line of a repeated key wins.
     MemoryLimits read{1000, 3000, 10000};
+    // Which keys the file names.
+    bool names_tree_memory = false, names_max_krt = false, names_max_partition = false;
 };
 
 // Reads and checks a settings file: 1 to 3 non-empty lines, each a known key
@@ -34,10 +37,23 @@ struct MemorySettingsCheck {
 // malformed; nothing here throws for the file's content.
 MemorySettingsCheck read_memory_settings(const std::string& path = kMemorySettingsFile);
 
+// Bytes of physical memory of this machine (0 when unknown: nothing is refused).
+uint64_t physical_memory_bytes();
+
+// Memory the candidate lists may take with member limit max_krt: two lists of
+// P slots, each row max_krt + 1 words.
+uint64_t list_bytes_for(int32_t max_krt);
+
 // The start-up step: checks the file, calls warn with kMemorySettingsWarning
 // when it is malformed (a missing file is silent), and returns the limits in
-// force, which are 1000, 3000 and 6000 whatever the file says.
+// force. A well-formed file sets the limits it names; a value the machine
+// cannot hold (tree memory beyond the physical memory, or a Max KRT whose
+// lists would be) gets its own warning and leaves that limit at its default.
 MemoryLimits check_memory_settings(const std::function<void(const std::string&)>& warn,
-                                   const std::string& path = kMemorySettingsFile);
+                                   const std::string& path = kMemorySettingsFile,
+                                   uint64_t physical = physical_memory_bytes());
+
+// The job log's line on limits that differ from the defaults; empty when none does.
+std::string memory_limits_line(const MemoryLimits& limits);
 
 }  // namespace tarnwell

@@ -45,9 +45,7 @@ Workspace::Workspace() {
         else relabel_allele_chart(*this);
     }
 
-    panel.set_text(Opt::TreeMem, std::to_string(limits.tree_memory));
-    panel.set_text(Opt::MaxKrt, std::to_string(limits.max_krt));
-    panel.set_text(Opt::MaxPartitionList, std::to_string(limits.max_partition));
+    set_limits(limits);
 
     random.seed_from_clock();
 
@@ -55,6 +53,13 @@ Workspace::Workspace() {
         sibling_group_sizes.set_cell(0, r, std::to_string(r));
     const char* heads[] = {"N", "Gr1", "Gr2", "Gr3", "Gr4", "Gr5"};
     for (int c = 1; c <= 6; ++c) sibling_group_sizes.set_cell(c, 0, heads[c - 1]);
+}
+
+void Workspace::set_limits(const MemoryLimits& l) {
+    limits = l;
+    panel.set_text(Opt::TreeMem, std::to_string(limits.tree_memory));
+    panel.set_text(Opt::MaxKrt, std::to_string(limits.max_krt));
+    panel.set_text(Opt::MaxPartitionList, std::to_string(limits.max_partition));
 }
 
 int Workspace::default_thread_count() {

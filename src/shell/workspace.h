@@ -33,7 +33,9 @@ public:
     MemoModel memo;
     ProgressModel progress;
     Random random;
+    // The limits in force; set them with set_limits, which shows them in the System boxes.
     MemoryLimits limits;
+    void set_limits(const MemoryLimits& l);
     // The two plot images; the front end supplies them, none means nothing is drawn.
     std::unique_ptr<Canvas> coverage_image;   // "Bootstrap Coverage Display"
     std::unique_ptr<Canvas> histogram_image;  // "Histogram Display"

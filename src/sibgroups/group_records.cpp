@@ -275,9 +275,6 @@ void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit
         throw EInvalidInt(
             "Not enough memory allocated for partition list. See Memory Allocation topic in Help "
             "File.");
-    if (member_limit > kRowWidth)
-        throw EInvalidInt("Member limit " + std::to_string(member_limit) +
-                          " exceeds the row width of " + std::to_string(kRowWidth) + " members");
     if (member_limit < 0) member_limit = 0;
     ListBookkeeping& lists = ctx.lists;
     lists.capacity = capacity;

@@ -24,10 +24,11 @@ protected:
 
     void write(const std::string& content) { write_whole_file(path_, content); }
     // The warnings start-up would show, and the limits it would put in force.
-    std::vector<std::string> start_up(MemoryLimits* limits = nullptr) {
+    std::vector<std::string> start_up(MemoryLimits* limits = nullptr,
+                                      uint64_t physical = uint64_t{16} << 30) {
         std::vector<std::string> warnings;
         MemoryLimits l = check_memory_settings([&](const std::string& w) { warnings.push_back(w); },
-                                               path_);
+                                               path_, physical);
         if (limits) *limits = l;
         return warnings;
     }
@@ -80,19 +81,63 @@ TEST_F(MemorySettings, WellFormedAndMalformedFiles) {
         MemoryLimits l;
         auto warnings = start_up(&l);
         if (c.well_formed) {
-            EXPECT_TRUE(warnings.empty()) << c.content;
+            // (2147483647 MB is more than the machine has: a warning of its own.)
+            for (const std::string& w : warnings) EXPECT_NE(w, kMemorySettingsWarning) << c.content;
         } else {
             EXPECT_EQ(warnings, std::vector<std::string>{"Please check krt_proj_memory_settings.txt"})
                 << c.content;
+            EXPECT_EQ(l, MemoryLimits{}) << c.content;  // a malformed file changes no limit
         }
-        // Whatever the file says, the limits in force are fixed.
-        EXPECT_EQ(l.tree_memory, 1000);
-        EXPECT_EQ(l.max_krt, 3000);
-        EXPECT_EQ(l.max_partition, 6000);
     }
 }
 
-TEST_F(MemorySettings, ValuesOfKnownKeysAreReadButNotUsed) {
+TEST_F(MemorySettings, WellFormedFileSetsTheLimitsItNames) {
+    struct Case {
+        const char* content;
+        MemoryLimits limits;
+    };
+    const Case cases[] = {
+        {"tree_memory 4000\n", {4000, 3000, 6000}},
+        {"max_krt=5000", {1000, 5000, 6000}},
+        {"max_partition 7000\nmax_krt 10\nmax_krt 20\n", {1000, 20, 7000}},  // the last one wins
+        {"tree_memory 042\n", {42, 3000, 6000}},
+        {"max_krt 5k\n", {1000, 3000, 6000}},  // malformed: the defaults
+    };
+    for (const auto& c : cases) {
+        write(c.content);
+        MemoryLimits l;
+        start_up(&l);
+        EXPECT_EQ(l, c.limits) << c.content;
+    }
+}
+
+TEST_F(MemorySettings, ValuesBeyondThePhysicalMemoryKeepTheDefault) {
+    const uint64_t physical = uint64_t{8} << 30;  // 8192 MB
+    write("tree_memory 9000\nmax_krt 300000\nmax_partition 9000\n");
+    MemoryLimits l;
+    const auto warnings = start_up(&l, physical);
+    EXPECT_EQ(l, (MemoryLimits{1000, 3000, 9000}));
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0],
+              "krt_proj_memory_settings.txt: tree_memory 9000 is more than the 8192 MB of physical "
+              "memory; Tree Mem (MB) stays 1000.");
+    EXPECT_EQ(warnings[1],
+              "krt_proj_memory_settings.txt: max_krt 300000 needs candidate lists of 11445 MB, more "
+              "than the 8192 MB of physical memory; Max KRT stays 3000.");
+    // Within the machine: taken, without a word.
+    write("tree_memory 8000\nmax_krt 100000\n");
+    EXPECT_TRUE(start_up(&l, physical).empty());
+    EXPECT_EQ(l, (MemoryLimits{8000, 100000, 6000}));
+}
+
+TEST_F(MemorySettings, JobLogNamesOnlyChangedLimits) {
+    EXPECT_EQ(memory_limits_line(MemoryLimits{}), "");
+    EXPECT_EQ(memory_limits_line(MemoryLimits{4000, 3000, 6000}),
+              ">    Memory limits from krt_proj_memory_settings.txt: Tree Mem (MB) 4000, Max KRT 3000, "
+              "Max Partition List 6000");
+}
+
+TEST_F(MemorySettings, ValuesOfKnownKeysAreRead) {
     MemorySettingsCheck none = read_memory_settings(path_);
     EXPECT_EQ(none.read.max_partition, 10000);
     write("max_krt 5000\ntree_memory 200\n");

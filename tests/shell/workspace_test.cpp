@@ -7,6 +7,15 @@
 namespace tarnwell {
 namespace {
 
+TEST(Workspace, LimitsInForceShowInTheSystemBoxes) {
+    Workspace ws;
+    ws.set_limits(MemoryLimits{4000, 5000, 7000});
+    EXPECT_EQ(ws.limits, (MemoryLimits{4000, 5000, 7000}));
+    EXPECT_EQ(ws.panel.text(Opt::TreeMem), "4000");
+    EXPECT_EQ(ws.panel.text(Opt::MaxKrt), "5000");  // the box each construction reads
+    EXPECT_EQ(ws.panel.text(Opt::MaxPartitionList), "7000");
+}
+
 TEST(Workspace, StartUpState) {
     Workspace ws;
     EXPECT_EQ(ws.panel.text(Opt::TreeMem), "1000");

@@ -451,12 +451,14 @@ TEST_F(GroupRecords, RemovingTheLowestKrtKeepsTheNextReplacementOnTheLowest) {
 }
 
 TEST_F(GroupRecords, ListLimitsAreCheckedBeforeFilling) {
-    try {
-        prepare_lists(ctx, 3000, 2001);
-        FAIL();
-    } catch (const EInvalidInt& e) {
-        EXPECT_EQ(std::string(e.what()), "Member limit 2001 exceeds the row width of 2000 members");
-    }
+    // Rows are as wide as the member limit: no ceiling of 2000 members.
+    prepare_lists(ctx, 3000, 5000);
+    EXPECT_EQ(ctx.partition_list.stride, 5001);
+    std::vector<int32_t> wide(4500);
+    for (int32_t i = 0; i < 4500; ++i) wide[i] = i + 1;
+    partition_list_add(ctx, wide.data(), 4500, -1.0L);
+    EXPECT_EQ(entry_size(ctx, 1), 4500);
+    EXPECT_EQ(entry_members(ctx, 1)[4500], 4500);
     EXPECT_THROW(prepare_lists(ctx, 10001, 10), EInvalidInt);
     EXPECT_THROW(prepare_lists(ctx, 0, 10), EInvalidInt);
     prepare_lists(ctx, 10000, 2000);
