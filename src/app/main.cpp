@@ -19,6 +19,7 @@
 #include "app/progress_line.h"
 #include "gui/qimage_canvas.h"
 #include "plots/plot_area.h"
+#include "script/script_reference.h"
 #include "script/script_runner.h"
 #include "shell/memory_settings.h"
 #include "shell/workspace.h"
@@ -28,11 +29,12 @@ namespace {
 constexpr int kExitCompleted = 0;
 constexpr int kExitStopped = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitProblems = 3;
 
 constexpr const char* kUsage =
     "Usage: tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
     "                [--save-coverage FILE]\n"
-    "       tarnwell --help | --version\n";
+    "       tarnwell --help | --help-script | --version\n";
 
 void print_help(std::ostream& os) {
     os << kUsage
@@ -41,11 +43,8 @@ void print_help(std::ostream& os) {
           "\n"
           "  --batch SCRIPT  run the script file SCRIPT without any window. Every line\n"
           "                  the script writes to the Output Memo is printed on standard\n"
-          "                  output as it is written; error messages go to standard\n"
-          "                  error. A job that fails inside `go` writes \">Unable to\n"
-          "                  complete job\" to the memo and its message to standard\n"
-          "                  error, and the script goes on. Relative file names in the\n"
-          "                  script are taken from the working directory.\n"
+          "                  output as it is written. Relative file names in the script\n"
+          "                  are taken from the working directory.\n"
           "  --threads N     run bootstrap replicates and simulation trials on N threads\n"
           "                  (a whole number, at least 1; default: the machine's cores).\n"
           "                  Results do not depend on N.\n"
@@ -56,20 +55,35 @@ void print_help(std::ostream& os) {
           "  --save-coverage FILE\n"
           "                  the same for the \"Bootstrap Coverage Display\" picture.\n"
           "  --help          show this text\n"
+          "  --help-script   list every script command: its arguments, what it accepts,\n"
+          "                  the control it sets and that control's default\n"
           "  --version       show the version\n"
           "\n"
-          "The options may come before or after --batch SCRIPT. When standard error is\n"
-          "a terminal, one line on it shows the \"Bootstrap Replications\" and\n"
-          "\"Simulation Trials\" progress (count/total) and the time since the script\n"
-          "started; it is cleared at the end.\n"
+          "The options may come before or after --batch SCRIPT.\n"
+          "\n"
+          "Standard error tells what the memo does not: each refused line, with its\n"
+          "line number and the reason (\"tarnwell: line 3: task 5: ...\"), each go that\n"
+          "ran no job because an earlier line was refused, each job that ended with an\n"
+          "error, and hints on what to change. The memo itself is the same as from the\n"
+          "window. When standard error is a terminal, one line on it shows the\n"
+          "\"Bootstrap Replications\" and \"Simulation Trials\" progress (count/total)\n"
+          "and the time since the script started; it is cleared at the end.\n"
           "\n"
           "The memory settings file krt_proj_memory_settings.txt in the working\n"
           "directory is checked at start; a malformed one gives a warning on standard\n"
           "error.\n"
           "\n"
-          "Exit status: 0 when the script ran to its end, 1 when an error outside `go`\n"
-          "ended it or a picture could not be saved, 2 for a usage error or a script\n"
-          "that cannot be read.\n";
+          "Exit status:\n"
+          "  0  every line did what it says and every job completed\n"
+          "  1  an error outside go ended the script (a chart file that cannot be read\n"
+          "     or written, a line without a command, a number too large), or a picture\n"
+          "     could not be saved\n"
+          "  2  a usage error, or a script that cannot be read\n"
+          "  3  the script ran to its end, but a line was refused, a go ran no job, or a\n"
+          "     job ended with an error\n"
+          "\n"
+          "The script reference, the chart file format and examples: tarnwell\n"
+          "--help-script and docs/scripting.html.\n";
 }
 
 int usage_error(const std::string& why) {
@@ -146,10 +160,12 @@ int run_batch(const BatchRequest& request, char* program) {
         });
 
         tarnwell::ScriptOptions options;
-        options.on_job_error = [&progress](const std::string& message) {
+        // Refused lines, skipped jobs, job errors, warnings and hints, each
+        // after the memo lines written before it.
+        options.on_report = [&progress](const tarnwell::ScriptReport& report) {
             progress.write([&] {
                 std::cout.flush();
-                std::cerr << "tarnwell: job not completed: " << message << std::endl;
+                std::cerr << "tarnwell: line " << report.line << ": " << report.text << std::endl;
             });
         };
         outcome = tarnwell::run_script(ws, request.script, options);
@@ -159,7 +175,7 @@ int run_batch(const BatchRequest& request, char* program) {
     int status = kExitStopped;
     switch (outcome.end) {
         case tarnwell::ScriptEnd::Completed:
-            status = kExitCompleted;
+            status = outcome.clean() ? kExitCompleted : kExitProblems;
             break;
         case tarnwell::ScriptEnd::Stopped:
             std::cerr << "tarnwell: " << outcome.message << std::endl;
@@ -172,7 +188,7 @@ int run_batch(const BatchRequest& request, char* program) {
     }
     bool saved = save_picture(histogram_picture, request.save_histogram);
     saved = save_picture(coverage_picture, request.save_coverage) && saved;
-    if (!saved && status == kExitCompleted) status = kExitStopped;
+    if (!saved && (status == kExitCompleted || status == kExitProblems)) status = kExitStopped;
     return status;
 }
 
@@ -185,6 +201,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         print_help(std::cout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help-script") == 0) {
+        std::cout << tarnwell::script_reference_text();
         return 0;
     }
     if (argc == 1) return usage_error("no window in this build; use --batch SCRIPT");

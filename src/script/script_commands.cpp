@@ -12,9 +12,14 @@ namespace {
 using K = CommandKind;
 
 // clang-format off
+constexpr std::string_view kFileName =
+    "a file name: the rest of the line, blanks and / included; relative names are taken from "
+    "the working directory";
+
 const ScriptCommand kFixed[] = {
     {"*", K::Comment, Opt::Count_, nullptr, nullptr,
-     "a comment: the line does nothing (the * stands alone, followed by a blank or nothing)"},
+     "a comment: the line does nothing",
+     "any text after the * and a blank"},
     {"clear_genotype_chart", K::Action, Opt::Count_,
      [](Workspace& ws) { clear_chart(ws, "GenotypeGrid", false); }, nullptr,
      "clears the Genotype Chart and sets its range fields back to 0, without asking"},
@@ -40,23 +45,26 @@ const ScriptCommand kFixed[] = {
 
     {"open_genotype_chart", K::File, Opt::Count_, nullptr, open_genotype_chart,
      "reads the chart file into the Genotype Chart; the genotype ranges then take every row "
-     "and column of the file, and the estimated groups go into the column after the last"},
+     "and column of the file, and the estimated groups go into the column after the last",
+     kFileName},
     {"save_genotype_chart", K::File, Opt::Count_, nullptr, save_genotype_chart,
-     "writes the Genotype Chart to the file, comma-separated"},
+     "writes the Genotype Chart to the file, comma-separated", kFileName},
     {"open_allele_chart", K::File, Opt::Count_, nullptr, open_allele_chart,
-     "reads the file into the Allele Chart; its ranges then take all of it"},
+     "reads the file into the Allele Chart; its ranges then take all of it", kFileName},
     {"save_allele_chart", K::File, Opt::Count_, nullptr, save_allele_chart,
-     "writes the Allele Chart to the file, comma-separated"},
+     "writes the Allele Chart to the file, comma-separated", kFileName},
     {"save_output_grid", K::File, Opt::Count_, nullptr, save_output_grid,
-     "writes the Output Grid to the file"},
+     "writes the Output Grid to the file", kFileName},
     {"save_memo", K::File, Opt::Count_, nullptr, save_memo,
-     "writes the Output Memo to the file, one line per memo line"},
+     "writes the Output Memo to the file, one line per memo line", kFileName},
 };
 
 const ScriptCommand kSiblingSizes{
     "add_sibling_group_sizes", K::SiblingSizes, Opt::Count_, nullptr, nullptr,
     "writes the numbers, as written, into the first row of the \"Sibling Group Sizes\" grid "
-    "whose \"N\" is not a number of at least 1: N, then \"Gr1\", \"Gr2\", ..."};
+    "whose \"N\" is not a number of at least 1: N, then \"Gr1\", \"Gr2\", ...",
+    "whole numbers of at least 1: the count N and one to five group sizes, as many as the "
+    "grid's columns \"Gr1\" to \"Gr5\" hold; refused when the grid has no free row"};
 // clang-format on
 
 std::vector<ScriptCommand> build() {
@@ -68,7 +76,7 @@ std::vector<ScriptCommand> build() {
         for (const OptionInfo& o : option_table()) {
             const bool range = o.script_arg == ScriptArg::GenotypeColumns;
             if (o.script_arg == arg || (arg == ScriptArg::Range && range))
-                out.push_back({o.script_key, K::Option, o.id, nullptr, nullptr, {}});
+                out.push_back({o.script_key, K::Option, o.id, nullptr, nullptr, {}, {}});
         }
     }
     out.push_back(kSiblingSizes);

@@ -27,7 +27,8 @@ struct ScriptCommand {
     Opt field = Opt::Count_;  // Option: the control (a range: its first field)
     void (*action)(Workspace&) = nullptr;
     void (*file_action)(Workspace&, const std::string&) = nullptr;
-    std::string_view effect;  // what a command other than an option command does
+    std::string_view effect{};   // what a command other than an option command does
+    std::string_view accepts{};  // and what it takes, where it takes something
 
     ScriptArg arg() const {
         return kind == CommandKind::Option ? option_info(field).script_arg : ScriptArg::None;
