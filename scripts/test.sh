@@ -18,3 +18,6 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEB
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$timeout_s"
+
+# The readers and the script runner under libFuzzer, briefly: a finding fails the run.
+bash scripts/fuzz.sh "${TARNWELL_FUZZ_SECONDS:-20}"
