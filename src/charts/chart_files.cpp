@@ -17,7 +17,7 @@ using Cells = std::vector<std::vector<std::string>>;  // [row][col]
 struct ChartText {
     Cells cells;             // row 0 and column 0 empty
     int rows = 0;            // R, the non-empty lines
-    int last_row_cells = 0;  // n, the cells of the last of them
+    int widest_row_cells = 0;  // n, the cells of the widest of them
     int columns_needed = 0;  // data columns the widest line makes room for
 };
 
@@ -31,7 +31,7 @@ ChartText read_chart_file(const std::string& file_name) {
         if (line.empty()) continue;
         int needed = 0;
         std::vector<std::string> row = read_chart_line(line, needed);
-        out.last_row_cells = static_cast<int>(row.size());
+        out.widest_row_cells = std::max(out.widest_row_cells, static_cast<int>(row.size()));
         out.columns_needed = std::max(out.columns_needed, needed);
         row.insert(row.begin(), std::string());
         out.cells.push_back(std::move(row));
@@ -97,7 +97,9 @@ void open_genotype_chart(Workspace& ws, const std::string& file_name) {
     ChartText text = read_chart_file(file_name);
     GridModel& g = ws.genotype_chart;
     PanelModel& p = ws.panel;
-    const int rows = text.rows, n = text.last_row_cells;
+    // The widest line sets the width, so a short last line cuts no column off
+    // the others and the estimated-label column never lands on data.
+    const int rows = text.rows, n = text.widest_row_cells;
 
     g.clear_all();
     if (rows == 0) {

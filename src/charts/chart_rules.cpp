@@ -69,6 +69,17 @@ void rotate(Workspace& ws, GridModel& g, Opt rows_spin, Opt cols_spin,
     relabel(ws);
 }
 
+// Data rows or columns the grid of a Rows or Columns spin edit holds now.
+int held_count(const Workspace& ws, Opt spin) {
+    switch (spin) {
+        case Opt::GenotypeRows: return ws.genotype_chart.row_count() - 1;
+        case Opt::GenotypeColumns: return ws.genotype_chart.col_count() - 1;
+        case Opt::AlleleRows: return ws.allele_chart.row_count() - 1;
+        case Opt::AlleleColumns: return ws.allele_chart.col_count() - 1;
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 void apply_size_rule(Workspace& ws, Opt spin) {
@@ -121,7 +132,9 @@ void apply_size_rule(Workspace& ws, Opt spin) {
 
 void set_spin_value_and_apply(Workspace& ws, Opt spin, int value) {
     const OptionInfo& info = option_info(spin);
-    const std::string text = std::to_string(std::clamp(value, info.min, info.max));
+    // A count the grid already holds (a long file, a rotated chart) is shown as
+    // it is, so the size rule never cuts the grid below its own data.
+    const std::string text = std::to_string(std::clamp(value, info.min, std::max(info.max, held_count(ws, spin))));
     if (ws.panel.text(spin) == text)
         apply_size_rule(ws, spin);
     else

@@ -1,4 +1,5 @@
 #include "charts/chart_files.h"
+#include "charts/chart_rules.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -71,7 +72,9 @@ TEST_F(ChartFiles, CellReaderSplitsAtNonWordCharacters) {
     }
 }
 
-TEST_F(ChartFiles, OpenGenotypeChartTakesTheLayoutFromTheLastLine) {
+// The widest line sets the width: a shorter last line cuts no column off the
+// others, and the estimated-label column comes after every row's data.
+TEST_F(ChartFiles, OpenGenotypeChartTakesTheLayoutFromTheWidestLine) {
     for (const char* end : {"\r\n", "\n", "\r"}) {
         Workspace w;
         w.genotype_chart.set_cell(12, 20, "old");  // even hidden cells go
@@ -80,18 +83,18 @@ TEST_F(ChartFiles, OpenGenotypeChartTakesTheLayoutFromTheLastLine) {
         open_genotype_chart(w, path);
         const GridModel& g = w.genotype_chart;
         EXPECT_EQ(g.row_count(), 3) << end;
-        EXPECT_EQ(g.col_count(), 5);
-        EXPECT_EQ(row(g, 0), (std::vector<std::string>{"", "", "", "", "EGrID"}));
-        EXPECT_EQ(row(g, 1), (std::vector<std::string>{"1", "1", "2", "3", "4"}));
-        EXPECT_EQ(row(g, 2), (std::vector<std::string>{"2", "5", "6;7", "8", ""}));
+        EXPECT_EQ(g.col_count(), 6);
+        EXPECT_EQ(row(g, 0), (std::vector<std::string>{"", "L 1a", "L 1b", "L 2a", "L 2b", "EGrID"}));
+        EXPECT_EQ(row(g, 1), (std::vector<std::string>{"1", "1", "2", "3", "4", ""}));
+        EXPECT_EQ(row(g, 2), (std::vector<std::string>{"2", "5", "6;7", "8", "", ""}));
         EXPECT_EQ(w.panel.text(Opt::GenotypesInColumnsFrom), "1");
-        EXPECT_EQ(w.panel.text(Opt::GenotypesInColumnsTo), "3");
+        EXPECT_EQ(w.panel.text(Opt::GenotypesInColumnsTo), "4");
         EXPECT_EQ(w.panel.text(Opt::GenotypesInRowsFrom), "1");
         EXPECT_EQ(w.panel.text(Opt::GenotypesInRowsTo), "2");
-        EXPECT_EQ(w.panel.text(Opt::EstimatedSgLabelsInColumn), "4");
+        EXPECT_EQ(w.panel.text(Opt::EstimatedSgLabelsInColumn), "5");
         EXPECT_EQ(w.panel.text(Opt::IndivLabelsInColumnsTo), "0");
         EXPECT_EQ(w.panel.text(Opt::GroupLabelsInColumnsFrom), "0");
-        EXPECT_EQ(w.panel.text(Opt::GenotypeColumns), "4");
+        EXPECT_EQ(w.panel.text(Opt::GenotypeColumns), "5");
         EXPECT_EQ(w.panel.text(Opt::GenotypeRows), "2");
         EXPECT_EQ(w.panel.text(Opt::GenotypeGridTitle), path);
         EXPECT_EQ(w.memo.lines().back(), ">File " + path + " read.");
@@ -107,6 +110,31 @@ TEST_F(ChartFiles, OpenGenotypeChartLabelsAnEvenFile) {
     EXPECT_EQ(row(ws.genotype_chart, 0),
               (std::vector<std::string>{"", "L 1a", "L 1b", "L 2a", "L 2b", "EGrID"}));
     EXPECT_EQ(ws.genotype_chart.row_count(), 3);
+}
+
+TEST_F(ChartFiles, AShortLastLineSavesBackAsItWasRead) {
+    const std::string text = "1,2,3,4\r\n5,6,7,8\r\n9,10\r\n";
+    open_genotype_chart(ws, write("short.txt", text));
+    EXPECT_EQ(ws.panel.text(Opt::EstimatedSgLabelsInColumn), "5");
+    save_genotype_chart(ws, (dir / "saved.txt").string());
+    EXPECT_EQ(read_whole_file(dir / "saved.txt"), text);
+}
+
+// Where a spin edit's maximum meets more data than it shows, nothing is cut.
+TEST_F(ChartFiles, CountsBeyondTheSpinMaximumKeepEveryRowAndColumn) {
+    std::string wide = "1";
+    for (int c = 2; c <= 10005; ++c) wide += "," + std::to_string(c);
+    open_genotype_chart(ws, write("wide.txt", wide + "\r\n" + wide + "\r\n"));
+    rotate_genotype_chart(ws);
+    EXPECT_EQ(ws.genotype_chart.row_count(), 10007);  // the estimated-label column too
+    EXPECT_EQ(ws.genotype_chart.cell(1, 10005), "10005");
+
+    std::string lines;
+    for (int r = 1; r <= 10001; ++r) lines += "0.5,0.5\r\n";
+    open_allele_chart(ws, write("alleles.txt", lines));
+    EXPECT_EQ(ws.allele_chart.row_count(), 10002);
+    save_allele_chart(ws, (dir / "alleles_saved.txt").string());
+    EXPECT_EQ(read_whole_file(dir / "alleles_saved.txt"), lines);
 }
 
 TEST_F(ChartFiles, GenotypeFileLongerThanTheRowsSpinKeepsEveryRow) {

@@ -389,7 +389,8 @@ TEST_F(ScriptFixture, MissingValueCodeWithoutUseMissingValueWarnsAtTheNextJob) {
         write_whole_file(dir / "s.txt", data + c.settings + "go\ngo\n");
         const auto out = run_script(fresh, (dir / "s.txt").string(), options);
         EXPECT_TRUE(out.clean()) << c.settings << out.message;
-        const auto settings_lines = std::count(c.settings, c.settings + std::strlen(c.settings), '\n');
+        const auto settings_lines =
+            std::count(c.settings, c.settings + std::strlen(c.settings), '\n');
         const int go_line = 2 + static_cast<int>(settings_lines);
         // Once, at the first job after the setting.
         const std::vector<std::string> expected =
