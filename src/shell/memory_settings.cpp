@@ -39,8 +39,14 @@ MemorySettingsCheck read_memory_settings(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return result;
     result.found = true;
+    // A FIFO or a device would block the start or never end.
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        result.well_formed = false;
+        result.not_regular = true;
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
+    if (!in) {
         result.well_formed = false;
         return result;
     }
@@ -76,6 +82,7 @@ MemoryLimits check_memory_settings(const std::function<void(const std::string&)>
     MemoryLimits limits;
     if (!check.well_formed) {
         if (warn) warn(kMemorySettingsWarning);
+        if (warn && check.not_regular) warn(path + " is not a regular file");
         return limits;
     }
     const uint64_t mb = uint64_t{1} << 20;

@@ -24,6 +24,7 @@ inline constexpr const char* kMemorySettingsWarning = "Please check krt_proj_mem
 struct MemorySettingsCheck {
     bool found = false;       // the file exists
     bool well_formed = true;  // a missing file counts as well formed
+    bool not_regular = false; // a directory, FIFO or device: malformed
     // Values of the recognised keys, starting from 1000, 3000 and 10000; the
     // last line of a repeated key wins.
     MemoryLimits read{1000, 3000, 10000};

@@ -124,8 +124,19 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
 }
 
 std::vector<std::string> read_file_lines(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so a FIFO is refused instead of blocking.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw EInvalidInt("Cannot open file " + path + ": " + reason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EInvalidInt(path + " is not a regular file");
+    }
+    if (st.st_size > kMaxReadBytes) {
+        ::close(fd);
+        throw EInvalidInt(path + " is larger than " + std::to_string(kMaxReadBytes >> 20) +
+                          " MB, more than a chart or script file may hold");
+    }
     std::string text;
     char buf[1 << 16];
     for (;;) {

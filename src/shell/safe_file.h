@@ -2,6 +2,7 @@
 // good file: the new text goes to a temporary file beside the target, which
 // is renamed over it only when everything has been written and flushed.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,13 @@ namespace tarnwell {
 void write_file_atomically(const std::string& path, const std::vector<std::string>& lines,
                            const std::string& line_end);
 
+// Files larger than this are refused before they are read.
+constexpr int64_t kMaxReadBytes = int64_t{1} << 30;
+
 // The whole file as lines; a line ends at CR LF, LF or a lone CR, and the
 // ends are not part of the lines. Throws EInvalidInt "Cannot open file
-// <path>: <reason>" or "Cannot read file <path>: <reason>".
+// <path>: <reason>" or "Cannot read file <path>: <reason>", and for a
+// directory, FIFO or device, or a file beyond kMaxReadBytes, a message saying so.
 std::vector<std::string> read_file_lines(const std::string& path);
 
 }  // namespace tarnwell

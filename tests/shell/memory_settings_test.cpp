@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +45,11 @@ TEST_F(MemorySettings, MissingFileIsSilent) {
     EXPECT_EQ(l.max_krt, 3000);
     EXPECT_EQ(l.max_partition, 6000);
     EXPECT_FALSE(read_memory_settings(path_).found);
+}
+
+TEST_F(MemorySettings, AFifoIsMalformedAndSaysWhy) {
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);  // would block start-up if opened
+    EXPECT_EQ(start_up(), (std::vector<std::string>{kMemorySettingsWarning, path_ + " is not a regular file"}));
 }
 
 TEST_F(MemorySettings, WellFormedAndMalformedFiles) {
@@ -150,7 +156,7 @@ TEST_F(MemorySettings, ValuesOfKnownKeysAreRead) {
 
 TEST_F(MemorySettings, UnreadableFileWarns) {
     fs::create_directory(path_);  // exists, but is no file
-    EXPECT_EQ(start_up().size(), 1u);
+    EXPECT_EQ(start_up(), (std::vector<std::string>{kMemorySettingsWarning, path_ + " is not a regular file"}));
 }
 
 TEST_F(MemorySettings, DefaultNameIsLookedUpInTheWorkingDirectory) {

@@ -109,8 +109,31 @@ TEST_F(SafeFile, ReadsLinesWhateverTheLineEnds) {
         read_file_lines(dir.string());
         FAIL() << "no error";
     } catch (const EInvalidInt& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot read file " + dir.string() + ": Is a directory");
+        EXPECT_EQ(std::string(e.what()), dir.string() + " is not a regular file");
     }
+}
+
+}  // namespace
+}  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+// A FIFO (which would block an open for reading) and a device are refused at
+// once, naming the file.
+TEST(ReadFileLines, RefusesWhatIsNotARegularFile) {
+    const auto dir = fresh_test_dir("tarnwell_not_regular_");
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+        try {
+            read_file_lines(p);
+            ADD_FAILURE() << p << " was read";
+        } catch (const EInvalidInt& e) {
+            EXPECT_EQ(std::string(e.what()), p + " is not a regular file");
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
