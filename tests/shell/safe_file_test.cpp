@@ -133,6 +133,16 @@ TEST(ReadFileLines, RefusesWhatIsNotARegularFile) {
             EXPECT_EQ(std::string(e.what()), p + " is not a regular file");
         }
     }
+    // Past the limit, refused before a byte is read (a sparse file takes no room).
+    const std::string big = (dir / "big.txt").string();
+    write_whole_file(big, "");
+    std::filesystem::resize_file(big, static_cast<uintmax_t>(kMaxReadBytes) + 1);
+    try {
+        read_file_lines(big);
+        ADD_FAILURE() << "a file beyond the limit was read";
+    } catch (const EInvalidInt& e) {
+        EXPECT_EQ(std::string(e.what()), big + " is larger than 1024 MB, more than a chart or script file may hold");
+    }
     std::filesystem::remove_all(dir);
 }
 
