@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "app/progress_line.h"
+#include "app/window_main.h"
 #include "gui/qimage_canvas.h"
 #include "plots/plot_area.h"
 #include "script/script_reference.h"
@@ -207,7 +208,7 @@ int main(int argc, char** argv) {
         std::cout << tarnwell::script_reference_text();
         return 0;
     }
-    if (argc == 1) return usage_error("no window in this build; use --batch SCRIPT");
+    if (argc == 1) return run_window(argc, argv);
 
     BatchRequest request;
     bool have_script = false;

@@ -1,0 +1,72 @@
+#include "app/window_main.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gui/app_windows.h"
+#include "gui/dialogs.h"
+#include "shell/memory_settings.h"
+#include "shell/workspace.h"
+
+namespace {
+
+constexpr const char* kNoDisplay =
+    "tarnwell: cannot open the window: no display is available.\n"
+    "To run a script without any window: tarnwell --batch SCRIPT (see tarnwell --help).\n";
+
+bool have_display() {
+    // A platform named by the user (offscreen, wayland, ...) is taken as it is.
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// A display that is named but cannot be reached ends Qt's start-up with a
+// fatal message; say what to do instead of aborting.
+QtMessageHandler qt_default_handler = nullptr;
+void window_qt_messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n%s", qPrintable(text), kNoDisplay);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (qt_default_handler) qt_default_handler(type, context, text);
+}
+
+}  // namespace
+
+int run_window(int argc, char** argv) {
+    if (!have_display()) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    qt_default_handler = qInstallMessageHandler(window_qt_messages);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    qInstallMessageHandler(qt_default_handler);
+
+    // The settings file is checked before any window exists; the limits are
+    // the fixed ones whatever it says.
+    const tarnwell::MemoryLimits limits =
+        tarnwell::check_memory_settings([](const std::string& message) {
+            tarnwell::show_warning_box(nullptr, QString::fromStdString(message));
+        });
+    tarnwell::Workspace ws;
+    ws.limits = limits;
+
+    tarnwell::AppWindows windows(ws);
+    windows.show();
+    // For timing the start-up: quit as soon as the windows have been shown.
+    if (qEnvironmentVariableIsSet("TARNWELL_QUIT_AFTER_START"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}

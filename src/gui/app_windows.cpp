@@ -1,0 +1,102 @@
+#include "gui/app_windows.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+#include <string>
+
+#include "gui/about_box.h"
+#include "gui/control_panel.h"
+#include "gui/job_runner.h"
+#include "gui/main_window.h"
+#include "gui/model_bridge.h"
+#include "gui/output_windows.h"
+#include "gui/qimage_canvas.h"
+#include "plots/plot_area.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+// Boxes belong to the UI thread; a job that asks from its own thread waits
+// for the answer there.
+template <class R, class F>
+R on_ui_thread(QObject* context, F f) {
+    if (QThread::currentThread() == context->thread()) return f();
+    R result{};
+    QMetaObject::invokeMethod(
+        context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+}  // namespace
+
+AppWindows::AppWindows(Workspace& ws)
+    : ws_(ws), bridge_(std::make_unique<ModelBridge>(ws)), runner_(std::make_unique<JobRunner>()) {
+    QApplication::setWindowIcon(QIcon(family_picture()));
+    main_ = std::make_unique<TForm1>(*bridge_, *runner_, choose_file);
+    about_ = new TForm6(main_.get());
+    panel_ = std::make_unique<TForm3>(*bridge_, *runner_, choose_file);
+    grid_ = new TForm4(*bridge_);
+    memo_ = new TOutput(*bridge_);
+    main_->attach_about_box(about_);
+    main_->attach_control_panel(panel_.get());
+    main_->add_output_grid(grid_);
+    main_->add_output_memo(memo_);
+    QObject::connect(panel_.get(), &TForm3::showMainFormRequested, main_.get(), [this] {
+        main_->show();
+        main_->raise();
+        main_->activateWindow();
+    });
+
+    // The plot pictures, blank as at every start: coverage first, then histogram.
+    auto coverage = std::make_unique<QImageCanvas>();
+    auto histogram = std::make_unique<QImageCanvas>();
+    coverage_ = coverage.get();
+    histogram_ = histogram.get();
+    ws_.coverage_image = std::move(coverage);
+    ws_.histogram_image = std::move(histogram);
+    clear_plot(*ws_.coverage_image);
+    clear_plot(*ws_.histogram_image);
+
+    TForm1* main = main_.get();
+    TForm3* panel = panel_.get();
+    ws_.confirm = [panel](const std::string& question) {
+        return on_ui_thread<bool>(
+            panel, [&] { return ask_yes_no(panel, QString::fromStdString(question)); });
+    };
+    ws_.warn = [main](const std::string& message) {
+        on_ui_thread<bool>(main, [&] {
+            show_warning_box(main, QString::fromStdString(message));
+            return true;
+        });
+    };
+}
+
+AppWindows::~AppWindows() {
+    // A job still running would write to windows that are going away.
+    if (runner_->busy()) ws_.request_cancel();
+    runner_->wait();
+    ws_.confirm = nullptr;
+    ws_.warn = nullptr;
+    panel_.reset();
+    main_.reset();
+}
+
+void AppWindows::show() {
+    main_->resize(TForm1::kWidth, TForm1::kHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), main_->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        main_->move(frame.topLeft());
+    }
+    main_->show();
+    grid_->show();
+    memo_->show();
+    main_->tile_panels();
+    panel_->show();
+}
+
+}  // namespace tarnwell

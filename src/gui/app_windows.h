@@ -1,0 +1,60 @@
+// The program's windows over one workspace, made in their start-up order:
+// the main window, the About box, the control panel, the Output Grid and the
+// Output Memo. Also gives the workspace its two plot images and the window's
+// question and warning boxes.
+#pragma once
+#include <memory>
+
+#include "gui/dialogs.h"
+
+namespace tarnwell {
+
+class JobRunner;
+class ModelBridge;
+class QImageCanvas;
+class TForm1;
+class TForm3;
+class TForm4;
+class TForm6;
+class TOutput;
+class Workspace;
+
+class AppWindows {
+  public:
+    explicit AppWindows(Workspace& ws);
+    ~AppWindows();
+    AppWindows(const AppWindows&) = delete;
+    AppWindows& operator=(const AppWindows&) = delete;
+
+    // Shows the main window (centred), its two result windows side by side
+    // and the control panel; the About box stays hidden.
+    void show();
+
+    Workspace& workspace() const { return ws_; }
+    ModelBridge& bridge() const { return *bridge_; }
+    JobRunner& runner() const { return *runner_; }
+    TForm1& main_window() const { return *main_; }
+    TForm6& about_box() const { return *about_; }
+    TForm3& control_panel() const { return *panel_; }
+    TForm4& output_grid() const { return *grid_; }
+    TOutput& output_memo() const { return *memo_; }
+    QImageCanvas& coverage_image() const { return *coverage_; }
+    QImageCanvas& histogram_image() const { return *histogram_; }
+
+    // Every file dialog goes through this; tests answer in its place.
+    FileChooser choose_file = run_file_dialog;
+
+  private:
+    Workspace& ws_;
+    std::unique_ptr<ModelBridge> bridge_;
+    std::unique_ptr<JobRunner> runner_;
+    std::unique_ptr<TForm1> main_;
+    TForm6* about_ = nullptr;  // owned by the main window
+    std::unique_ptr<TForm3> panel_;
+    TForm4* grid_ = nullptr;             // owned by the frame
+    TOutput* memo_ = nullptr;            // owned by the frame
+    QImageCanvas* coverage_ = nullptr;   // owned by the workspace
+    QImageCanvas* histogram_ = nullptr;  // owned by the workspace
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,581 @@
+#include "gui/control_panel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+
+#include "charts/chart_rules.h"
+#include "gui/grid_table_model.h"
+#include "gui/grid_view.h"
+#include "gui/job_runner.h"
+#include "gui/model_bridge.h"
+#include "script/script_runner.h"
+#include "shell/go_command.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+constexpr int kNumberEditWidth = 42;
+constexpr int kSeedEditWidth = 82;
+constexpr int kProgressMs = 100;
+
+bool is_range_end(Opt id) {
+    switch (id) {
+        case Opt::GenotypesInRowsTo:
+        case Opt::GenotypesInColumnsTo:
+        case Opt::IndivLabelsInColumnsTo:
+        case Opt::GroupLabelsInColumnsTo:
+        case Opt::LociInRowsTo:
+        case Opt::AlleleFreqInColumnsTo:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool rules_follow(Opt id) {
+    return id == Opt::Task || id == Opt::SelectEnumerationAlgorithm || id == Opt::SimulationType ||
+           id == Opt::SingleTrial;
+}
+
+}  // namespace
+
+// A group of a page: a bold caption (the control that the enable flags grey)
+// over a frame of label and control rows. Greying the caption leaves the
+// group's controls usable.
+struct TForm3::Group {
+    QString caption;
+    QWidget* box = nullptr;
+    QLabel* label = nullptr;
+    QGridLayout* rows = nullptr;
+    int next_row = 0;
+};
+
+TForm3::TForm3(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+               QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      bridge_(bridge),
+      runner_(runner),
+      choose_file_(choose_file) {
+    setObjectName(QStringLiteral("ControlPanel"));
+    setWindowTitle(QStringLiteral("Control Panel"));
+    // The close box hides the panel; only the main window ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // The pages are laid out for this face and size, as the fixed window asks.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    pages_ = new QTabWidget;
+    pages_->setObjectName(QStringLiteral("Pages"));
+    pages_->addTab(build_tasks_page(), QStringLiteral("Single Generation Tasks"));
+    pages_->addTab(build_plot_page(QStringLiteral("HistogramImage")),
+                   QStringLiteral("Histogram Display"));
+    pages_->addTab(build_plot_page(QStringLiteral("CoverageImage")),
+                   QStringLiteral("Bootstrap Coverage Display"));
+    pages_->addTab(build_chart_page(Page::GenotypeChart), QStringLiteral("Genotype Chart"));
+    pages_->addTab(build_chart_page(Page::AlleleChart), QStringLiteral("Allele Chart"));
+    pages_->setCurrentIndex(0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(4);
+    layout->addWidget(pages_, 1);
+    layout->addWidget(build_bottom());
+    setFixedSize(kClientWidth, kClientHeight);
+
+    for (const OptionInfo& info : option_table())
+        if (controls_[static_cast<size_t>(info.id)] || choices_[static_cast<size_t>(info.id)])
+            show_option(info.id);
+    apply_enabling();
+
+    connect(&bridge_, &ModelBridge::optionChanged, this, &TForm3::show_option);
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setInterval(kProgressMs);
+    connect(progress_timer_, &QTimer::timeout, this, &TForm3::sample_progress);
+    sample_progress();
+    connect(&runner_, &JobRunner::busyChanged, this, &TForm3::set_busy);
+    connect(&runner_, &JobRunner::finished, this, &TForm3::job_finished);
+}
+
+TForm3::~TForm3() = default;
+
+Workspace& TForm3::ws() const {
+    return bridge_.workspace();
+}
+
+QAbstractButton* TForm3::choice_item(Opt id, int index) const {
+    QButtonGroup* g = choices_[static_cast<size_t>(id)];
+    return g ? g->button(index) : nullptr;
+}
+
+QLabel* TForm3::group_caption(std::string_view group) const {
+    for (const auto& g : groups_)
+        if (g->caption == qs(group)) return g->label;
+    return nullptr;
+}
+
+QWidget* TForm3::flag_widget(int f) const {
+    if (flag_is_group(f)) return group_caption(flag_caption(f));
+    const Opt id = flag_control(f);
+    return id == Opt::Count_ ? nullptr : control(id);
+}
+
+TForm3::Group* TForm3::make_group(std::string_view caption) {
+    auto g = std::make_unique<Group>();
+    g->caption = qs(caption);
+    // Made with the panel as parent, so that it has the panel's face from the start.
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setObjectName(g->caption);
+    auto* outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(4, 2, 4, 3);
+    outer->setSpacing(1);
+    g->label = new QLabel(g->caption);
+    QFont bold = g->label->font();
+    bold.setBold(true);
+    g->label->setFont(bold);
+    outer->addWidget(g->label);
+    g->rows = new QGridLayout;
+    g->rows->setContentsMargins(0, 0, 0, 0);
+    g->rows->setHorizontalSpacing(4);
+    g->rows->setVerticalSpacing(1);
+    g->rows->setColumnStretch(0, 1);
+    outer->addLayout(g->rows);
+    g->box = frame;
+    groups_.push_back(std::move(g));
+    return groups_.back().get();
+}
+
+QWidget* TForm3::make_control(Opt id) {
+    const OptionInfo& info = option_info(id);
+    QWidget* w = nullptr;
+    switch (info.kind) {
+        case OptKind::Text: {
+            auto* e = new QLineEdit;
+            e->setFixedWidth(kNumberEditWidth);
+            w = e;
+            break;
+        }
+        case OptKind::Check: {
+            auto* c = new QCheckBox(qs(info.caption));
+            if (!info.hint.empty()) c->setToolTip(qs(info.hint));
+            w = c;
+            break;
+        }
+        case OptKind::Spin: {
+            auto* s = new QSpinBox;
+            s->setRange(info.min, info.max);
+            s->setSingleStep(1);
+            s->setFixedWidth(kNumberEditWidth + 16);
+            w = s;
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    controls_[static_cast<size_t>(id)] = w;
+    bind(id);
+    return w;
+}
+
+// Adds one option to a group: radio items, a check box across the row, or a
+// caption with its edit to the right.
+void TForm3::add_option(Group& g, Opt id) {
+    const OptionInfo& info = option_info(id);
+    if (info.kind == OptKind::Choice) {
+        auto* group = new QButtonGroup(this);
+        for (int i = 0; i < info.max; ++i) {
+            auto* r = new QRadioButton(qs(info.items[static_cast<size_t>(i)]));
+            group->addButton(r, i);
+            g.rows->addWidget(r, g.next_row++, 0, 1, 2);
+        }
+        choices_[static_cast<size_t>(id)] = group;
+        bind(id);
+        return;
+    }
+    QWidget* w = make_control(id);
+    if (info.kind == OptKind::Check) {
+        g.rows->addWidget(w, g.next_row++, 0, 1, 2);
+    } else if (info.caption.empty()) {
+        // The seed box, beside the check box above it.
+        static_cast<QLineEdit*>(w)->setFixedWidth(kSeedEditWidth);
+        if (QLayoutItem* above = g.rows->itemAtPosition(g.next_row - 1, 0);
+            above && above->widget()) {
+            QWidget* check = above->widget();
+            g.rows->removeWidget(check);
+            g.rows->addWidget(check, g.next_row - 1, 0);
+        }
+        g.rows->addWidget(w, g.next_row - 1, 1, Qt::AlignRight);
+    } else {
+        g.rows->addWidget(new QLabel(qs(info.caption)), g.next_row, 0);
+        g.rows->addWidget(w, g.next_row++, 1, Qt::AlignRight);
+    }
+}
+
+QWidget* TForm3::build_tasks_page() {
+    // Three columns of groups, in the option table's order within each group.
+    const std::vector<std::vector<std::string_view>> columns = {
+        {"Task", "Select Enumeration Algorithm", "KRT Algorithm Options",
+         "Triplet Enumeration Options", "Randomization"},
+        {"Bootstrap Options", "Partition Options", "Genotype Error Iteration", "Output Options"},
+        {"Simulation Type", "Sample From Individuals", "Frequency Properties"},
+    };
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("SingleGenerationTasks"));
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(4);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        for (std::string_view name : columns[c]) {
+            Group* g = make_group(name);
+            for (const OptionInfo& info : option_table())
+                if (info.page == Page::SingleGenerationTasks && info.group == name)
+                    add_option(*g, info.id);
+            column->addWidget(g->box);
+        }
+        if (c == 2) {
+            Group* g = make_group("Sibling Group Sizes");
+            Workspace& w = ws();
+            sibling_model_ = new GridTableModel(
+                w.sibling_group_sizes, bridge_,
+                [&w](const std::string& text) {
+                    return filter_typed_text(w, w.sibling_group_sizes, text);
+                },
+                this);
+            sibling_view_ = new GridView(*sibling_model_, 18);
+            sibling_view_->setObjectName(QStringLiteral("SiblingGroupSizes"));
+            sibling_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            sibling_view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            g->rows->addWidget(sibling_view_, 0, 0, 1, 2);
+            column->addWidget(g->box, 1);
+        } else {
+            column->addStretch(1);
+        }
+        // The last column takes what is left: its items are the widest.
+        row->addLayout(column, c == 2 ? 1 : 0);
+    }
+    // Laid out to fit the fixed window; a wider face scrolls instead of
+    // cutting captions off.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget* TForm3::build_chart_page(Page which) {
+    auto* page = new QWidget(this);
+    page->setObjectName(which == Page::GenotypeChart ? QStringLiteral("GenotypeChartPage")
+                                                     : QStringLiteral("AlleleChartPage"));
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(6);
+
+    auto* options = new QVBoxLayout;
+    options->setContentsMargins(0, 0, 0, 0);
+    options->setSpacing(4);
+    auto* ranges = new QGridLayout;
+    ranges->setContentsMargins(0, 0, 0, 0);
+    ranges->setHorizontalSpacing(4);
+    ranges->setVerticalSpacing(2);
+    int r = 0;
+    auto* missing = which == Page::GenotypeChart ? make_group("Missing Values") : nullptr;
+    auto* sizes = new QGridLayout;
+    sizes->setContentsMargins(0, 0, 0, 0);
+    sizes->setHorizontalSpacing(4);
+    sizes->setVerticalSpacing(2);
+    int s = 0;
+    for (const OptionInfo& info : option_table()) {
+        if (info.page != which) continue;
+        if (info.group == "Missing Values") {
+            add_option(*missing, info.id);
+            continue;
+        }
+        QWidget* w = make_control(info.id);
+        if (is_range_end(info.id)) {
+            ranges->addWidget(new QLabel(qs(info.caption)), r, 2);
+            ranges->addWidget(w, r++, 3);
+        } else if (info.kind == OptKind::Spin) {
+            sizes->addWidget(new QLabel(qs(info.caption)), s, 0);
+            sizes->addWidget(w, s++, 1);
+        } else if (info.kind == OptKind::Check) {
+            ranges->addWidget(w, r++, 0, 1, 4);
+        } else if (info.id == Opt::GenotypeGridTitle || info.id == Opt::AlleleGridTitle) {
+            auto* e = static_cast<QLineEdit*>(w);
+            e->setMinimumWidth(0);
+            e->setMaximumWidth(QWIDGETSIZE_MAX);
+            ranges->addWidget(new QLabel(qs(info.caption)), r, 0);
+            ranges->addWidget(e, r++, 1, 1, 3);
+        } else {
+            ranges->addWidget(new QLabel(qs(info.caption)), r, 0);
+            ranges->addWidget(w, info.id == Opt::EstimatedSgLabelsInColumn ? r++ : r, 1);
+        }
+    }
+    ranges->setColumnStretch(0, 1);
+    options->addLayout(ranges);
+    if (missing) options->addWidget(missing->box);
+    options->addLayout(sizes);
+    options->addStretch(1);
+    row->addLayout(options);
+
+    // The chart grid and its commands go here.
+    auto* area = new QFrame;
+    area->setObjectName(which == Page::GenotypeChart ? QStringLiteral("GenotypeGridArea")
+                                                     : QStringLiteral("AlleleGridArea"));
+    area->setFrameShape(QFrame::StyledPanel);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    row->addWidget(area, 1);
+    return page;
+}
+
+QWidget* TForm3::build_plot_page(const QString& name) {
+    auto* page = new QWidget(this);
+    page->setObjectName(name + QStringLiteral("Page"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    // The plot picture goes here.
+    auto* area = new QFrame;
+    area->setObjectName(name + QStringLiteral("Area"));
+    area->setFrameShape(QFrame::StyledPanel);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(area);
+    return page;
+}
+
+QWidget* TForm3::build_bottom() {
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Bottom"));
+    auto* row = new QHBoxLayout(bottom);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    // Progress panel: five rows, each a caption, its bar(s) and "On".
+    auto* progress = new QFrame(this);
+    progress->setObjectName(QStringLiteral("Progress"));
+    progress->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(progress);
+    grid->setContentsMargins(5, 3, 5, 3);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(1);
+    struct ProgressRowInfo {
+        Opt on;
+        Bar first;
+        bool two_bars;
+    };
+    const ProgressRowInfo rows[] = {
+        {Opt::OnKrtListConstruction, Bar::KrtListConstruction, false},
+        {Opt::OnKrtListTrim, Bar::KrtListTrim, false},
+        {Opt::OnPartition, Bar::PartitionLeft, true},
+        {Opt::OnBootstrapReplications, Bar::BootstrapReplications, false},
+        {Opt::OnSimulationTrials, Bar::SimulationTrials, false},
+    };
+    auto make_bar = [this](Bar b) {
+        auto* bar = new QProgressBar;
+        bar->setTextVisible(false);
+        bar->setFixedHeight(14);
+        bars_[static_cast<size_t>(b)] = bar;
+        return bar;
+    };
+    int r = 0;
+    for (const ProgressRowInfo& p : rows) {
+        grid->addWidget(new QLabel(qs(option_info(p.on).group)), r, 0);
+        if (p.two_bars) {
+            auto* pair = new QHBoxLayout;
+            pair->setContentsMargins(0, 0, 0, 0);
+            pair->setSpacing(2);
+            pair->addWidget(make_bar(p.first));
+            pair->addWidget(make_bar(Bar::PartitionRight));
+            grid->addLayout(pair, r, 1);
+        } else {
+            grid->addWidget(make_bar(p.first), r, 1);
+        }
+        grid->addWidget(make_control(p.on), r++, 2);
+    }
+    grid->setColumnStretch(1, 1);
+    row->addWidget(progress, 1);
+
+    // "System": the memory limits, read-only.
+    Group* system = make_group("System");
+    for (Opt id : {Opt::TreeMem, Opt::MaxKrt, Opt::MaxPartitionList}) {
+        add_option(*system, id);
+        static_cast<QLineEdit*>(control(id))->setReadOnly(true);
+    }
+    row->addWidget(system->box, 0, Qt::AlignTop);
+
+    // The job buttons, in the order Go, Show Main Form, Run Script, Hide
+    // Control Panel, Cancel.
+    auto* buttons = new QGridLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(4);
+    go_ = new QPushButton(QStringLiteral("Go"));
+    show_main_ = new QPushButton(QStringLiteral("Show Main Form"));
+    run_script_ = new QPushButton(QStringLiteral("Run Script"));
+    hide_ = new QPushButton(QStringLiteral("Hide Control Panel"));
+    cancel_ = new QPushButton(QString::fromStdString(ws().panel.text(Opt::CancelCaption)));
+    cancel_->setObjectName(QStringLiteral("Cancel"));
+    buttons->addWidget(go_, 0, 0);
+    buttons->addWidget(show_main_, 0, 1);
+    buttons->addWidget(run_script_, 1, 0);
+    buttons->addWidget(hide_, 1, 1);
+    buttons->addWidget(cancel_, 2, 0, 1, 2);
+    auto* button_box = new QVBoxLayout;
+    button_box->setContentsMargins(0, 0, 0, 0);
+    button_box->addLayout(buttons);
+    button_box->addStretch(1);
+    row->addLayout(button_box);
+
+    connect(go_, &QPushButton::clicked, this, &TForm3::go);
+    connect(run_script_, &QPushButton::clicked, this, &TForm3::run_script);
+    connect(cancel_, &QPushButton::clicked, this, &TForm3::cancel);
+    connect(show_main_, &QPushButton::clicked, this, &TForm3::showMainFormRequested);
+    connect(hide_, &QPushButton::clicked, this, &QWidget::hide);
+    return bottom;
+}
+
+// The window writes the model; the model's change comes back through
+// show_option, which leaves a control alone when it already shows the value.
+void TForm3::bind(Opt id) {
+    PanelModel& panel = ws().panel;
+    const size_t i = static_cast<size_t>(id);
+    if (QButtonGroup* g = choices_[i]) {
+        connect(g, &QButtonGroup::idToggled, this, [this, &panel, id](int item, bool on) {
+            if (on && !updating_) panel.set_choice(id, item);
+        });
+        return;
+    }
+    QWidget* w = controls_[i];
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        connect(e, &QLineEdit::textChanged, this, [this, &panel, id](const QString& t) {
+            if (!updating_) panel.set_text(id, t.toStdString());
+        });
+    } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        connect(c, &QCheckBox::toggled, this, [this, &panel, id](bool on) {
+            if (!updating_) panel.set_checked(id, on);
+        });
+    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        connect(s, &QSpinBox::valueChanged, this, [this, &panel, id](int v) {
+            if (!updating_) panel.set_text(id, std::to_string(v));
+        });
+    }
+}
+
+void TForm3::show_option(Opt id) {
+    const PanelModel& panel = ws().panel;
+    const size_t i = static_cast<size_t>(id);
+    ++updating_;
+    if (id == Opt::CancelCaption) {
+        cancel_->setText(QString::fromStdString(panel.text(id)));
+    } else if (QButtonGroup* g = choices_[i]) {
+        if (QAbstractButton* b = g->button(panel.choice(id)); b && !b->isChecked())
+            b->setChecked(true);
+    } else if (auto* e = qobject_cast<QLineEdit*>(controls_[i])) {
+        const QString t = QString::fromStdString(panel.text(id));
+        if (e->text() != t) e->setText(t);
+    } else if (auto* c = qobject_cast<QCheckBox*>(controls_[i])) {
+        c->setChecked(panel.checked(id));
+    } else if (auto* s = qobject_cast<QSpinBox*>(controls_[i])) {
+        const int v = panel.spin_value(id);
+        if (s->value() != v) s->setValue(v);
+    }
+    --updating_;
+    if (rules_follow(id)) apply_enabling();
+}
+
+void TForm3::apply_enabling() {
+    const EnableFlags flags = ws().panel.enable_flags();
+    for (int f = 1; f <= 14; ++f)
+        if (QWidget* w = flag_widget(f)) w->setEnabled(flags[static_cast<size_t>(f)]);
+}
+
+// While a job runs nothing it reads may change: the pages and the buttons
+// that start jobs are off; Cancel, the "On" boxes and the page tabs stay live.
+void TForm3::set_busy(bool busy) {
+    for (int p = 0; p < pages_->count(); ++p) pages_->widget(p)->setEnabled(!busy);
+    go_->setEnabled(!busy);
+    run_script_->setEnabled(!busy);
+    if (busy) {
+        progress_timer_->start();
+    } else {
+        progress_timer_->stop();
+        sample_progress();
+    }
+}
+
+void TForm3::sample_progress() {
+    const ProgressModel& progress = ws().progress;
+    for (int i = 0; i < ProgressModel::kBars; ++i) {
+        const Bar b = static_cast<Bar>(i);
+        QProgressBar* bar = bars_[static_cast<size_t>(i)];
+        // An empty range would show Qt's busy animation instead of a bar.
+        const int lo = progress.min(b);
+        const int hi = std::max(progress.max(b), lo + 1);
+        if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);
+        if (bar->value() != progress.position(b)) bar->setValue(progress.position(b));
+    }
+}
+
+void TForm3::go() {
+    Workspace& w = ws();
+    if (runner_.start([&w] { tarnwell::go(w); })) job_ = JobKind::Go;
+}
+
+void TForm3::run_script() {
+    if (runner_.busy()) return;
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Open");
+    const QString path = choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+    if (path.isEmpty()) return;
+    auto outcome = std::make_shared<ScriptOutcome>();
+    Workspace& w = ws();
+    const std::string file = path.toStdString();
+    if (runner_.start([&w, outcome, file] { *outcome = tarnwell::run_script(w, file); })) {
+        job_ = JobKind::Script;
+        script_outcome_ = outcome;
+    }
+}
+
+void TForm3::cancel() {
+    ws().request_cancel();
+}
+
+void TForm3::job_finished(const JobEnd& end) {
+    const JobKind kind = job_;
+    job_ = JobKind::None;
+    QString message;
+    if (kind == JobKind::Script && script_outcome_ && script_outcome_->end != ScriptEnd::Completed)
+        message = QString::fromStdString(script_outcome_->message);
+    script_outcome_.reset();
+    // A cancel is never an error; a script's jobs log theirs in the memo.
+    if (!end.cancelled && !end.error.isEmpty()) message = end.error;
+    if (!message.isEmpty()) show_error_box(this, message);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,110 @@
+// "Control Panel": the job's options on five pages, the job buttons, the
+// "System" box and the progress panel. Every option control shows the
+// workspace's panel model and writes to it; the model's rules (enabling,
+// bootstrap modes, chart sizes) act whoever made the change.
+#pragma once
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "gui/dialogs.h"
+#include "shell/option_table.h"
+#include "shell/progress_model.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace tarnwell {
+
+class GridTableModel;
+class GridView;
+class JobRunner;
+class ModelBridge;
+class Workspace;
+struct JobEnd;
+struct ScriptOutcome;
+
+class TForm3 : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kClientWidth = 823;
+    static constexpr int kClientHeight = 584;
+
+    TForm3(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+           QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    QTabWidget* pages() const { return pages_; }
+    // The edit, check box or spin edit of an option (nullptr for choices).
+    QWidget* control(Opt id) const { return controls_[static_cast<size_t>(id)]; }
+    // Item index (zero-based) of a choice.
+    QAbstractButton* choice_item(Opt id, int index) const;
+    // The bold caption of a group of the pages ("Bootstrap Options", ...).
+    QLabel* group_caption(std::string_view group) const;
+    // The control whose enabled state enable flag f (1..14) sets.
+    QWidget* flag_widget(int f) const;
+    QProgressBar* bar(Bar b) const { return bars_[static_cast<size_t>(b)]; }
+    GridView* sibling_group_sizes() const { return sibling_view_; }
+    QPushButton* go_button() const { return go_; }
+    QPushButton* show_main_form_button() const { return show_main_; }
+    QPushButton* run_script_button() const { return run_script_; }
+    QPushButton* hide_button() const { return hide_; }
+    QPushButton* cancel_button() const { return cancel_; }
+
+    // The job buttons' commands.
+    void go();
+    void run_script();
+    void cancel();
+
+  signals:
+    void showMainFormRequested();
+
+  private:
+    struct Group;
+    Workspace& ws() const;
+    QWidget* build_tasks_page();
+    QWidget* build_chart_page(Page page);
+    QWidget* build_plot_page(const QString& name);
+    QWidget* build_bottom();
+    Group* make_group(std::string_view caption);
+    void add_option(Group& g, Opt id);
+    QWidget* make_control(Opt id);
+    void bind(Opt id);
+    void show_option(Opt id);
+    void apply_enabling();
+    void set_busy(bool busy);
+    void sample_progress();
+    void job_finished(const JobEnd& end);
+
+    ModelBridge& bridge_;
+    JobRunner& runner_;
+    const FileChooser& choose_file_;
+    QTabWidget* pages_ = nullptr;
+    std::array<QWidget*, kOptionCount> controls_{};
+    std::array<QButtonGroup*, kOptionCount> choices_{};
+    std::vector<std::unique_ptr<Group>> groups_;
+    std::array<QProgressBar*, ProgressModel::kBars> bars_{};
+    GridTableModel* sibling_model_ = nullptr;
+    GridView* sibling_view_ = nullptr;
+    QPushButton* go_ = nullptr;
+    QPushButton* show_main_ = nullptr;
+    QPushButton* run_script_ = nullptr;
+    QPushButton* hide_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QTimer* progress_timer_ = nullptr;
+    int updating_ = 0;  // > 0 while the window shows a model value
+    // What the running job is, for its ending.
+    enum class JobKind { None, Go, Script };
+    JobKind job_ = JobKind::None;
+    std::shared_ptr<ScriptOutcome> script_outcome_;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,48 @@
+#include "gui/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace tarnwell {
+
+namespace {
+const QString kTitle = QStringLiteral("Tarnwell");
+
+int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+             QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, kTitle, text, buttons, parent);
+    return box.exec();
+}
+}  // namespace
+
+QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec) {
+    QFileDialog dialog(parent, spec.title);
+    dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!spec.filter.isEmpty()) {
+        const QStringList filters = spec.filter.split(QStringLiteral(";;"));
+        dialog.setNameFilters(filters);
+        if (spec.selected_filter >= 0 && spec.selected_filter < filters.size())
+            dialog.selectNameFilter(filters[spec.selected_filter]);
+    }
+    if (spec.save) dialog.setDefaultSuffix(spec.default_suffix);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void show_error_box(QWidget* parent, const QString& message) {
+    show_box(parent, QMessageBox::Critical, message, QMessageBox::Ok);
+}
+
+void show_warning_box(QWidget* parent, const QString& message) {
+    show_box(parent, QMessageBox::Warning, message, QMessageBox::Ok);
+}
+
+bool ask_yes_no(QWidget* parent, const QString& question) {
+    return show_box(parent, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+}  // namespace tarnwell

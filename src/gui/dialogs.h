@@ -1,0 +1,36 @@
+// The message boxes and file dialogs of the window, titled "Tarnwell".
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tarnwell {
+
+// What a file dialog asks for. The filter is in Qt's form ("A (*.a);;B (*)").
+struct FileDialogSpec {
+    bool save = false;
+    QString title;
+    QString filter;
+    int selected_filter = 0;  // zero-based
+    QString default_suffix;   // save dialogs only
+};
+
+// The save dialog of the main window and of the chart pages.
+inline const QString kDataFileFilter =
+    QStringLiteral("Data File (*.dat);;Text File (*.txt);;All (*)");
+
+// Shows the dialog (a save dialog asks before overwriting a file); the chosen
+// file, or an empty text when the user cancelled.
+QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec);
+
+// Returns the chosen file; tests put their own in place of run_file_dialog.
+using FileChooser = std::function<QString(QWidget* parent, const FileDialogSpec& spec)>;
+
+// Modal boxes with one OK button.
+void show_error_box(QWidget* parent, const QString& message);
+void show_warning_box(QWidget* parent, const QString& message);
+// Yes and No buttons; true for Yes.
+bool ask_yes_no(QWidget* parent, const QString& question);
+
+}  // namespace tarnwell

@@ -1,0 +1,265 @@
+#include "gui/main_window.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QUrl>
+#include <exception>
+
+#include "charts/chart_files.h"
+#include "gui/about_box.h"
+#include "gui/control_panel.h"
+#include "gui/job_runner.h"
+#include "gui/model_bridge.h"
+#include "gui/output_windows.h"
+#include "shell/output_files.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+void centre_on_screen(QWidget* w) {
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = w->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    w->move(frame.topLeft());
+}
+
+// The help page, looked up beside the program and in the source tree's docs/
+// above a build folder.
+QString find_help_page() {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    for (const char* rel :
+         {"docs/help.html", "../docs/help.html", "../share/doc/tarnwell/help.html"}) {
+        const QString path = dir.filePath(QString::fromLatin1(rel));
+        if (QFileInfo::exists(path)) return QFileInfo(path).canonicalFilePath();
+    }
+    return {};
+}
+
+}  // namespace
+
+TForm1::TForm1(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+               QWidget* parent)
+    : QMainWindow(parent),
+      bridge_(bridge),
+      runner_(runner),
+      choose_file_(choose_file),
+      mdi_(new QMdiArea) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Tarnwell"));
+    mdi_->setFrameShape(QFrame::NoFrame);
+    setCentralWidget(mdi_);
+    build_menu();
+    resize(kWidth, kHeight);
+    connect(&runner_, &JobRunner::busyChanged, this, &TForm1::set_busy);
+    connect(&runner_, &JobRunner::finished, this, [this] {
+        if (close_when_idle_) close();
+    });
+}
+
+TForm1::~TForm1() = default;
+
+Workspace& TForm1::ws() const {
+    return bridge_.workspace();
+}
+
+void TForm1::build_menu() {
+    auto add = [this](QMenu* menu, const char* text, auto slot) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    job_locked_ << add(file, "&Open", &TForm1::open_genotype_chart);
+    job_locked_ << add(file, "Save &Genotype Chart", &TForm1::save_genotype_chart);
+    job_locked_ << add(file, "Save &Output Grid", &TForm1::save_output_grid);
+    job_locked_ << add(file, "Save Output &Memo", &TForm1::save_output_memo);
+    file->addSeparator();
+    add(file, "&Exit Application", &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    const char* names[] = {"Cu&t", "&Copy", "&Paste"};
+    const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_X),
+                                 QKeySequence(Qt::CTRL | Qt::Key_C),
+                                 QKeySequence(Qt::CTRL | Qt::Key_V)};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = edit->addAction(QString::fromUtf8(names[i]));
+        a->setShortcut(keys[i]);
+        connect(a, &QAction::triggered, this, [this, i] { clipboard_command(i); });
+    }
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    add(view, "&Control Panel", &TForm1::show_control_panel);
+    add(view, "&Tile Panels", &TForm1::tile_panels);
+    add(view, "Ca&scade Panels ", &TForm1::cascade_panels);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, "&Help", &TForm1::show_help);
+    help->addSeparator();
+    add(help, "&About ...", &TForm1::show_about);
+}
+
+void TForm1::add_output_grid(TForm4* grid) {
+    grid_ = grid;
+    mdi_->addSubWindow(grid);
+}
+
+void TForm1::add_output_memo(TOutput* memo) {
+    memo_ = memo;
+    mdi_->addSubWindow(memo);
+}
+
+QString TForm1::ask_file(const FileDialogSpec& spec) {
+    return choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+}
+
+void TForm1::open_genotype_chart() {
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Open");
+    const QString path = ask_file(spec);
+    if (path.isEmpty()) return;
+    try {
+        tarnwell::open_genotype_chart(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm1::save_genotype_chart() {
+    const QString path = ask_file(
+        {true, QStringLiteral("Save Genotype Chart"), kDataFileFilter, 0, QStringLiteral("dat")});
+    if (path.isEmpty()) return;
+    try {
+        tarnwell::save_genotype_chart(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm1::save_output_grid() {
+    const QString path = ask_file(
+        {true, QStringLiteral("Save KRT List"), kDataFileFilter, 0, QStringLiteral("dat")});
+    if (path.isEmpty()) return;
+    try {
+        tarnwell::save_output_grid(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm1::save_output_memo() {
+    const QString path = ask_file(
+        {true, QStringLiteral("Save Output Text"), kDataFileFilter, 1, QStringLiteral("txt")});
+    if (path.isEmpty()) return;
+    try {
+        save_memo_with_log(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm1::clipboard_command(int which) {
+    QWidget* w = QApplication::focusWidget();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) w = spin->findChild<QLineEdit*>();
+    auto act = [which](auto* t) {
+        if (which == 0)
+            t->cut();
+        else if (which == 1)
+            t->copy();
+        else
+            t->paste();
+    };
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        act(e);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        act(p);
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        act(t);
+}
+
+void TForm1::show_control_panel() {
+    if (!panel_) return;
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+void TForm1::tile_panels() {
+    if (!grid_ || !memo_) return;
+    const QSize client = mdi_->viewport()->size();
+    const int h = client.height(), c = client.width(), w = c / 2;
+    grid_->showNormal();
+    grid_->setGeometry(0, 0, w, h - 10);
+    memo_->showNormal();
+    memo_->setGeometry(w + 1, 0, c - w - 10, h - 10);
+}
+
+void TForm1::cascade_panels() {
+    mdi_->cascadeSubWindows();
+}
+
+void TForm1::show_help() {
+    const QString page = find_help_page();
+    if (page.isEmpty()) {
+        show_error_box(this, QStringLiteral("The help page docs/help.html was not found."));
+        return;
+    }
+    if (!help_) {
+        help_ = new QTextBrowser(this);
+        help_->setWindowFlag(Qt::Window);
+        help_->setAttribute(Qt::WA_QuitOnClose, false);
+        help_->setObjectName(QStringLiteral("Help"));
+        help_->setWindowTitle(QStringLiteral("Tarnwell Help"));
+        help_->setOpenExternalLinks(true);
+        help_->resize(720, 560);
+    }
+    // The contents are at the top of the page.
+    help_->setSource(QUrl::fromLocalFile(page));
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void TForm1::show_about() {
+    if (!about_) return;
+    about_->show();
+    if (!about_placed_) {
+        centre_on_screen(about_);
+        about_placed_ = true;
+    }
+    about_->raise();
+    about_->activateWindow();
+}
+
+void TForm1::set_busy(bool busy) {
+    for (QAction* a : job_locked_) a->setEnabled(!busy);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A running job reads the workspace; it is cancelled, and the program
+    // ends when it has stopped.
+    if (runner_.busy()) {
+        ws().request_cancel();
+        close_when_idle_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,78 @@
+// "Tarnwell": the frame window that holds the Output Memo and the Output Grid
+// and carries the menu.
+#pragma once
+#include <QMainWindow>
+
+#include "gui/dialogs.h"
+
+class QAction;
+class QMdiArea;
+class QTextBrowser;
+
+namespace tarnwell {
+
+class JobRunner;
+class ModelBridge;
+class TForm3;
+class TForm4;
+class TForm6;
+class TOutput;
+class Workspace;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    static constexpr int kWidth = 636;
+    static constexpr int kHeight = 438;
+
+    TForm1(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The windows the menu acts on; the two result windows go into the frame.
+    void attach_about_box(TForm6* about) { about_ = about; }
+    void attach_control_panel(TForm3* panel) { panel_ = panel; }
+    void add_output_grid(TForm4* grid);
+    void add_output_memo(TOutput* memo);
+
+    QMdiArea* mdi_area() const { return mdi_; }
+    QTextBrowser* help_window() const { return help_; }
+
+    // The menu's commands.
+    void open_genotype_chart();
+    void save_genotype_chart();
+    void save_output_grid();
+    void save_output_memo();
+    void clipboard_command(int which);  // 0 cut, 1 copy, 2 paste
+    void show_control_panel();
+    void tile_panels();
+    void cascade_panels();
+    void show_help();
+    void show_about();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    Workspace& ws() const;
+    void build_menu();
+    void set_busy(bool busy);
+    QString ask_file(const FileDialogSpec& spec);
+
+    ModelBridge& bridge_;
+    JobRunner& runner_;
+    const FileChooser& choose_file_;
+    QMdiArea* mdi_;
+    TForm6* about_ = nullptr;
+    TForm3* panel_ = nullptr;
+    TForm4* grid_ = nullptr;
+    TOutput* memo_ = nullptr;
+    QTextBrowser* help_ = nullptr;
+    bool about_placed_ = false;
+    bool close_when_idle_ = false;
+    // Commands that change what a running job reads or writes.
+    QList<QAction*> job_locked_;
+};
+
+}  // namespace tarnwell
