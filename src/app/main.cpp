@@ -33,7 +33,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitProblems = 3;
 
 constexpr const char* kUsage =
-    "Usage: tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
+    "Usage: tarnwell\n"
+    "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
     "                [--save-coverage FILE]\n"
     "       tarnwell --help | --help-script | --version\n";
 
@@ -41,6 +42,7 @@ void print_help(std::ostream& os) {
     os << kUsage
        << "\n"
           "Estimates full-sibling partitions from multi-locus codominant genotypes.\n"
+          "Without arguments it opens its window.\n"
           "\n"
           "  --batch SCRIPT  run the script file SCRIPT without any window. Every line\n"
           "                  the script writes to the Output Memo is printed on standard\n"
@@ -71,7 +73,7 @@ void print_help(std::ostream& os) {
           "and the time since the script started; it is cleared at the end.\n"
           "\n"
           "The memory settings file krt_proj_memory_settings.txt in the working\n"
-          "directory is checked at start; a malformed one gives a warning on standard\n"
+          "directory is read at start; a malformed one gives a warning on standard\n"
           "error.\n"
           "\n"
           "Exit status:\n"
