@@ -86,10 +86,12 @@ std::optional<std::string> genotype_chart_hint(const Workspace& ws) {
             const std::string where =
                 "chart row " + std::to_string(r) + ", column " + std::to_string(c);
             if (r > last_row)
-                return range_text("genotypes_in_rows", ra, rb) + " goes past chart row " +
-                       std::to_string(last_row) + ", the last that holds data: end it there";
+                return range_text("genotypes_in_rows", ra, rb) +
+                       (r == ra ? " starts past chart row " : " goes past chart row ") +
+                       std::to_string(last_row) + ", the last that holds data";
             if (c > last_col)
-                return range_text("genotypes_in_columns", ca, cb) + " goes past column " +
+                return range_text("genotypes_in_columns", ca, cb) +
+                       (c == ca ? " starts past column " : " goes past column ") +
                        std::to_string(last_col) + ", the last that holds data";
             if (is_blank(cell))
                 return where +

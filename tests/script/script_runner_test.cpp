@@ -423,7 +423,9 @@ TEST_F(ScriptFixture, FailedJobsHintAtTheChartFault) {
          "column 1 holds text (labels?): point genotypes_in_columns past it and "
          "indiv_labels_in_columns or group_labels_in_columns at it"},
         {"rows past the data", "1,3,5,7\n1,4,5,8\n", "genotypes_in_rows 1 to 5\n",
-         "genotypes_in_rows 1 to 5 goes past chart row 2, the last that holds data: end it there"},
+         "genotypes_in_rows 1 to 5 goes past chart row 2, the last that holds data"},
+        {"columns past the data", "1,3,5,7\n1,4,5,8\n", "genotypes_in_columns 5 to 6\n",
+         "genotypes_in_columns 5 to 6 starts past column 4, the last that holds data"},
         {"text further down", "1,3,5,7\n1,x,5,8\n", "", ""},
         {"not the chart", "1,3,5,7\n1,4,5,8\n", "maximum_partition_list_size 10001\n", ""},
     };
