@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <mutex>
+#include <optional>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -59,6 +62,62 @@ bool write_all(int fd, const char* data, size_t size) {
     return true;
 }
 
+// Temporary files being written, for the signal handler to remove: a signal
+// must not leave a half-written file behind. Fixed slots, since the handler may
+// only touch memory that needs no allocation.
+constexpr int kTempSlots = 16;
+char temp_paths[kTempSlots][PATH_MAX];
+std::atomic<bool> temp_in_use[kTempSlots];
+struct sigaction previous_term, previous_int;
+
+extern "C" void remove_temporary_files(int sig) {
+    for (int i = 0; i < kTempSlots; ++i)
+        if (temp_in_use[i].load()) ::unlink(temp_paths[i]);
+    // Then end as the signal would have ended the program.
+    sigaction(sig, sig == SIGTERM ? &previous_term : &previous_int, nullptr);
+    raise(sig);
+}
+
+void install_signal_cleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_handler = remove_temporary_files;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &previous_term);
+        sigaction(SIGINT, &sa, &previous_int);
+    });
+}
+
+// Holds a temporary file's name in a slot while it exists.
+class TempSlot {
+public:
+    explicit TempSlot(const std::string& path) {
+        if (path.size() >= PATH_MAX) return;
+        install_signal_cleanup();
+        for (int i = 0; i < kTempSlots; ++i) {
+            bool expected = false;
+            if (claimed_[i].compare_exchange_strong(expected, true)) {
+                std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
+                temp_in_use[i].store(true);
+                slot_ = i;
+                return;
+            }
+        }
+    }
+    ~TempSlot() {
+        if (slot_ < 0) return;
+        temp_in_use[slot_].store(false);
+        claimed_[slot_].store(false);
+    }
+    TempSlot(const TempSlot&) = delete;
+    TempSlot& operator=(const TempSlot&) = delete;
+
+private:
+    static inline std::atomic<bool> claimed_[kTempSlots];
+    int slot_ = -1;
+};
+
 }  // namespace
 
 void write_file_atomically(const std::string& path, const std::vector<std::string>& lines,
@@ -79,9 +138,13 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
+    // A hidden name no data file has: a leftover of a killed run is never read
+    // as a chart, and never taken again, since each holds its process number.
+    std::optional<TempSlot> slot;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + base_of(target) + ".tmp" + std::to_string(getpid()) + "_" +
-               std::to_string(counter.fetch_add(1));
+        temp = dir + "/." + base_of(target) + ".tarnwell-" + std::to_string(getpid()) + "-" +
+               std::to_string(counter.fetch_add(1)) + ".part";
+        slot.emplace(temp);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) write_failed(path, errno);
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -144,6 +146,43 @@ TEST(ReadFileLines, RefusesWhatIsNotARegularFile) {
         EXPECT_EQ(std::string(e.what()), big + " is larger than 1024 MB, more than a chart or script file may hold");
     }
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+// A save ended by SIGTERM or SIGINT leaves neither its temporary file nor a
+// half-written target; the process still ends by that signal.
+TEST(WriteFileAtomically, ASignalDuringTheSaveRemovesTheTemporaryFile) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const auto dir = fresh_test_dir("tarnwell_signal_save_");
+        const std::string target = (dir / "big.txt").string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Long enough to be caught in the middle, whatever the disk.
+            const std::vector<std::string> lines(1'000'000, std::string(100, 'x'));
+            for (;;) write_file_atomically(target, lines, "\n");
+        }
+        // Wait until the temporary file is there, then stop the child.
+        bool seen = false;
+        for (int i = 0; i < 20000 && !seen; ++i) {
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                seen = seen || e.path().filename().string().find(".tarnwell-") != std::string::npos;
+            if (!seen) usleep(1000);
+        }
+        EXPECT_TRUE(seen);
+        kill(child, sig);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".tarnwell-"), std::string::npos) << e.path();
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace
