@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QEvent>
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "gui/app_windows.h"
+#include "gui/control_panel.h"
 #include "gui/dialogs.h"
 #include "shell/memory_settings.h"
 #include "shell/workspace.h"
@@ -42,6 +44,14 @@ void window_qt_messages(QtMsgType type, const QMessageLogContext& context, const
     if (qt_default_handler) qt_default_handler(type, context, text);
 }
 
+class QuitAfterPaint : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 int run_window(int argc, char** argv) {
@@ -65,8 +75,10 @@ int run_window(int argc, char** argv) {
 
     tarnwell::AppWindows windows(ws);
     windows.show();
-    // For timing the start-up: quit as soon as the windows have been shown.
+    // For timing the start-up: quit once the control panel, the last window
+    // shown, has been painted.
+    QuitAfterPaint quit_after_paint;
     if (qEnvironmentVariableIsSet("TARNWELL_QUIT_AFTER_START"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        windows.control_panel().installEventFilter(&quit_after_paint);
     return app.exec();
 }

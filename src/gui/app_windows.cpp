@@ -6,7 +6,9 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "gui/about_box.h"
 #include "gui/control_panel.h"
@@ -77,7 +79,13 @@ AppWindows::AppWindows(Workspace& ws)
 
 AppWindows::~AppWindows() {
     // A job still running would write to windows that are going away.
-    if (runner_->busy()) ws_.request_cancel();
+    // A job still running would write to windows that are going away. A
+    // request made before the job's Go has cleared old requests would be
+    // forgotten, so it is repeated until the job has stopped.
+    while (runner_->running()) {
+        ws_.request_cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     runner_->wait();
     ws_.confirm = nullptr;
     ws_.warn = nullptr;

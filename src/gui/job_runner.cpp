@@ -19,6 +19,7 @@ bool JobRunner::start(std::function<void()> job) {
     if (busy_) return false;
     wait();
     busy_ = true;
+    running_.store(true);
     emit busyChanged(true);
     thread_ = std::thread([this, job = std::move(job)] {
         JobEnd end;
@@ -31,6 +32,7 @@ bool JobRunner::start(std::function<void()> job) {
         } catch (...) {
             end.error = QStringLiteral("Unknown error");
         }
+        running_.store(false);
         QMetaObject::invokeMethod(
             this, [this, end] { ended(end); }, Qt::QueuedConnection);
     });

@@ -4,6 +4,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -23,6 +24,9 @@ class JobRunner : public QObject {
     ~JobRunner() override;
 
     bool busy() const { return busy_; }
+    // True from start until the job's function has returned; readable from
+    // any thread (busy() follows it on the UI thread, a little later).
+    bool running() const { return running_.load(); }
     // False (and nothing runs) while another job runs. The job's exceptions
     // are caught on its thread and reported through finished.
     bool start(std::function<void()> job);
@@ -37,6 +41,7 @@ class JobRunner : public QObject {
   private:
     void ended(const JobEnd& end);
     std::thread thread_;
+    std::atomic<bool> running_{false};
     bool busy_ = false;
 };
 

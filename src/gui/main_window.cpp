@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 
@@ -66,7 +67,11 @@ TForm1::TForm1(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose
     build_menu();
     resize(kWidth, kHeight);
     connect(&runner_, &JobRunner::busyChanged, this, &TForm1::set_busy);
+    cancel_until_idle_ = new QTimer(this);
+    cancel_until_idle_->setInterval(50);
+    connect(cancel_until_idle_, &QTimer::timeout, this, [this] { ws().request_cancel(); });
     connect(&runner_, &JobRunner::finished, this, [this] {
+        cancel_until_idle_->stop();
         if (close_when_idle_) close();
     });
 }
@@ -253,8 +258,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A running job reads the workspace; it is cancelled, and the program
     // ends when it has stopped.
     if (runner_.busy()) {
+        // Go forgets a request made before its job started, so the request is
+        // repeated until the job has stopped.
         ws().request_cancel();
         close_when_idle_ = true;
+        cancel_until_idle_->start();
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 class QAction;
 class QMdiArea;
 class QTextBrowser;
+class QTimer;
 
 namespace tarnwell {
 
@@ -71,6 +72,7 @@ class TForm1 : public QMainWindow {
     QTextBrowser* help_ = nullptr;
     bool about_placed_ = false;
     bool close_when_idle_ = false;
+    QTimer* cancel_until_idle_ = nullptr;
     // Commands that change what a running job reads or writes.
     QList<QAction*> job_locked_;
 };

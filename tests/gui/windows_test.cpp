@@ -4,6 +4,7 @@
 // buttons.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -229,6 +230,30 @@ class WindowsTest : public QObject {
                 QCOMPARE(items[i]->shortcut().toString(), QString::fromUtf8(want.keys));
             }
         }
+    }
+
+    void edit_menu_acts_on_the_focused_text_control() {
+        Workspace ws;
+        AppWindows w(ws);
+        w.show();
+        TForm3& panel = w.control_panel();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QLineEdit* size = edit_of(panel, Opt::MinimumKrtSize);
+        size->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), size);
+        size->selectAll();
+        w.main_window().clipboard_command(0);
+        QCOMPARE(size->text(), QString());
+        QCOMPARE(ws.panel.text(Opt::MinimumKrtSize), std::string());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
+        w.main_window().clipboard_command(2);
+        w.main_window().clipboard_command(2);
+        QCOMPARE(ws.panel.text(Opt::MinimumKrtSize), std::string("33"));
+        size->selectAll();
+        QGuiApplication::clipboard()->clear();
+        w.main_window().clipboard_command(1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("33"));
     }
 
     void enabling_rule_through_the_widgets() {
@@ -558,6 +583,15 @@ class WindowsTest : public QObject {
         QTRY_COMPARE(panel.cancel_button()->text(), QStringLiteral("Cancel"));
         QTest::qWait(50);
         QVERIFY(boxes.titles.isEmpty());  // a cancel is never an error
+
+        // Closing the main window during a job cancels it, then closes.
+        QTest::mouseClick(panel.go_button(), Qt::LeftButton);
+        QVERIFY(w.runner().busy());
+        w.main_window().close();
+        QVERIFY(w.main_window().isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 30000);
+        QTRY_VERIFY(!w.main_window().isVisible());
+        QCOMPARE(model_lines(ws).last(), QStringLiteral(">Task Cancelled"));
     }
 };
 
