@@ -19,5 +19,8 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$timeout_s"
 
+# Work on several threads under ThreadSanitizer: a race fails the run.
+bash scripts/tsan.sh
+
 # The readers and the script runner under libFuzzer, briefly: a finding fails the run.
 bash scripts/fuzz.sh "${TARNWELL_FUZZ_SECONDS:-20}"
