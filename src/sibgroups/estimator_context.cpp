@@ -16,7 +16,21 @@ EstimatorContext::EstimatorContext(const EstimatorSettings& s, int32_t tree_memo
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
 }
 
-ProgressModel* EstimatorContext::progress() const { return ws ? &ws->progress : nullptr; }
+WorkerPool* EstimatorContext::split_pool() const {
+    if (pool) return pool->threads() > 1 ? pool : nullptr;
+    if (ws && ws->threads > 1) return &ws->pool();
+    return nullptr;
+}
+
+bool EstimatorContext::cancel_requested() const {
+    if (ws) return ws->cancel_pending();
+    return (cancel_request && cancel_request->load(std::memory_order_relaxed)) ||
+           (abort_request && abort_request->load(std::memory_order_relaxed));
+}
+
+ProgressModel* EstimatorContext::progress() const {
+    return ws ? &ws->progress : nullptr;
+}
 
 void EstimatorContext::cancel_check() {
     if (ws) {

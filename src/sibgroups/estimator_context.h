@@ -13,9 +13,10 @@ namespace tarnwell {
 
 class Workspace;
 class ProgressModel;
+class WorkerPool;
 
 class EstimatorContext {
-public:
+  public:
     // ws may be null: no progress, no cancel, no Output Grid, no memo.
     EstimatorContext(const EstimatorSettings& s, Workspace* ws);
     // A worker thread's context: no workspace; tree memory as given.
@@ -30,6 +31,12 @@ public:
     std::vector<std::string>* held_lines = nullptr;
     const std::atomic<bool>* cancel_request = nullptr;
     const std::atomic<bool>* abort_request = nullptr;
+    // Where a construction splits its work: this pool when set, else the
+    // workspace's when it has more than one thread; none runs it serially.
+    WorkerPool* pool = nullptr;
+    WorkerPool* split_pool() const;
+    // Whether a cancel is asked for; only reads the flags, so any thread may ask.
+    bool cancel_requested() const;
 
     PartitionList partition_list;
     KrtStore krt_store;

@@ -1,11 +1,15 @@
 #include "sibgroups/locus_tree.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include "partition/compatibility.h"
 #include "shell/errors.h"
 #include "shell/progress_model.h"
+#include "shell/worker_pool.h"
 #include "sibgroups/estimator_context.h"
 
 namespace tarnwell {
@@ -15,6 +19,10 @@ namespace {
 const char* const kTreeMemoryMessage =
     "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.";
 
+// A piece of a split depth found the shared room used up. Whether the tree is
+// really out of room is decided again in frontier order (build_depth).
+struct PieceOutOfRoom {};
+
 void release_tree(TreeStore& tree) {
     tree.nodes.clear();
     tree.nodes.shrink_to_fit();
@@ -23,7 +31,17 @@ void release_tree(TreeStore& tree) {
 }
 
 void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
-    if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
+    if (tree.budget) {
+        // A piece of a depth takes room from the share of all pieces in grants,
+        // so that pieces seldom meet on the counter.
+        if (tree.granted == 0) {
+            constexpr int64_t kGrant = 1024;
+            const int64_t left = tree.budget->fetch_sub(kGrant, std::memory_order_relaxed);
+            if (left <= 0) throw PieceOutOfRoom();
+            tree.granted = std::min(left, kGrant);
+        }
+        --tree.granted;
+    } else if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
         release_tree(tree);
         throw EInvalidInt(kTreeMemoryMessage);
     }
@@ -156,9 +174,13 @@ void tree_next(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree_
 
 void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray& s,
                  const dna_type& t) {
+    expand_node_in(ctx.tree, ctx.compat, k, a, s, t);
+}
+
+void expand_node_in(TreeStore& tree, const CompatOptions& compat, int32_t k, int32_t a,
+                    const IntegerArray& s, const dna_type& t) {
     const int32_t n = high(s);
     if (n < a) return;
-    TreeStore& tree = ctx.tree;
     const int32_t used_before = tree.used;
 
     // Distinct classes of s at locus k, in order of first appearance, with counts.
@@ -216,8 +238,8 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
 
     // The known alleles of a class: both, or those that differ from the code.
     const PairArray& pairs_of = t.genotype_list[k];
-    const bool missing = ctx.compat.missing_mode;
-    const int32_t code = ctx.compat.code;
+    const bool missing = compat.missing_mode;
+    const int32_t code = compat.code;
     auto known = [&](int32_t allele) { return !missing || allele != code; };
     // Adds the class's new known alleles to the set's list; false past four. No
     // class set with more than four known alleles passes missing_value_test
@@ -280,10 +302,10 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
     // The test of a set; compatibility belongs to the set, not to the order of its classes.
     auto compatible = [&](const ClassSet& c, int32_t x) {
         const uint64_t key = key_of(c, x);
-        if (key == 0) return missing_value_test(test, ctx.compat);
+        if (key == 0) return missing_value_test(test, compat);
         size_t h = slot_of(key, k);
         if (tree.memo[h].stamp == tree.memo_gen) return (tree.memo[h].locus & kTrue) != 0;
-        const bool result = missing_value_test(test, ctx.compat);
+        const bool result = missing_value_test(test, compat);
         if (2 * (tree.memo_count + 1) > tree.memo.size()) {
             grow_memo();
             h = slot_of(key, k);
@@ -417,7 +439,7 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
             if (c.n >= 9) continue;  // nine classes is the most a compatible set can hold
             // Without missing values more than four classes never fit one pair
             // of parents, so a set of four cannot be extended.
-            if (c.n >= 4 && !ctx.compat.missing_mode) continue;
+            if (c.n >= 4 && !compat.missing_mode) continue;
             test.resize(static_cast<size_t>(c.n) + 2);
             for (int32_t i = 1; i <= c.n; ++i) test[i] = pairs_of[cls[c.pos[i]]];
             // Every x above the set's largest position is tried, since each one
@@ -505,12 +527,267 @@ void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray
     }
 }
 
+namespace {
+
+using Front = TreeStore::Front;
+
+// The expansion of a run of frontier nodes of one depth, made apart from the
+// tree: the children numbered from 0 in frontier order, and what the next
+// depth needs of them. Pieces are independent; merged in frontier order they
+// give the nodes, numbers and individual lists the serial build gives.
+struct FrontPiece {
+    int32_t begin = 0, end = 0;     // frontier entries [begin, end)
+    TreeStore work;                 // scratch; work.nodes holds the children
+    std::vector<int32_t> children;  // [entry - begin]: its number of children
+    std::vector<Front> next;        // next frontier, nodes numbered within the piece
+    std::vector<int32_t> members;   // their individuals (offsets into this)
+    std::vector<int32_t> leaf_start{0}, leaf_members;  // depth L: every child's individuals
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+};
+
+// The individuals of the node's children by class (class_pos holds this
+// node's positions), each class ascending as the genotype index lists them.
+void bucket_by_class(TreeStore& w, const IntegerArray& s, int32_t length, const int32_t* at) {
+    const int32_t u = static_cast<int32_t>(w.cls.size()) - 1;
+    w.bucket_start.assign(static_cast<size_t>(u) + 2, 0);
+    for (int32_t p = 1; p <= u; ++p) w.bucket_start[p + 1] = w.bucket_start[p] + w.cnt[p];
+    w.bucket_fill.assign(w.bucket_start.begin(), w.bucket_start.end());
+    w.bucketed.resize(static_cast<size_t>(length));
+    for (int32_t i = 1; i <= length; ++i) {
+        const int32_t x = s[i];
+        w.bucketed[w.bucket_fill[w.class_pos[at[x]]]++] = x;
+    }
+    for (int32_t p = 1; p <= u; ++p) {
+        int32_t* lo = w.bucketed.data() + w.bucket_start[p];
+        int32_t* hi = w.bucketed.data() + w.bucket_start[p + 1];
+        if (hi - lo > 16) {
+            std::sort(lo, hi);
+            continue;
+        }
+        for (int32_t* i = lo + 1; i < hi; ++i)  // insertion sort: buckets are small
+            for (int32_t* j = i; j > lo && j[-1] > *j; --j) std::swap(j[-1], *j);
+    }
+}
+
+// Appends the individuals of child c (a node of w) in path order: its classes
+// in class order, each class's bucket.
+void append_child_members(const TreeStore& w, const TreeNode& child, std::vector<int32_t>& out) {
+    for (int32_t q = 1; q <= child.class_count; ++q) {
+        const int32_t p = w.class_pos[child.classes[q]];
+        out.insert(out.end(), w.bucketed.begin() + w.bucket_start[p],
+                   w.bucketed.begin() + w.bucket_start[p + 1]);
+    }
+}
+
+int32_t child_length(const TreeStore& w, const TreeNode& child) {
+    int32_t length = 0;
+    for (int32_t q = 1; q <= child.class_count; ++q) length += w.cnt[w.class_pos[child.classes[q]]];
+    return length;
+}
+
+// Expands the piece's frontier entries at locus k. Stops at a cancel request.
+void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type& t, int32_t k,
+                  int32_t a, const std::vector<Front>& front,
+                  const std::vector<int32_t>& front_members) {
+    TreeStore& w = piece.work;
+    const bool last_locus = k == t.locus_count;
+    const int32_t* at = w.genotype_at.data() + static_cast<size_t>(k) * w.genotype_stride;
+    for (int32_t e = piece.begin; e < piece.end; ++e) {
+        if (ctx.cancel_requested()) throw Cancelled();
+        const Front& f = front[e];
+        IntegerArray& s = w.parent;
+        s.resize(static_cast<size_t>(f.length) + 1);
+        std::copy_n(front_members.begin() + f.offset, f.length, s.begin() + 1);
+        const int32_t before = w.used;
+        expand_node_in(w, ctx.compat, k, a, s, t);
+        piece.children.push_back(w.used - before);
+        if (w.used == before) continue;
+        bucket_by_class(w, s, f.length, at);
+        for (int32_t c = before; c < w.used; ++c) {
+            const TreeNode& child = w.nodes[c];
+            if (last_locus) {
+                // Depth L is never expanded: its nodes are the KRTs, kept with their individuals.
+                append_child_members(w, child, piece.leaf_members);
+                piece.leaf_start.push_back(static_cast<int32_t>(piece.leaf_members.size()));
+                continue;
+            }
+            const int32_t length = child_length(w, child);
+            if (length < a) continue;  // too few to have children: not kept
+            const int32_t offset = static_cast<int32_t>(piece.members.size());
+            append_child_members(w, child, piece.members);
+            piece.next.push_back(Front{c, offset, length});
+        }
+    }
+}
+
+// Puts a finished piece's children into the tree after the nodes already
+// there, as the serial build would have numbered them, with the same limit.
+void merge_piece(TreeStore& tree, FrontPiece& piece, const std::vector<Front>& front) {
+    const int32_t base = tree.used;
+    int32_t local = 0;
+    for (int32_t e = piece.begin; e < piece.begin + static_cast<int32_t>(piece.children.size());
+         ++e) {
+        const int32_t count = piece.children[e - piece.begin];
+        TreeNode& parent = tree.nodes[front[e].node];
+        parent.first_child = count == 0 ? 0 : tree.used;
+        parent.child_count = static_cast<uint16_t>(count);
+        for (int32_t c = 0; c < count; ++c, ++local) {
+            if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
+                release_tree(tree);
+                throw EInvalidInt(kTreeMemoryMessage);
+            }
+            tree.nodes.push_back(piece.work.nodes[local]);
+            ++tree.used;
+            if ((local + 1) % NodeBlocks::kBlock == 0)
+                piece.work.nodes.drop_block(local / NodeBlocks::kBlock);
+        }
+    }
+    const int32_t member_base = static_cast<int32_t>(tree.next_members.size());
+    for (const Front& f : piece.next)
+        tree.next_front.push_back(Front{base + f.node, member_base + f.offset, f.length});
+    tree.next_members.insert(tree.next_members.end(), piece.members.begin(), piece.members.end());
+    if (piece.leaf_start.size() > 1) {
+        if (tree.leaf_start.size() == 1) tree.leaf_node = base;
+        const int32_t leaf_base = static_cast<int32_t>(tree.leaf_members.size());
+        for (size_t i = 1; i < piece.leaf_start.size(); ++i)
+            tree.leaf_start.push_back(leaf_base + piece.leaf_start[i]);
+        tree.leaf_members.insert(tree.leaf_members.end(), piece.leaf_members.begin(),
+                                 piece.leaf_members.end());
+    }
+}
+
+// Frontier runs of about equal work (individuals to sort through), several per thread.
+std::vector<std::pair<int32_t, int32_t>> split_front(const std::vector<Front>& front, int threads) {
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    const int32_t entries = static_cast<int32_t>(front.size());
+    if (threads <= 1 || entries < 2) {
+        if (entries > 0) runs.emplace_back(0, entries);
+        return runs;
+    }
+    int64_t total = 0;
+    for (const Front& f : front) total += f.length;
+    const int64_t share = std::max<int64_t>(total / (8 * static_cast<int64_t>(threads)), 1);
+    int32_t begin = 0;
+    int64_t load = 0;
+    for (int32_t e = 0; e < entries; ++e) {
+        load += front[e].length;
+        if (load >= share || e + 1 == entries) {
+            runs.emplace_back(begin, e + 1);
+            begin = e + 1;
+            load = 0;
+        }
+    }
+    return runs;
+}
+
+// One depth: expands the frontier in pieces (on the pool when there is one)
+// and merges them in order into the tree and the next frontier.
+void build_depth(EstimatorContext& ctx, const dna_type& t, int32_t k, int32_t a,
+                 std::vector<std::unique_ptr<FrontPiece>>& pieces) {
+    TreeStore& tree = ctx.tree;
+    WorkerPool* pool = ctx.split_pool();
+    const auto runs = split_front(tree.front, pool ? pool->threads() : 1);
+    std::atomic<int64_t> budget{tree.capacity - tree.used};
+    if (pieces.size() < runs.size()) pieces.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (!pieces[r]) {
+            pieces[r] = std::make_unique<FrontPiece>();
+            pieces[r]->work.genotype_at = tree.genotype_at;
+            pieces[r]->work.genotype_stride = tree.genotype_stride;
+        }
+        FrontPiece& p = *pieces[r];
+        p.begin = runs[r].first;
+        p.end = runs[r].second;
+        p.work.nodes.clear();
+        p.work.used = 0;
+        p.work.budget = &budget;
+        p.work.granted = 0;
+        p.children.clear();
+        p.next.clear();
+        p.members.clear();
+        p.leaf_start.assign(1, 0);
+        p.leaf_members.clear();
+        p.error = nullptr;
+        p.done.store(false);
+    }
+    auto run = [&ctx, &t, k, a, &tree](FrontPiece& p) {
+        try {
+            expand_piece(p, ctx, t, k, a, tree.front, tree.front_members);
+        } catch (...) {
+            p.error = std::current_exception();
+        }
+        p.done.store(true, std::memory_order_release);
+    };
+    if (pool)
+        for (size_t r = 0; r < runs.size(); ++r)
+            pool->submit([&run, &pieces, r](int) { run(*pieces[r]); });
+
+    std::exception_ptr error;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        FrontPiece& p = *pieces[r];
+        if (pool)
+            pool->help_until([&p] { return p.done.load(std::memory_order_acquire); });
+        else
+            run(p);
+        if (error) continue;  // wait for the rest, merge nothing more
+        if (p.error) {
+            bool cancelled = false;
+            try {
+                std::rethrow_exception(p.error);
+            } catch (const Cancelled&) {
+                cancelled = true;
+            } catch (...) {
+            }
+            if (cancelled) {
+                error = p.error;
+            } else {
+                // Out of room, or a piece's own error: the piece again on its
+                // own, with the room the tree has left, fails exactly where
+                // the serial build fails.
+                p.children.clear();
+                p.next.clear();
+                p.members.clear();
+                p.leaf_start.assign(1, 0);
+                p.leaf_members.clear();
+                p.work.nodes.clear();
+                p.work.used = 0;
+                p.work.budget = nullptr;
+                p.work.capacity = tree.capacity - tree.used;
+                p.error = nullptr;
+                run(p);
+            }
+        }
+        if (!error && p.error) error = p.error;
+        if (!error) {
+            try {
+                merge_piece(tree, p, tree.front);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        if (error) {
+            budget.store(0);  // the pieces still running stop soon
+            release_tree(tree);
+        }
+        p.work.nodes.clear();
+    }
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        ctx.cancel_check();  // writes ">Task Cancelled" and stops, as at the end of a depth
+        throw;
+    }
+}
+
+}  // namespace
+
 void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     ProgressModel* progress = ctx.progress();
     const int32_t loci = t.locus_count;
     if (progress) progress->set_bar(Bar::KrtListConstruction, 0, loci, 1, 0);
     TreeStore& tree = ctx.tree;
-    using Front = TreeStore::Front;
     // Genotype numbers belong to this table: no test result of an earlier build applies.
     if (++tree.memo_gen == 0) {
         for (TreeStore::MemoEntry& e : tree.memo) e.stamp = 0;
@@ -525,7 +802,8 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     tree.genotype_at.assign(static_cast<size_t>(loci + 1) * tree.genotype_stride, 0);
     for (int32_t k = 1; k <= loci; ++k)
         for (int32_t i = 1; i <= t.individual_count; ++i)
-            tree.genotype_at[static_cast<size_t>(k) * tree.genotype_stride + i] = t.genotype_of_individual[i][k];
+            tree.genotype_at[static_cast<size_t>(k) * tree.genotype_stride + i] =
+                t.genotype_of_individual[i][k];
 
     // Depth 0: the root with every individual. The nodes of depth k-1 are taken
     // in ascending number, which is the order a visit of that depth meets them,
@@ -537,76 +815,11 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
         for (int32_t i = 1; i <= t.individual_count; ++i) tree.front_members.push_back(i);
         tree.front.push_back(Front{0, 0, t.individual_count});
     }
+    std::vector<std::unique_ptr<FrontPiece>> pieces;
     for (int32_t k = 1; k <= loci; ++k) {
         tree.next_front.clear();
         tree.next_members.clear();
-        for (const Front& f : tree.front) {
-            const int32_t b = f.node;
-            if (!tree.nodes[b].active) continue;
-            IntegerArray& s = tree.parent;
-            s.resize(static_cast<size_t>(f.length) + 1);
-            std::copy_n(tree.front_members.begin() + f.offset, f.length, s.begin() + 1);
-            const int32_t before = tree.used;
-            expand_node(ctx, k, a, s, t);
-            TreeNode& node = tree.nodes[b];
-            if (tree.used == before) {
-                node.first_child = 0;
-                node.child_count = 0;
-                continue;
-            }
-            node.first_child = before;
-            node.child_count = static_cast<uint16_t>(tree.used - before);
-
-            const int32_t* at = tree.genotype_at.data() + static_cast<size_t>(k) * tree.genotype_stride;
-            // The individuals of s by class (class_pos holds this node's
-            // positions), each class ascending as the genotype index lists them.
-            const int32_t u = static_cast<int32_t>(tree.cls.size()) - 1;
-            tree.bucket_start.assign(static_cast<size_t>(u) + 2, 0);
-            for (int32_t p = 1; p <= u; ++p) tree.bucket_start[p + 1] = tree.bucket_start[p] + tree.cnt[p];
-            tree.bucket_fill.assign(tree.bucket_start.begin(), tree.bucket_start.end());
-            tree.bucketed.resize(static_cast<size_t>(f.length));
-            for (int32_t i = 1; i <= f.length; ++i) {
-                const int32_t x = s[i];
-                tree.bucketed[tree.bucket_fill[tree.class_pos[at[x]]]++] = x;
-            }
-            for (int32_t p = 1; p <= u; ++p) {
-                int32_t* lo = tree.bucketed.data() + tree.bucket_start[p];
-                int32_t* hi = tree.bucketed.data() + tree.bucket_start[p + 1];
-                if (hi - lo > 16) {
-                    std::sort(lo, hi);
-                    continue;
-                }
-                for (int32_t* i = lo + 1; i < hi; ++i)  // insertion sort: buckets are small
-                    for (int32_t* j = i; j > lo && j[-1] > *j; --j) std::swap(j[-1], *j);
-            }
-            if (k == loci) {
-                // Depth L is never expanded: its nodes are the KRTs, kept with their individuals.
-                if (tree.leaf_start.size() == 1) tree.leaf_node = before;
-                for (int32_t c = before; c < tree.used; ++c) {
-                    const TreeNode& child = tree.nodes[c];
-                    for (int32_t q = 1; q <= child.class_count; ++q) {
-                        const int32_t p = tree.class_pos[child.classes[q]];
-                        for (int32_t i = tree.bucket_start[p]; i < tree.bucket_start[p + 1]; ++i)
-                            tree.leaf_members.push_back(tree.bucketed[i]);
-                    }
-                    tree.leaf_start.push_back(static_cast<int32_t>(tree.leaf_members.size()));
-                }
-                continue;
-            }
-            for (int32_t c = before; c < tree.used; ++c) {
-                const TreeNode& child = tree.nodes[c];
-                int32_t length = 0;
-                for (int32_t q = 1; q <= child.class_count; ++q) length += tree.cnt[tree.class_pos[child.classes[q]]];
-                if (length < a) continue;
-                const int32_t offset = static_cast<int32_t>(tree.next_members.size());
-                for (int32_t q = 1; q <= child.class_count; ++q) {
-                    const int32_t p = tree.class_pos[child.classes[q]];
-                    for (int32_t i = tree.bucket_start[p]; i < tree.bucket_start[p + 1]; ++i)
-                        tree.next_members.push_back(tree.bucketed[i]);
-                }
-                tree.next_front.push_back(Front{c, offset, length});
-            }
-        }
+        build_depth(ctx, t, k, a, pieces);
         tree.front.swap(tree.next_front);
         tree.front_members.swap(tree.next_members);
         if (progress && progress->on(ProgressRow::KrtListConstruction))

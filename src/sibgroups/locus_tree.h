@@ -2,11 +2,13 @@
 // as contiguous runs, individuals recomputed along the path.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "charts/genotype_table.h"
+#include "partition/compatibility.h"
 #include "shell/types.h"
 
 namespace tarnwell {
@@ -25,7 +27,7 @@ struct TreeNode {
 // there, so a tree of tens of millions of nodes peaks at its own size rather
 // than at one and a half times it while a single array reallocates.
 class NodeBlocks {
-public:
+  public:
     static constexpr int kShift = 14;
     static constexpr size_t kBlock = size_t{1} << kShift;
 
@@ -41,13 +43,17 @@ public:
     void clear() {
         size_ = 0;
         if (blocks_.size() > 1) blocks_.resize(1);
+        if (!blocks_.empty() && blocks_[0].empty()) blocks_.clear();
     }
+    // Frees block b once its nodes have been copied elsewhere; only clear()
+    // may follow.
+    void drop_block(size_t b) { std::vector<TreeNode>().swap(blocks_[b]); }
     void shrink_to_fit() {
         if (size_ == 0) blocks_.clear();
         blocks_.shrink_to_fit();
     }
 
-private:
+  private:
     std::vector<std::vector<TreeNode>> blocks_;
     size_t size_ = 0;
 };
@@ -87,6 +93,11 @@ struct TreeStore {
     NodeBlocks nodes;  // grows as nodes are added
     int64_t capacity = 0;         // tree memory x 41943 nodes: a limit, not an allocation
     int32_t used = 0;             // U
+    // Set on the scratch stores of a build split into pieces: the nodes the
+    // pieces of a depth may still add between them, so that a tree out of room
+    // stops them early.
+    std::atomic<int64_t>* budget = nullptr;
+    int64_t granted = 0;  // of it, taken and not yet used
 
     // Scratch of expand_node and the path intersections, reused across calls.
     MemberMarks marks;
@@ -177,6 +188,9 @@ struct TreeIterator {
 void init_tree(EstimatorContext& ctx);
 void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a);
 void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray& s, const dna_type& t);
+// The same on a given store (a piece of a split build has its own).
+void expand_node_in(TreeStore& tree, const CompatOptions& compat, int32_t k, int32_t a,
+                    const IntegerArray& s, const dna_type& t);
 void path_individuals(EstimatorContext& ctx, int32_t d, krt_tree_index_type& path, const dna_type& t);
 void tree_first(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree_index_type& path,
                 const dna_type& t);

@@ -1,0 +1,170 @@
+// A construction split across the worker pool gives the serial one's tree,
+// KRTs and partition, whatever the thread count, also when it runs inside a
+// pool task, and fails with the same message when the tree is out of room.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "krt_fixture.h"
+#include "partition/random.h"
+#include "shell/errors.h"
+#include "shell/worker_pool.h"
+#include "sibgroups/krt_g.h"
+#include "sibgroups/locus_tree.h"
+
+namespace tarnwell {
+namespace {
+
+using namespace testing_krt;
+
+// Families of 1 to 12 from random parents; a few genotypes mistyped or missing (code 0).
+dna_type family_table(Random& r, int32_t n, int32_t loci, int32_t alleles, bool missing) {
+    std::vector<std::vector<Genotype>> rows;
+    while (static_cast<int32_t>(rows.size()) < n) {
+        const int32_t family = 1 + static_cast<int32_t>(r.random_below(12));
+        std::vector<std::vector<int32_t>> parents(static_cast<size_t>(loci));
+        for (auto& p : parents)
+            for (int q = 0; q < 4; ++q)
+                p.push_back(1 +
+                            static_cast<int32_t>(r.random_below(static_cast<uint32_t>(alleles))));
+        for (int32_t c = 0; c < family && static_cast<int32_t>(rows.size()) < n; ++c) {
+            std::vector<Genotype> row;
+            for (int32_t k = 0; k < loci; ++k) {
+                int32_t x = parents[k][r.random_below(2)], y = parents[k][2 + r.random_below(2)];
+                if (r.random_below(20) == 0)
+                    x = 1 + static_cast<int32_t>(r.random_below(static_cast<uint32_t>(alleles)));
+                if (missing && r.random_below(10) == 0) x = 0;
+                row.push_back({x, y});
+            }
+            rows.push_back(row);
+        }
+    }
+    return make_table(rows);
+}
+
+struct Built {
+    std::vector<std::vector<int32_t>> nodes;  // classes, first child, child count per node
+    std::vector<std::vector<int32_t>> krts;   // recorded leaves
+    std::vector<std::vector<int32_t>> groups;
+    std::string error;
+};
+
+Built build_with(const EstimatorSettings& s, const dna_type& t, WorkerPool* pool,
+                 int32_t tree_memory = 1000, int64_t capacity = 0) {
+    Built b;
+    EstimatorContext ctx(s, tree_memory);
+    ctx.pool = pool;
+    if (capacity > 0) ctx.tree.capacity = capacity;
+    try {
+        init_tree(ctx);
+        build_tree(ctx, t, 3);
+        for (int32_t i = 0; i < ctx.tree.used; ++i) {
+            const TreeNode& node = ctx.tree.nodes[i];
+            std::vector<int32_t> v(node.classes + 1, node.classes + 1 + node.class_count);
+            v.push_back(node.first_child);
+            v.push_back(node.child_count);
+            b.nodes.push_back(v);
+        }
+        for (size_t l = 0; l + 1 < ctx.tree.leaf_start.size(); ++l)
+            b.krts.emplace_back(ctx.tree.leaf_members.begin() + ctx.tree.leaf_start[l],
+                                ctx.tree.leaf_members.begin() + ctx.tree.leaf_start[l + 1]);
+        partition_type p;
+        run_krt_g(ctx, t, all_rows(t.individual_count), false, p);
+        b.groups = groups_of(p);
+    } catch (const EInvalidInt& e) {
+        b.error = e.what();
+    }
+    return b;
+}
+
+void expect_same(const Built& want, const Built& got, const std::string& where) {
+    EXPECT_EQ(got.error, want.error) << where;
+    EXPECT_EQ(got.nodes, want.nodes) << where;
+    EXPECT_EQ(got.krts, want.krts) << where;
+    EXPECT_EQ(got.groups, want.groups) << where;
+}
+
+TEST(ParallelBuild, SameTreeKrtsAndPartitionForOneTwoAndManyThreads) {
+    WorkerPool two(2), many(6);
+    Random r;
+    r.set_seed(4242);
+    int with_krts = 0;
+    for (int round = 0; round < 12; ++round) {
+        EstimatorSettings s;
+        s.algorithm = round % 3 == 2 ? 2 : 0;  // KRT-G, and KRT-MG with suggested settings
+        const bool missing = round % 4 == 1;
+        s.use_missing_value = missing;
+        s.missing_value_code = "0";
+        const int32_t n = 20 + static_cast<int32_t>(r.random_below(40));
+        const int32_t loci = 2 + static_cast<int32_t>(r.random_below(5));
+        const int32_t alleles = 3 + static_cast<int32_t>(r.random_below(8));
+        const dna_type t = family_table(r, n, loci, alleles, missing);
+        const Built serial = build_with(s, t, nullptr);
+        with_krts += !serial.krts.empty();
+        const std::string where = "round " + std::to_string(round) + " n " + std::to_string(n);
+        expect_same(serial, build_with(s, t, &two), where + " two threads");
+        expect_same(serial, build_with(s, t, &many), where + " six threads");
+    }
+    EXPECT_GT(with_krts, 8);
+}
+
+TEST(ParallelBuild, OutOfRoomAtTheSameNodeCount) {
+    WorkerPool many(6);
+    Random r;
+    r.set_seed(77);
+    const dna_type t = family_table(r, 70, 4, 5, false);
+    const EstimatorSettings s;
+    const Built full = build_with(s, t, nullptr);
+    ASSERT_TRUE(full.error.empty());
+    const int64_t used = static_cast<int64_t>(full.nodes.size());
+    ASSERT_GT(used, 300);
+    for (int64_t capacity : {used, used - 1, used / 2, int64_t{40}}) {
+        const Built serial = build_with(s, t, nullptr, 1000, capacity);
+        const Built split = build_with(s, t, &many, 1000, capacity);
+        EXPECT_EQ(split.error, serial.error) << capacity;
+        EXPECT_EQ(split.groups, serial.groups) << capacity;
+    }
+    EXPECT_EQ(build_with(s, t, &many, 1000, used - 1).error,
+              "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.");
+    EXPECT_EQ(build_with(s, t, &many, 1000, used).error, "");
+}
+
+// Estimates inside pool tasks that split across the same pool: the waiting
+// threads help, so nothing deadlocks, and every result is the serial one.
+TEST(ParallelBuild, NestedInPoolTasks) {
+    WorkerPool pool(3);
+    Random r;
+    r.set_seed(9);
+    std::vector<dna_type> tables;
+    for (int i = 0; i < 6; ++i) tables.push_back(family_table(r, 40, 4, 6, false));
+    const EstimatorSettings s;
+    std::vector<Built> want, got(tables.size());
+    for (const dna_type& t : tables) want.push_back(build_with(s, t, nullptr));
+    std::atomic<int> done{0};
+    for (size_t i = 0; i < tables.size(); ++i)
+        pool.submit([&, i](int) {
+            got[i] = build_with(s, tables[i], &pool);
+            done.fetch_add(1);
+        });
+    pool.help_until([&] { return done.load() == static_cast<int>(tables.size()); });
+    for (size_t i = 0; i < tables.size(); ++i) expect_same(want[i], got[i], std::to_string(i));
+}
+
+TEST(ParallelBuild, CancelStopsASplitDepth) {
+    WorkerPool many(4);
+    Random r;
+    r.set_seed(5);
+    const dna_type t = family_table(r, 120, 4, 4, false);
+    EstimatorContext ctx(EstimatorSettings{}, 1000);
+    ctx.pool = &many;
+    std::atomic<bool> cancel{true};
+    ctx.cancel_request = &cancel;
+    init_tree(ctx);
+    EXPECT_THROW(build_tree(ctx, t, 3), Cancelled);
+}
+
+}  // namespace
+}  // namespace tarnwell
