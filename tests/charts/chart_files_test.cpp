@@ -123,7 +123,10 @@ TEST_F(ChartFiles, AShortLastLineSavesBackAsItWasRead) {
 // Where a spin edit's maximum meets more data than it shows, nothing is cut.
 TEST_F(ChartFiles, CountsBeyondTheSpinMaximumKeepEveryRowAndColumn) {
     std::string wide = "1";
-    for (int c = 2; c <= 10005; ++c) wide += "," + std::to_string(c);
+    for (int c = 2; c <= 10005; ++c) {
+        wide += ',';
+        wide += std::to_string(c);
+    }
     open_genotype_chart(ws, write("wide.txt", wide + "\r\n" + wide + "\r\n"));
     rotate_genotype_chart(ws);
     EXPECT_EQ(ws.genotype_chart.row_count(), 10007);  // the estimated-label column too

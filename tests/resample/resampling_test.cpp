@@ -71,8 +71,12 @@ TEST(ResampleTable, PlainFormsKeepTheirMultisetsAndDrawCounts) {
             resample_table(r, c.mode, kSource, dest, std::nullopt);
             EXPECT_EQ(draws_between(seed, r.random_seed), c.draws_per_locus * 3);
             for (int32_t l = 1; l <= 3; ++l) {
-                if (c.keeps_alleles) EXPECT_EQ(alleles_at(dest, l), alleles_at(kSource, l));
-                if (c.keeps_genotypes) EXPECT_EQ(genotypes_at(dest, l), genotypes_at(kSource, l));
+                if (c.keeps_alleles) {
+                    EXPECT_EQ(alleles_at(dest, l), alleles_at(kSource, l));
+                }
+                if (c.keeps_genotypes) {
+                    EXPECT_EQ(genotypes_at(dest, l), genotypes_at(kSource, l));
+                }
                 // Only alleles of the same locus of the source.
                 const auto src = alleles_at(kSource, l);
                 for (int32_t a : alleles_at(dest, l))
