@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -119,6 +121,18 @@ void batch_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
     if (qt_default_handler) qt_default_handler(type, context, text);
 }
 
+// Standard output failed (a full disk, a closed pipe): the run cannot report
+// what it does, so it ends. Not a std::exception, so that no job handler
+// takes it for a job error and goes on.
+struct OutputLost {
+    int error = 0;
+};
+
+// After each write: a failed standard output ends the run.
+void check_output() {
+    if (!std::cout) throw OutputLost{errno};
+}
+
 bool save_picture(const tarnwell::QImageCanvas& image, const std::string& path) {
     if (path.empty()) return true;
     try {
@@ -160,6 +174,7 @@ int run_batch(const BatchRequest& request, char* program) {
         // Batch mode asks nothing: no asker means No.
         ws.memo.add_observer([&progress](const std::string& line) {
             progress.write([&] { std::cout << line << std::endl; });
+            check_output();
         });
 
         tarnwell::ScriptOptions options;
@@ -174,6 +189,7 @@ int run_batch(const BatchRequest& request, char* program) {
         outcome = tarnwell::run_script(ws, request.script, options);
     }
     std::cout.flush();
+    check_output();
 
     int status = kExitStopped;
     switch (outcome.end) {
@@ -238,8 +254,16 @@ int main(int argc, char** argv) {
     }
     if (!have_script) return usage_error("--batch SCRIPT is missing");
 
+    // A closed pipe shows as a failed write, not as a signal that ends the program.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         return run_batch(request, argv[0]);
+    } catch (const OutputLost& lost) {
+        // A reader that went away (| head) wants no message; anything else is a fault.
+        if (lost.error != EPIPE)
+            std::cerr << "tarnwell: cannot write the memo to standard output: "
+                      << std::strerror(lost.error) << std::endl;
+        return kExitStopped;
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << std::endl;
         return kExitStopped;

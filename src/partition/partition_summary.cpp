@@ -51,6 +51,15 @@ void partition_summary(Workspace& ws, const partition_type& partition, bool char
         }
     };
     int32_t r0 = 0, r1 = 0;
+    // The memo stays as it is, but the user learns why the partition is missing.
+    auto skipped = [&]() {
+        if (!ws.warn) return;
+        ws.warn("the labelled partition summary was skipped: \"Indiv labels in columns:\" " + c0_text +
+                " to " + c1_text + " and \"Genotypes in rows:\" " + p.text(Opt::GenotypesInRowsFrom) +
+                " to " + p.text(Opt::GenotypesInRowsTo) +
+                " must lie within the Genotype Chart (columns 1 to " + std::to_string(grid.col_count() - 1) +
+                ", rows 1 to " + std::to_string(grid.row_count() - 1) + ")");
+    };
     if (labelled) {
         const int32_t c0 = str_to_int(c0_text);
         const int32_t c1 = str_to_int(c1_text);
@@ -60,6 +69,8 @@ void partition_summary(Workspace& ws, const partition_type& partition, bool char
                 for (int32_t c = c0; c <= c1; ++c) label += grid.cell(c, r0 + member - 1);
                 return label;
             });
+        else
+            skipped();
     } else {
         write_groups([](int32_t member) { return std::to_string(member); });
     }

@@ -63,9 +63,12 @@ TEST_F(SummaryFixture, UnusableLabelFields) {
         {"1", "2", "8", false},                          // row 8 is past the last (7)
         {"1", "2", "1", false},                          // last row before the first
     };
+    std::vector<std::string> warnings;
+    ws.warn = [&warnings](const std::string& w) { warnings.push_back(w); };
     for (const Case& c : cases) {
         Workspace& w = ws;
         w.memo.clear();
+        warnings.clear();
         w.panel.set_checked(Opt::UseLabelsForPartitionSummary, true);
         w.panel.set_text(Opt::IndivLabelsInColumnsFrom, c.from);
         w.panel.set_text(Opt::IndivLabelsInColumnsTo, c.to);
@@ -76,6 +79,13 @@ TEST_F(SummaryFixture, UnusableLabelFields) {
                 << c.from << " to " << c.to;
         else
             EXPECT_TRUE(w.memo.lines().empty()) << c.from << " to " << c.to << ", rows to " << c.rows_to;
+        // The memo alone would leave the user without a partition and without a word why.
+        ASSERT_EQ(warnings.size(), c.numbered ? 0u : 1u) << c.from << " to " << c.to;
+        if (!c.numbered)
+            EXPECT_EQ(warnings[0], std::string("the labelled partition summary was skipped: \"Indiv labels in "
+                                               "columns:\" ") + c.from + " to " + c.to +
+                                       " and \"Genotypes in rows:\" 2 to " + c.rows_to +
+                                       " must lie within the Genotype Chart (columns 1 to 5, rows 1 to 7)");
     }
 }
 
