@@ -94,6 +94,7 @@ void add_pair_candidates(EstimatorContext& ctx, const dna_type& t) {
             pair[1] = k;
             offer_candidate(ctx, pair, 2, t);
         }
+        ctx.poll_cancel();  // N^2 / 2 pairs: seconds for a few thousand individuals
     }
 }
 
