@@ -81,11 +81,12 @@ TEST_F(SummaryFixture, UnusableLabelFields) {
             EXPECT_TRUE(w.memo.lines().empty()) << c.from << " to " << c.to << ", rows to " << c.rows_to;
         // The memo alone would leave the user without a partition and without a word why.
         ASSERT_EQ(warnings.size(), c.numbered ? 0u : 1u) << c.from << " to " << c.to;
-        if (!c.numbered)
+        if (!c.numbered) {
             EXPECT_EQ(warnings[0], std::string("the labelled partition summary was skipped: \"Indiv labels in "
                                                "columns:\" ") + c.from + " to " + c.to +
                                        " and \"Genotypes in rows:\" 2 to " + c.rows_to +
                                        " must lie within the Genotype Chart (columns 1 to 5, rows 1 to 7)");
+        }
     }
 }
 
