@@ -170,7 +170,7 @@ int run_batch(const BatchRequest& request, char* program) {
         auto warn = [&progress](const std::string& message) {
             progress.write([&] { std::cerr << "tarnwell: warning: " << message << "\n"; });
         };
-        ws.limits = tarnwell::check_memory_settings(warn);
+        ws.set_limits(tarnwell::check_memory_settings(warn));
         ws.warn = warn;
         // Batch mode asks nothing: no asker means No.
         ws.memo.add_observer([&progress](const std::string& line) {

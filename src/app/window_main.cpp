@@ -64,14 +64,14 @@ int run_window(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
     qInstallMessageHandler(qt_default_handler);
 
-    // The settings file is checked before any window exists; the limits are
-    // the fixed ones whatever it says.
+    // The settings file is checked before any window exists; a well-formed one
+    // sets the limits it names, and the System boxes show them.
     const tarnwell::MemoryLimits limits =
         tarnwell::check_memory_settings([](const std::string& message) {
             tarnwell::show_warning_box(nullptr, QString::fromStdString(message));
         });
     tarnwell::Workspace ws;
-    ws.limits = limits;
+    ws.set_limits(limits);
 
     tarnwell::AppWindows windows(ws);
     windows.show();
