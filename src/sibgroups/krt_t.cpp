@@ -1,6 +1,9 @@
 #include "sibgroups/krt_t.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -8,6 +11,7 @@
 #include "shell/errors.h"
 #include "shell/memory_settings.h"
 #include "shell/progress_model.h"
+#include "shell/worker_pool.h"
 #include "sibgroups/expansion.h"
 #include "sibgroups/pipeline.h"
 
@@ -166,8 +170,8 @@ public:
         words_ = start_[loci_ + 1];
         int32_t widest = 0;
         for (int32_t k = 1; k <= loci_; ++k) widest = std::max(widest, start_[k + 1] - start_[k]);
-        wide_.assign(static_cast<size_t>(widest), 0);
-        memo_.assign((static_cast<size_t>(loci_) + 1) * kMemoSize, Memo{});
+        own_.wide.assign(static_cast<size_t>(widest), 0);
+        own_.memo.assign((static_cast<size_t>(loci_) + 1) * kMemoSize, Memo{});
         // Genotypes that show the code: only sets holding one need the missing-value rules.
         coded_.assign(static_cast<size_t>(words_), 0);
         for (int32_t k = 1; opt_.missing_mode && k <= loci_; ++k)
@@ -192,16 +196,36 @@ public:
         return of_.data() + static_cast<size_t>(individual) * words_;
     }
 
+    // What a test writes as it goes: the kept answers and a wide locus's words.
+    // One per thread; the answers depend on nothing else, so any copy gives
+    // the same results.
+    struct Memo {
+        uint64_t key = 0;  // no set has an empty mask
+        bool answer = false;
+    };
+    struct Scratch {
+        std::vector<Memo> memo;
+        std::vector<uint64_t> wide;
+    };
+    Scratch new_scratch() const {
+        return Scratch{std::vector<Memo>((static_cast<size_t>(loci_) + 1) * kMemoSize),
+                       std::vector<uint64_t>(own_.wide.size(), 0)};
+    }
+
     // group_compatible of the union of the sets whose class masks are given.
     template <class... Masks>
     bool compatible(const Masks*... m) const {
+        return compatible_with(own_, m...);
+    }
+    template <class... Masks>
+    bool compatible_with(Scratch& scratch, const Masks*... m) const {
         for (int32_t k = 1; k <= loci_; ++k) {
             const int32_t w0 = start_[k], w1 = start_[k + 1];
             if (w1 - w0 == 1) {
-                if (!single_word_locus((m[w0] | ...), k)) return false;
+                if (!single_word_locus(scratch, (m[w0] | ...), k)) return false;
                 continue;
             }
-            uint64_t* u = wide_.data();
+            uint64_t* u = scratch.wide.data();
             for (int32_t w = w0; w < w1; ++w) u[w - w0] = (m[w] | ...);
             if (!locus(u, k)) return false;
         }
@@ -218,13 +242,13 @@ private:
 
     // A locus whose genotypes fit one word: the answer for a class set is
     // kept, since the same sets come back many times over a pass.
-    bool single_word_locus(uint64_t u, int32_t k) const {
+    bool single_word_locus(Scratch& scratch, uint64_t u, int32_t k) const {
         if ((u & coded_[static_cast<size_t>(start_[k])]) == 0) {
             const int32_t count = capped_count(u);
             if (count <= 2) return true;
             if (count > 4) return false;
         }
-        Memo& slot = memo_[static_cast<size_t>(k) * kMemoSize +
+        Memo& slot = scratch.memo[static_cast<size_t>(k) * kMemoSize +
                            static_cast<size_t>((u * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits))];
         if (slot.key != u) {
             slot.key = u;
@@ -260,10 +284,6 @@ private:
         return classes_compatible(first, second, n, opt_);
     }
 
-    struct Memo {
-        uint64_t key = 0;  // no set has an empty mask
-        bool answer = false;
-    };
     static constexpr int32_t kMaxClasses = 16;
     static constexpr int32_t kMemoBits = 10;
     static constexpr size_t kMemoSize = size_t{1} << kMemoBits;
@@ -275,8 +295,7 @@ private:
     std::vector<int32_t> first_, second_;  // the genotypes, numbered per locus
     std::vector<uint64_t> coded_;
     std::vector<uint64_t> of_;  // [individual]: its classes
-    mutable std::vector<Memo> memo_;
-    mutable std::vector<uint64_t> wide_;
+    mutable Scratch own_;  // for the tests made on the constructing thread
 };
 
 // Ascending union of two ascending runs into out; returns its length.
@@ -336,6 +355,151 @@ private:
     int32_t work_ = 0;
 };
 
+// The compatible triples whose first member is individual i0..i1-1 of the
+// list, in (i, j, k) order: found(sorted members, class masks) for each.
+// at(i) before each first member, tick() before each test.
+template <class Found, class At, class Tick>
+void find_triples(const ClassMasks& masks, const IntegerArray& individuals, int32_t i0, int32_t i1,
+                  Found&& found, At&& at, Tick&& tick, ClassMasks::Scratch scratch) {
+    const int32_t b = high(individuals), words = masks.words();
+    std::vector<uint64_t> classes(static_cast<size_t>(words));
+    for (int32_t i = i0; i < i1; ++i) {
+        at(i);
+        const uint64_t* mi = masks.of(individuals[i]);
+        for (int32_t j = i + 1; j <= b - 1; ++j) {
+            const uint64_t* mj = masks.of(individuals[j]);
+            for (int32_t k = j + 1; k <= b; ++k) {
+                const uint64_t* mk = masks.of(individuals[k]);
+                tick();
+                if (masks.compatible_with(scratch, mi, mj, mk)) {
+                    for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
+                    // The sets are kept ascending whatever order the list has.
+                    int32_t sorted[3] = {individuals[i], individuals[j], individuals[k]};
+                    std::sort(sorted, sorted + 3);
+                    found(sorted, classes.data());
+                }
+            }
+        }
+    }
+}
+
+// Fewer individuals than this are searched on one thread: too little work to share.
+constexpr int32_t kFewForPieces = 64;
+
+// Runs work(r, stop) for the pieces r = 0..count-1 on the pool and take(r) on
+// the job's thread in piece order, so the result is the serial one. A piece
+// polls stop and the cancel request now and then; a cancel or an error stops
+// every piece before this returns, and a cancel is reported as the serial
+// search's check would report it.
+template <class Work, class Take>
+void ordered_pieces(EstimatorContext& ctx, WorkerPool& pool, size_t count, Work&& work, Take&& take) {
+    struct State {
+        std::exception_ptr error;
+        std::atomic<bool> done{false};
+    };
+    std::vector<State> state(count);
+    std::atomic<bool> stop{false};
+    for (size_t r = 0; r < count; ++r)
+        pool.submit([&, r](int) {
+            try {
+                work(r, stop);
+            } catch (...) {
+                state[r].error = std::current_exception();
+            }
+            state[r].done.store(true, std::memory_order_release);
+        });
+    auto wait_all = [&] {
+        stop.store(true);
+        pool.help_until([&] {
+            for (const State& s : state)
+                if (!s.done.load(std::memory_order_acquire)) return false;
+            return true;
+        });
+    };
+    try {
+        for (size_t r = 0; r < count; ++r) {
+            pool.help_until([&] { return state[r].done.load(std::memory_order_acquire); });
+            if (state[r].error) std::rethrow_exception(state[r].error);
+            take(r);
+        }
+    } catch (const Cancelled&) {
+        wait_all();
+        ctx.cancel_check();  // writes ">Task Cancelled" as the serial search would
+        throw;
+    } catch (...) {
+        wait_all();
+        throw;
+    }
+}
+
+// A piece's look at the stop flag and the cancel request, every 16384 tests.
+struct PiecePoll {
+    const EstimatorContext& ctx;
+    const std::atomic<bool>& stop;
+    int32_t tests = 0;
+    void operator()() {
+        if (++tests < (1 << 14)) return;
+        tests = 0;
+        if (stop.load(std::memory_order_relaxed) || ctx.cancel_requested()) throw Cancelled();
+    }
+};
+
+// Runs of [first, last) of about equal work, where item i costs cost(i).
+template <class Cost>
+std::vector<std::pair<int32_t, int32_t>> split_by_cost(int32_t first, int32_t last, int32_t pieces,
+                                                       Cost&& cost) {
+    int64_t total = 0;
+    for (int32_t i = first; i < last; ++i) total += cost(i);
+    const int64_t share = std::max<int64_t>(1, total / std::max(pieces, 1));
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    int32_t start = first;
+    int64_t sum = 0;
+    for (int32_t i = first; i < last; ++i) {
+        sum += cost(i);
+        if (sum >= share || i == last - 1) {
+            runs.emplace_back(start, i + 1);
+            start = i + 1;
+            sum = 0;
+        }
+    }
+    return runs;
+}
+
+// The triple search in pieces of first members; the triples reach the level
+// list in (i, j, k) order, as in the serial search.
+void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& masks,
+                            const IntegerArray& individuals, LevelList& level, TripletPacer& pacer) {
+    const int32_t b = high(individuals), words = masks.words();
+    const auto runs = split_by_cost(1, b - 1, 8 * pool.threads(), [b](int32_t i) {
+        return static_cast<int64_t>(b - i) * (b - i - 1) / 2;
+    });
+    struct Found {
+        std::vector<int32_t> members;   // three per triple
+        std::vector<uint64_t> classes;  // words per triple
+    };
+    std::vector<Found> found(runs.size());
+    ordered_pieces(
+        ctx, pool, runs.size(),
+        [&](size_t r, const std::atomic<bool>& stop) {
+            Found& f = found[r];
+            find_triples(masks, individuals, runs[r].first, runs[r].second,
+                         [&f, words](const int32_t* sorted, const uint64_t* c) {
+                             f.members.insert(f.members.end(), sorted, sorted + 3);
+                             f.classes.insert(f.classes.end(), c, c + words);
+                         },
+                         [](int32_t) {}, PiecePoll{ctx, stop}, masks.new_scratch());
+        },
+        [&](size_t r) {
+            Found& f = found[r];
+            for (size_t t = 0; t * 3 < f.members.size(); ++t) {
+                level.append(f.members.data() + 3 * t, 3, f.classes.data() + t * words);
+                pacer.check_size(level);
+            }
+            f = Found{};
+            pacer.at(runs[r].second - 1);
+        });
+}
+
 void add_krt(nodetype& krt_list, const LevelList& w, int32_t i, int32_t& largest) {
     nodeunit u;
     u.list = w.as_list(i);
@@ -362,25 +526,13 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
         std::vector<uint64_t> classes(static_cast<size_t>(words));
         TripletPacer pacer(ctx);
         pacer.start(b - 2);
-        for (int32_t i = 1; i <= b - 2; ++i) {
-            pacer.at(i - 1);
-            const uint64_t* mi = masks.of(individuals[i]);
-            for (int32_t j = i + 1; j <= b - 1; ++j) {
-                const uint64_t* mj = masks.of(individuals[j]);
-                for (int32_t k = j + 1; k <= b; ++k) {
-                    const uint64_t* mk = masks.of(individuals[k]);
-                    pacer.tick();
-                    if (masks.compatible(mi, mj, mk)) {
-                        for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
-                        // The sets are kept ascending whatever order the list has.
-                        int32_t sorted[3] = {individuals[i], individuals[j], individuals[k]};
-                        std::sort(sorted, sorted + 3);
-                        level.append(sorted, 3, classes.data());
-                        pacer.check_size(level);
-                    }
-                }
-            }
-        }
+        if (WorkerPool* pool = ctx.split_pool(); pool && b >= kFewForPieces)
+            find_triples_in_pieces(ctx, *pool, masks, individuals, level, pacer);
+        else
+            find_triples(masks, individuals, 1, b - 1, [&](const int32_t* sorted, const uint64_t* c) {
+                level.append(sorted, 3, c);
+                pacer.check_size(level);
+            }, [&](int32_t i) { pacer.at(i - 1); }, [&] { pacer.tick(); }, masks.new_scratch());
 
         bool merged = level.size() > 0;
         complete = !merged;
@@ -396,25 +548,66 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
             was_merged.assign(static_cast<size_t>(len), 0);
             merged = false;
             pacer.start(len - 1);
-            for (int32_t k = 0; k < len - 1; ++k) {
-                pacer.at(k);
+            // Set k against its partners l > k whose union is compatible, in order.
+            auto merge_with = [&](int32_t k, int32_t l) {
                 const uint64_t* mk = work.classes(k);
-                for (int32_t l = k + 1; l < len; ++l) {
-                    const uint64_t* ml = work.classes(l);
-                    pacer.tick();
-                    if (!masks.compatible(mk, ml)) continue;
-                    for (int32_t w = 0; w < words; ++w) classes[w] = mk[w] | ml[w];
-                    const int32_t n = merge_runs(work.members(k), work.length(k), work.members(l),
-                                                 work.length(l), u.data());
-                    if (!level.contains_superset(u.data(), n)) {
-                        level.append(u.data(), n, classes.data());
-                        pacer.check_size(level);
-                    }
-                    was_merged[k] = 1;
-                    was_merged[l] = 1;
-                    merged = true;
+                const uint64_t* ml = work.classes(l);
+                for (int32_t w = 0; w < words; ++w) classes[w] = mk[w] | ml[w];
+                const int32_t n = merge_runs(work.members(k), work.length(k), work.members(l),
+                                             work.length(l), u.data());
+                if (!level.contains_superset(u.data(), n)) {
+                    level.append(u.data(), n, classes.data());
+                    pacer.check_size(level);
                 }
+                was_merged[k] = 1;
+                was_merged[l] = 1;
+                merged = true;
+            };
+            auto finish = [&](int32_t k) {
                 if (!was_merged[k]) add_krt(krt_list, work, k, largest);
+            };
+            WorkerPool* pool = ctx.split_pool();
+            if (pool && len >= kFewForPieces * 4) {
+                // The compatibility tests, the bulk of a pass, in pieces; the
+                // unions then go into the level list in the serial order.
+                const auto runs = split_by_cost(0, len - 1, 8 * pool->threads(),
+                                                [len](int32_t k) { return int64_t{len} - 1 - k; });
+                std::vector<std::vector<std::vector<int32_t>>> partners(runs.size());
+                ordered_pieces(
+                    ctx, *pool, runs.size(),
+                    [&](size_t r, const std::atomic<bool>& stop) {
+                        auto scratch = masks.new_scratch();
+                        PiecePoll poll{ctx, stop};
+                        auto& lists = partners[r];
+                        lists.resize(static_cast<size_t>(runs[r].second - runs[r].first));
+                        for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
+                            const uint64_t* mk = work.classes(k);
+                            auto& list = lists[static_cast<size_t>(k - runs[r].first)];
+                            for (int32_t l = k + 1; l < len; ++l) {
+                                poll();
+                                if (masks.compatible_with(scratch, mk, work.classes(l))) list.push_back(l);
+                            }
+                        }
+                    },
+                    [&](size_t r) {
+                        for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
+                            pacer.at(k);
+                            for (int32_t l : partners[r][static_cast<size_t>(k - runs[r].first)])
+                                merge_with(k, l);
+                            finish(k);
+                        }
+                        partners[r] = {};
+                    });
+            } else {
+                for (int32_t k = 0; k < len - 1; ++k) {
+                    pacer.at(k);
+                    const uint64_t* mk = work.classes(k);
+                    for (int32_t l = k + 1; l < len; ++l) {
+                        pacer.tick();
+                        if (masks.compatible(mk, work.classes(l))) merge_with(k, l);
+                    }
+                    finish(k);
+                }
             }
             if (len > 0 && !was_merged[len - 1]) add_krt(krt_list, work, len - 1, largest);
             complete = !merged;

@@ -427,3 +427,91 @@ TEST(EnumerateTriplets, ALevelListBeyondTheTreeMemoryStopsWithItsMessage) {
 
 }  // namespace
 }  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+using namespace testing_krt;
+
+// Families of ten: over a thousand triples and long passes, so both the
+// triple search and the passes run in pieces when there are threads.
+dna_type families_of_ten(uint32_t seed, int32_t n) {
+    std::mt19937 rng(seed);
+    std::vector<std::vector<Genotype>> rows;
+    while (static_cast<int32_t>(rows.size()) < n) {
+        std::vector<std::array<int32_t, 4>> parents(6);
+        for (auto& p : parents)
+            for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % 8);
+        for (int32_t m = 0; m < 10 && static_cast<int32_t>(rows.size()) < n; ++m) {
+            std::vector<Genotype> row;
+            for (const auto& p : parents) row.push_back({p[rng() % 2], p[2 + rng() % 2]});
+            rows.push_back(row);
+        }
+    }
+    return make_table(rows);
+}
+
+TEST(EnumerateTriplets, ParallelPiecesGiveTheSameKrtsForOneTwoAndManyThreads) {
+    for (uint32_t seed : {3u, 8u}) {
+        const dna_type t = families_of_ten(seed, 120);
+        std::vector<std::vector<int32_t>> reference;
+        std::vector<std::string> reference_memo;
+        for (int threads : {1, 2, 7}) {
+            Workspace ws;
+            ws.threads = threads;
+            EstimatorContext ctx(EstimatorSettings{}, &ws);
+            nodetype krts;
+            enumerate_triplets(ctx, all_rows(t.individual_count), krts, t, t.individual_count);
+            std::vector<std::vector<int32_t>> got;
+            for (size_t i = 1; i < krts.size(); ++i) got.push_back(members_of(krts[i].list));
+            if (threads == 1) {
+                reference = got;
+                reference_memo = ws.memo.lines();
+                EXPECT_GT(reference.size(), 5u);
+            } else {
+                EXPECT_EQ(got, reference) << "seed " << seed << ", " << threads << " threads";
+                EXPECT_EQ(ws.memo.lines(), reference_memo);
+            }
+        }
+    }
+}
+
+TEST(EnumerateTriplets, ParallelPiecesStopOnACancelAndAtTheLimit) {
+    {
+        Workspace ws;
+        ws.threads = 4;
+        EstimatorSettings s;
+        s.algorithm = 1;
+        EstimatorContext ctx(s, &ws);
+        const dna_type t = identical(40);  // a first pass of 49 million unions
+        std::thread canceller([&ws] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ws.request_cancel();
+        });
+        nodetype krts;
+        EXPECT_THROW(enumerate_triplets(ctx, all_rows(40), krts, t, 40), Cancelled);
+        canceller.join();
+        EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"});
+    }
+    // The same message, at the same set, as on one thread.
+    std::vector<std::string> messages;
+    for (int threads : {1, 4}) {
+        Workspace ws;
+        ws.threads = threads;
+        ws.limits.tree_memory = 1;
+        EstimatorSettings s;
+        s.algorithm = 1;
+        EstimatorContext ctx(s, &ws);
+        nodetype krts;
+        try {
+            enumerate_triplets(ctx, all_rows(70), krts, identical(70), 70);
+        } catch (const EInvalidInt& e) {
+            messages.push_back(e.what());
+        }
+    }
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], messages[1]);
+}
+
+}  // namespace
+}  // namespace tarnwell
