@@ -1,0 +1,477 @@
+#include "multigen/pedigree_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+namespace tarnwell {
+
+namespace {
+
+// ---- Skipping draws -------------------------------------------------------
+// The parents chosen from a list depend only on the keys of the first run of
+// equal ratios that holds a pair that fits; the other runs' keys are drawn
+// all the same. Skipping them by composing the generator step gives the same
+// seed without the work.
+
+struct Affine {
+    uint32_t mul = 1;
+    uint32_t add = 0;
+};
+
+// g after f.
+constexpr Affine then(const Affine& f, const Affine& g) {
+    return Affine{g.mul * f.mul, g.mul * f.add + g.add};
+}
+
+constexpr std::array<Affine, 32> make_powers() {
+    std::array<Affine, 32> p{};
+    p[0] = Affine{134775813u, 1u};
+    for (size_t b = 1; b < 32; ++b) p[b] = then(p[b - 1], p[b - 1]);
+    return p;
+}
+constexpr std::array<Affine, 32> kPowers = make_powers();
+
+void skip_draws(Random& random, uint32_t draws) {
+    uint32_t seed = random.random_seed;
+    for (size_t b = 0; draws != 0; ++b, draws >>= 1)
+        if (draws & 1u) seed = kPowers[b].mul * seed + kPowers[b].add;
+    random.random_seed = seed;
+}
+
+// One list's runs of equal ratios, in list order, and where their keys fall
+// among the list's draws: one draw for the empty run before the first entry,
+// then each run's keys when the next run starts, and the last run's keys only
+// when it has more than one entry.
+struct Runs {
+    IntegerArray start;  // first entry of each run
+    IntegerArray length;
+    std::vector<uint32_t> offset;  // draws before the run's first key
+    uint32_t draws = 0;            // all draws of the list
+};
+
+Runs runs_of(const RealArray& ratios) {
+    Runs r;
+    const int32_t n = high(ratios);
+    double v = 0;
+    for (int32_t j = 1; j <= n; ++j) {
+        if (j == 1 || ratios[j] != v) {
+            r.start.push_back(j);
+            r.length.push_back(1);
+        } else {
+            ++r.length.back();
+        }
+        v = ratios[j];
+    }
+    uint32_t drawn = 1;
+    for (size_t q = 0; q < r.start.size(); ++q) {
+        r.offset.push_back(drawn);
+        const bool last = q + 1 == r.start.size();
+        if (!last || r.length[q] > 1) drawn += static_cast<uint32_t>(r.length[q]);
+    }
+    r.draws = n == 0 ? 0 : drawn;
+    return r;
+}
+
+std::vector<Runs> runs_of_lists(const LikListList& lists) {
+    std::vector<Runs> out(lists.size());
+    for (size_t i = 1; i < lists.size(); ++i) out[i] = runs_of(lists[i].ratios);
+    return out;
+}
+
+// The entry that the tie-shuffled walk of x's list would take first, for x at
+// position i: parents must be unknown or stand after i. Draws as that walk does.
+template <class Later>
+int32_t choose_entry(Random& random, const LikList& list, const Runs& runs, Later later) {
+    auto fits = [&](int32_t e) {
+        const Pair& p = list.pairs[e];
+        return later(p.first) && later(p.second);
+    };
+    const uint32_t start_seed = random.random_seed;
+    int32_t chosen = 0;
+    for (size_t q = 0; q < runs.start.size() && chosen == 0; ++q) {
+        const int32_t first = runs.start[q], c = runs.length[q];
+        bool any = false;
+        for (int32_t e = first; e < first + c && !any; ++e) any = fits(e);
+        if (!any) continue;
+        if (c == 1) {
+            chosen = first;
+            break;
+        }
+        // The shuffled run lists its entries by ascending key.
+        random.random_seed = start_seed;
+        skip_draws(random, runs.offset[q]);
+        double best_key = 2;
+        for (int32_t t = 0; t < c; ++t) {
+            const double key = random.random_fraction();
+            if (key < best_key && fits(first + t)) {
+                best_key = key;
+                chosen = first + t;
+            }
+        }
+    }
+    random.random_seed = start_seed;
+    skip_draws(random, runs.draws);
+    return chosen;
+}
+
+// ---- The search state -----------------------------------------------------
+
+class Search {
+  public:
+    Search(Random& random, const LikListList& lists)
+        : random_(random), lists_(lists), runs_(runs_of_lists(lists)), n_(high(lists)) {
+        const size_t size = static_cast<size_t>(n_) + 1;
+        position_.assign(size, 0);
+        pairs_.assign(size, Pair{});
+        ratios_.assign(size, 0.0);
+        logs_.assign(size, 0.0);
+    }
+
+    // A random order with its greedy parents; returns its total.
+    double start_random() {
+        order_ = random_permutation(random_, n_, n_);
+        for (int32_t pos = 1; pos <= n_; ++pos) position_[order_[pos]] = pos;
+        for (int32_t pos = 1; pos <= n_; ++pos) {
+            const int32_t x = order_[pos];
+            const int32_t e = choose(x, pos);
+            take(x, lists_[x].pairs[e], lists_[x].ratios[e]);
+        }
+        total_ = total_of_logs();
+        return total_;
+    }
+
+    // Proposes a move, scores it at the temperature and leaves the proposed
+    // order in place until accept() or reject().
+    MoveRatio propose(double temperature) {
+        draw_two_positions(p1_, p2_);
+        low_ = std::min(p1_, p2_);
+        high_ = std::max(p1_, p2_);
+        old_stretch_.assign(order_.begin() + low_, order_.begin() + high_ + 1);
+        const int32_t x = order_[p1_];
+        if (p1_ < p2_)
+            std::copy(old_stretch_.begin() + 1, old_stretch_.end(), order_.begin() + low_);
+        else
+            std::copy(old_stretch_.begin(), old_stretch_.end() - 1, order_.begin() + low_ + 1);
+        order_[p2_] = x;
+        for (int32_t pos = low_; pos <= high_; ++pos) position_[order_[pos]] = pos;
+
+        new_entries_.clear();
+        double ratio = 1.0;
+        for (int32_t pos = low_; pos <= high_; ++pos) {
+            const int32_t y = order_[pos];
+            const int32_t e = choose(y, pos);
+            new_entries_.push_back(e);
+            ratio *= lists_[y].ratios[e] / ratios_[old_stretch_[pos - low_]];
+        }
+        MoveRatio out;
+        out.log_ratio = std::log(ratio);
+        if (ratio >= 1)
+            out.probability = 1;
+        else if (temperature == 0)
+            out.probability = 0;
+        else
+            out.probability = std::pow(ratio, 1.0 / temperature);
+        return out;
+    }
+
+    void accept() {
+        for (int32_t pos = low_; pos <= high_; ++pos) {
+            const int32_t y = order_[pos];
+            const int32_t e = new_entries_[static_cast<size_t>(pos - low_)];
+            take(y, lists_[y].pairs[e], lists_[y].ratios[e]);
+        }
+        total_ = total_of_logs();
+    }
+
+    void reject() {
+        std::copy(old_stretch_.begin(), old_stretch_.end(), order_.begin() + low_);
+        for (int32_t pos = low_; pos <= high_; ++pos) position_[order_[pos]] = pos;
+    }
+
+    double total() const { return total_; }
+    const PedigreeType& pairs() const { return pairs_; }
+    const RealArray& ratios() const { return ratios_; }
+
+  private:
+    int32_t choose(int32_t x, int32_t pos) {
+        return choose_entry(random_, lists_[x], runs_[x], [this, pos](int32_t parent) {
+            return parent == 0 || position_[parent] > pos;
+        });
+    }
+
+    void take(int32_t x, const Pair& pair, double ratio) {
+        pairs_[x] = pair;
+        ratios_[x] = ratio;
+        logs_[x] = std::log(ratio);
+    }
+
+    // Sum over individuals, in individual order.
+    double total_of_logs() const {
+        double total = 0;
+        for (int32_t i = 1; i <= n_; ++i) total += logs_[i];
+        return total;
+    }
+
+    // The first two entries of a random order of 1..n: the two smallest of n
+    // keys, the earlier one first among equal keys, as the exchange sort has it.
+    void draw_two_positions(int32_t& first, int32_t& second) {
+        double k1 = 2, k2 = 2;
+        first = second = 0;
+        for (int32_t i = 1; i <= n_; ++i) {
+            const double key = random_.random_fraction();
+            if (key < k1) {
+                k2 = k1;
+                second = first;
+                k1 = key;
+                first = i;
+            } else if (key < k2) {
+                k2 = key;
+                second = i;
+            }
+        }
+    }
+
+    Random& random_;
+    const LikListList& lists_;
+    std::vector<Runs> runs_;
+    int32_t n_;
+    arctype order_;
+    IntegerArray position_;
+    PedigreeType pairs_;
+    RealArray ratios_;
+    RealArray logs_;
+    double total_ = 0;
+    int32_t p1_ = 0, p2_ = 0, low_ = 0, high_ = 0;
+    IntegerArray old_stretch_;
+    IntegerArray new_entries_;
+};
+
+// Replaces positions start..start+c-1 of order by a random order of themselves.
+void shuffle_run(Random& random, arctype& order, int32_t start, int32_t c) {
+    const arctype perm = random_permutation(random, c, c);
+    arctype run(static_cast<size_t>(c) + 1, 0);
+    for (int32_t t = 1; t <= c; ++t) run[t] = order[start - 1 + perm[t]];
+    for (int32_t t = 1; t <= c; ++t) order[start + t - 1] = run[t];
+}
+
+void add_to_sample(RandomSample& sample, int32_t m, double x) {
+    const double md = m;
+    const double d = x - sample.mean;
+    sample.variance = (md - 1) / md * sample.variance + (md - 1) / (md * md) * (d * d);
+    sample.mean = ((md - 1) * sample.mean + x) / md;
+    sample.totals.push_back(x);
+}
+
+}  // namespace
+
+arctype random_permutation(Random& random, int32_t a, int32_t n) {
+    RealArray keys(static_cast<size_t>(n) + 1, 0.0);
+    for (int32_t i = 1; i <= n; ++i) keys[i] = random.random_fraction();
+    a = std::clamp(a, 0, n);
+    // Exchanging neighbours whose keys are out of order is a stable sort by
+    // key; a stable sort, or for a few entries picking the smallest in turn,
+    // gives the same order.
+    arctype out = new_list();
+    if (a <= 4) {
+        BooleanArray taken(static_cast<size_t>(n) + 1, 0);
+        for (int32_t t = 1; t <= a; ++t) {
+            int32_t best = 0;
+            for (int32_t i = 1; i <= n; ++i)
+                if (!taken[i] && (best == 0 || keys[i] < keys[best])) best = i;
+            taken[best] = 1;
+            out.push_back(best);
+        }
+        return out;
+    }
+    arctype index(static_cast<size_t>(n));
+    std::iota(index.begin(), index.end(), 1);
+    std::stable_sort(index.begin(), index.end(),
+                     [&](int32_t x, int32_t y) { return keys[x] < keys[y]; });
+    out.insert(out.end(), index.begin(), index.begin() + a);
+    return out;
+}
+
+arctype tie_shuffled_order(Random& random, const RealArray& ratios) {
+    const int32_t n = high(ratios);
+    arctype order(static_cast<size_t>(n) + 1, 0);
+    std::iota(order.begin(), order.end(), 0);
+    int32_t c = 1;
+    double v = 0;
+    for (int32_t j = 1; j <= n; ++j) {
+        if (ratios[j] != v) {
+            // At j = 1 this shuffles the empty run before the first entry:
+            // one draw, no change.
+            shuffle_run(random, order, j - c, c);
+            c = 1;
+        } else {
+            ++c;
+        }
+        if (j == n && c > 1) shuffle_run(random, order, n - c + 1, c);
+        v = ratios[j];
+    }
+    return order;
+}
+
+void assign_parents(Random& random, int32_t first, int32_t last, const arctype& order,
+                    const LikListList& lists, PedigreeType& pairs, RealArray& ratios) {
+    const int32_t n = high(order);
+    IntegerArray position(static_cast<size_t>(n) + 1, 0);
+    for (int32_t pos = 1; pos <= n; ++pos) position[order[pos]] = pos;
+    pairs.assign(1, Pair{});
+    ratios.assign(1, 0.0);
+    for (int32_t i = first; i <= last; ++i) {
+        const LikList& list = lists[order[i]];
+        const int32_t e = choose_entry(random, list, runs_of(list.ratios), [&](int32_t parent) {
+            return parent == 0 || position[parent] > i;
+        });
+        pairs.push_back(list.pairs[e]);
+        ratios.push_back(list.ratios[e]);
+    }
+}
+
+arctype propose_move(Random& random, const arctype& order, Stretch& stretch) {
+    const int32_t n = high(order);
+    const arctype drawn = random_permutation(random, 2, n);
+    const int32_t p1 = drawn[1], p2 = drawn[2];
+    arctype moved = order;
+    const int32_t x = order[p1];
+    if (p1 < p2) {
+        for (int32_t k = p1; k < p2; ++k) moved[k] = order[k + 1];
+    } else {
+        for (int32_t k = p1; k > p2; --k) moved[k] = order[k - 1];
+    }
+    moved[p2] = x;
+    stretch.low = std::min(p1, p2);
+    stretch.high = std::max(p1, p2);
+    return moved;
+}
+
+MoveRatio move_ratio(const Stretch& stretch, const RealArray& new_ratios,
+                     const RealArray& current_ratios, const arctype& current_order,
+                     double temperature) {
+    double ratio = 1.0;
+    for (int32_t pos = stretch.low; pos <= stretch.high; ++pos)
+        ratio *= new_ratios[pos - stretch.low + 1] / current_ratios[current_order[pos]];
+    MoveRatio out;
+    out.log_ratio = std::log(ratio);
+    if (ratio >= 1)
+        out.probability = 1;
+    else if (temperature == 0)
+        out.probability = 0;
+    else
+        out.probability = std::pow(ratio, 1.0 / temperature);
+    return out;
+}
+
+RandomSample sample_random_orders(Random& random, const LikListList& lists, int32_t count) {
+    RandomSample out;
+    Search search(random, lists);
+    for (int32_t m = 1; m <= count; ++m) add_to_sample(out, m, search.start_random());
+    return out;
+}
+
+void anneal_pedigree(Random& random, const LikListList& lists, PedigreeType& pedigree,
+                     RealArray& ratios, MCMCSummaryType& record,
+                     const AnnealParameters& parameters) {
+    const int32_t n = high(lists);
+    const double chi = parameters.target_acceptance;
+    const double eps = parameters.stop_tolerance;
+    const bool steps = parameters.step_traces;
+    record = MCMCSummaryType{};
+    for (int t = 1; t <= 6; ++t) record.traces[t].assign(1, 0.0);
+    RealArray& temperature_trace = record.traces[2];
+
+    Search search(random, lists);
+    RandomSample sample;
+    for (int32_t m = 1; m <= parameters.random_sample_size; ++m)
+        add_to_sample(sample, m, search.start_random());
+    record.sample_mean = sample.mean;
+    record.sample_variance = sample.variance;
+
+    search.start_random();
+    double temperature = 0;
+    if (n >= 2) {
+        int32_t m1 = 0, m2 = 0;
+        double g = 0;
+        for (int32_t t = 1; t <= parameters.trial_moves; ++t) {
+            // The acceptance probability is the one at the temperature before
+            // this trial's update.
+            const MoveRatio move = search.propose(temperature);
+            if (move.log_ratio >= 0) {
+                ++m1;
+            } else {
+                ++m2;
+                g = ((m2 - 1) * g + move.log_ratio) / m2;
+            }
+            if (m2 > 0) {
+                const double h = m2 * chi - (1 - chi) * m1;
+                if (h > 0) temperature = -g / std::log(m2 / h);
+            }
+            if (random.random_fraction() < move.probability)
+                search.accept();
+            else
+                search.reject();
+        }
+    }
+
+    temperature_trace.push_back(temperature);
+    record.best_total = search.total();
+    const int32_t chain =
+        n >= 2 ? static_cast<int32_t>(parameters.chain_factor * n * (n - 1) / 2 + 0.5) : 0;
+    record.chain_length = chain;
+    double mean = sample.mean;
+
+    if (n >= 2) {
+        const double sigma = std::sqrt(sample.variance);
+        int32_t quiet = 0;
+        for (;;) {
+            const double previous_mean = mean;
+            double variance = 0, rate = 0;
+            mean = 0;
+            for (int32_t v = 1; v <= chain; ++v) {
+                const MoveRatio move = search.propose(temperature);
+                if (steps) record.traces[6].push_back(move.log_ratio);
+                int a = 0;
+                if (random.random_fraction() < move.probability) {
+                    a = 1;
+                    search.accept();
+                } else {
+                    search.reject();
+                }
+                const double c = search.total();
+                if (steps) record.traces[1].push_back(c);
+                if (c > record.best_total) record.best_total = c;
+                const double vd = v;
+                const double d = c - mean;
+                variance = (vd - 1) / (vd * vd) * (d * d) + (vd - 1) / vd * variance;
+                mean = ((vd - 1) * mean + c) / vd;
+                rate = ((vd - 1) * rate + a) / vd;
+            }
+            record.traces[4].push_back(variance);
+            double z = 0;
+            if (sample.variance == 0)
+                z = mean != previous_mean ? eps + 1 : 0;
+            else
+                z = (mean - previous_mean) / sigma;
+            quiet = (z >= 0 && z <= eps) ? quiet + 1 : 0;
+            bool stop = quiet >= parameters.patience;
+            const double spread = std::sqrt(variance);
+            const double d = std::log(1 + parameters.cooling_distance) * temperature + 3 * spread;
+            temperature = d != 0 ? temperature * (3 * spread) / d : 0;
+            record.traces[3].push_back(mean);
+            temperature_trace.push_back(temperature);
+            record.traces[5].push_back(rate);
+            if (temperature == 0) stop = true;
+            if (stop) break;
+        }
+        // The last temperature belongs to a level that never ran.
+        temperature_trace.pop_back();
+    }
+    record.final_total = search.total();
+    pedigree = search.pairs();
+    ratios = search.ratios();
+}
+
+}  // namespace tarnwell
