@@ -62,6 +62,7 @@ AppWindows::AppWindows(Workspace& ws)
     ws_.histogram_image = std::move(histogram);
     clear_plot(*ws_.coverage_image);
     clear_plot(*ws_.histogram_image);
+    panel_->attach_plot_images(*histogram_, *coverage_);
 
     TForm1* main = main_.get();
     TForm3* panel = panel_.get();

@@ -17,13 +17,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <string>
 
+#include "charts/chart_files.h"
 #include "charts/chart_rules.h"
 #include "gui/grid_table_model.h"
 #include "gui/grid_view.h"
 #include "gui/job_runner.h"
 #include "gui/model_bridge.h"
+#include "gui/plot_view.h"
+#include "gui/qimage_canvas.h"
 #include "script/script_runner.h"
 #include "shell/go_command.h"
 #include "shell/workspace.h"
@@ -100,9 +104,10 @@ TForm3::TForm3(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose
     pages_->addTab(build_chart_page(Page::AlleleChart), QStringLiteral("Allele Chart"));
     pages_->setCurrentIndex(0);
 
+    // The plot pages hold their 799 x 451 pictures without scrolling.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(3, 3, 3, 3);
-    layout->setSpacing(4);
+    layout->setContentsMargins(3, 2, 3, 2);
+    layout->setSpacing(2);
     layout->addWidget(pages_, 1);
     layout->addWidget(build_bottom());
     setFixedSize(kClientWidth, kClientHeight);
@@ -346,28 +351,91 @@ QWidget* TForm3::build_chart_page(Page which) {
     options->addStretch(1);
     row->addLayout(options);
 
-    // The chart grid and its commands go here.
-    auto* area = new QFrame;
-    area->setObjectName(which == Page::GenotypeChart ? QStringLiteral("GenotypeGridArea")
-                                                     : QStringLiteral("AlleleGridArea"));
-    area->setFrameShape(QFrame::StyledPanel);
-    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    row->addWidget(area, 1);
+    row->addWidget(build_chart_area(which), 1);
     return page;
+}
+
+// The chart's commands over its grid.
+QWidget* TForm3::build_chart_area(Page which) {
+    const bool genotype = which == Page::GenotypeChart;
+    ChartPage& c = chart(which);
+    Workspace& w = ws();
+    GridModel& grid = genotype ? w.genotype_chart : w.allele_chart;
+    auto* area = new QWidget;
+    area->setObjectName(genotype ? QStringLiteral("GenotypeGridArea")
+                                 : QStringLiteral("AlleleGridArea"));
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(4);
+    struct ButtonInfo {
+        const char* caption;
+        const char* hint;
+        void (TForm3::*command)(Page);
+    };
+    const ButtonInfo infos[] = {
+        {"Open", "Read file into grid", &TForm3::open_chart},
+        {"Save", "", &TForm3::save_chart},
+        {"Clear", "", &TForm3::clear_chart},
+        {"Rotate", "Transpose grid contents", &TForm3::rotate_chart},
+        {"Relabel", "", &TForm3::relabel_chart},
+    };
+    for (const ButtonInfo& info : infos) {
+        auto* b = new QPushButton(QString::fromUtf8(info.caption));
+        if (*info.hint) b->setToolTip(QString::fromUtf8(info.hint));
+        connect(b, &QPushButton::clicked, this,
+                [this, which, command = info.command] { (this->*command)(which); });
+        buttons->addWidget(b);
+        c.buttons.push_back(b);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    c.model = new GridTableModel(
+        grid, bridge_,
+        [&w, &grid](const std::string& text) { return filter_typed_text(w, grid, text); }, this);
+    c.view = new GridView(*c.model);
+    c.view->setObjectName(genotype ? QStringLiteral("GenotypeGrid")
+                                   : QStringLiteral("AlleleFrequencyGrid"));
+    column->addWidget(c.view, 1);
+    return area;
 }
 
 QWidget* TForm3::build_plot_page(const QString& name) {
     auto* page = new QWidget(this);
     page->setObjectName(name + QStringLiteral("Page"));
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    // The plot picture goes here.
-    auto* area = new QFrame;
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The picture is shown at its own size; a page smaller than that scrolls.
+    auto* area = new QScrollArea;
     area->setObjectName(name + QStringLiteral("Area"));
-    area->setFrameShape(QFrame::StyledPanel);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setAlignment(Qt::AlignCenter);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(area);
     return page;
+}
+
+void TForm3::attach_plot_images(QImageCanvas& histogram, QImageCanvas& coverage) {
+    auto place = [this](QImageCanvas& canvas, const QString& area_name, const QString& name) {
+        auto* area = findChild<QScrollArea*>(area_name);
+        auto* view = new PlotView(canvas, choose_file_);
+        view->setObjectName(name);
+        area->setWidget(view);
+        return view;
+    };
+    histogram_view_ =
+        place(histogram, QStringLiteral("HistogramImageArea"), QStringLiteral("Image2"));
+    coverage_view_ = place(coverage, QStringLiteral("CoverageImageArea"), QStringLiteral("Image1"));
+}
+
+void TForm3::sample_plots() {
+    for (PlotView* v : {histogram_view_, coverage_view_})
+        if (v) v->sample();
 }
 
 QWidget* TForm3::build_bottom() {
@@ -382,9 +450,9 @@ QWidget* TForm3::build_bottom() {
     progress->setObjectName(QStringLiteral("Progress"));
     progress->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(progress);
-    grid->setContentsMargins(5, 3, 5, 3);
+    grid->setContentsMargins(5, 1, 5, 1);
     grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(1);
+    grid->setVerticalSpacing(0);
     struct ProgressRowInfo {
         Opt on;
         Bar first;
@@ -530,6 +598,8 @@ void TForm3::set_busy(bool busy) {
 }
 
 void TForm3::sample_progress() {
+    // A job's pictures show as it draws them, and complete once it ends.
+    sample_plots();
     const ProgressModel& progress = ws().progress;
     for (int i = 0; i < ProgressModel::kBars; ++i) {
         const Bar b = static_cast<Bar>(i);
@@ -547,11 +617,89 @@ void TForm3::go() {
     if (runner_.start([&w] { tarnwell::go(w); })) job_ = JobKind::Go;
 }
 
+QString TForm3::ask_file(const FileDialogSpec& spec) {
+    return choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+}
+
+TForm3::ChartPage& TForm3::chart(Page page) {
+    return page == Page::GenotypeChart ? genotype_page_ : allele_page_;
+}
+
+const TForm3::ChartPage& TForm3::chart(Page page) const {
+    return page == Page::GenotypeChart ? genotype_page_ : allele_page_;
+}
+
+GridView* TForm3::chart_view(Page page) const {
+    return chart(page).view;
+}
+
+QPushButton* TForm3::chart_button(Page page, const QString& caption) const {
+    for (QPushButton* b : chart(page).buttons)
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+void TForm3::open_chart(Page page) {
+    if (runner_.busy()) return;
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Open");
+    const QString path = ask_file(spec);
+    if (path.isEmpty()) return;
+    try {
+        if (page == Page::GenotypeChart)
+            open_genotype_chart(ws(), path.toStdString());
+        else
+            open_allele_chart(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm3::save_chart(Page page) {
+    if (runner_.busy()) return;
+    const bool genotype = page == Page::GenotypeChart;
+    const QString path = ask_file(
+        {true,
+         genotype ? QStringLiteral("Save Genotype Chart") : QStringLiteral("Save Allele Chart"),
+         kDataFileFilter, 0, QStringLiteral("dat")});
+    if (path.isEmpty()) return;
+    try {
+        if (genotype)
+            save_genotype_chart(ws(), path.toStdString());
+        else
+            save_allele_chart(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm3::clear_chart(Page page) {
+    if (runner_.busy()) return;
+    tarnwell::clear_chart(
+        ws(), page == Page::GenotypeChart ? "GenotypeGrid" : "AlleleFrequencyGrid", true);
+}
+
+void TForm3::rotate_chart(Page page) {
+    if (runner_.busy()) return;
+    if (page == Page::GenotypeChart)
+        rotate_genotype_chart(ws());
+    else
+        rotate_allele_chart(ws());
+}
+
+void TForm3::relabel_chart(Page page) {
+    if (runner_.busy()) return;
+    if (page == Page::GenotypeChart)
+        relabel_genotype_chart(ws());
+    else
+        relabel_allele_chart(ws());
+}
+
 void TForm3::run_script() {
     if (runner_.busy()) return;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Open");
-    const QString path = choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+    const QString path = ask_file(spec);
     if (path.isEmpty()) return;
     auto outcome = std::make_shared<ScriptOutcome>();
     Workspace& w = ws();

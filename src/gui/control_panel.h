@@ -27,6 +27,8 @@ class GridTableModel;
 class GridView;
 class JobRunner;
 class ModelBridge;
+class PlotView;
+class QImageCanvas;
 class Workspace;
 struct JobEnd;
 struct ScriptOutcome;
@@ -59,16 +61,42 @@ class TForm3 : public QWidget {
     QPushButton* hide_button() const { return hide_; }
     QPushButton* cancel_button() const { return cancel_; }
 
+    // The chart pages (Page::GenotypeChart, Page::AlleleChart): the grid and
+    // the buttons by caption ("Open", "Save", "Clear", "Rotate", "Relabel").
+    GridView* chart_view(Page page) const;
+    QPushButton* chart_button(Page page, const QString& caption) const;
+    // The plot pages' pictures, once attach_plot_images has made them.
+    PlotView* histogram_view() const { return histogram_view_; }
+    PlotView* coverage_view() const { return coverage_view_; }
+    // Puts the workspace's two plot images on their pages.
+    void attach_plot_images(QImageCanvas& histogram, QImageCanvas& coverage);
+
     // The job buttons' commands.
     void go();
     void run_script();
     void cancel();
+    // The chart pages' buttons.
+    void open_chart(Page page);
+    void save_chart(Page page);
+    void clear_chart(Page page);
+    void rotate_chart(Page page);
+    void relabel_chart(Page page);
 
   signals:
     void showMainFormRequested();
 
   private:
     struct Group;
+    struct ChartPage {
+        GridTableModel* model = nullptr;
+        GridView* view = nullptr;
+        std::vector<QPushButton*> buttons;
+    };
+    ChartPage& chart(Page page);
+    const ChartPage& chart(Page page) const;
+    QWidget* build_chart_area(Page page);
+    QString ask_file(const FileDialogSpec& spec);
+    void sample_plots();
     Workspace& ws() const;
     QWidget* build_tasks_page();
     QWidget* build_chart_page(Page page);
@@ -92,6 +120,10 @@ class TForm3 : public QWidget {
     std::array<QButtonGroup*, kOptionCount> choices_{};
     std::vector<std::unique_ptr<Group>> groups_;
     std::array<QProgressBar*, ProgressModel::kBars> bars_{};
+    ChartPage genotype_page_;
+    ChartPage allele_page_;
+    PlotView* histogram_view_ = nullptr;
+    PlotView* coverage_view_ = nullptr;
     GridTableModel* sibling_model_ = nullptr;
     GridView* sibling_view_ = nullptr;
     QPushButton* go_ = nullptr;

@@ -2,7 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace tarnwell {
 
@@ -27,7 +29,19 @@ QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec) {
             dialog.selectNameFilter(filters[spec.selected_filter]);
     }
     if (spec.save) dialog.setDefaultSuffix(spec.default_suffix);
+    if (spec.save && spec.suffix_follows_filter) {
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, &spec](const QString& filter) {
+                static const QRegularExpression one(QStringLiteral(R"(\(\*\.(\w+)\))"));
+                const QRegularExpressionMatch m = one.match(filter);
+                dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : spec.default_suffix);
+            });
+    }
     if (dialog.exec() != QDialog::Accepted) return {};
+    if (spec.chosen_filter)
+        *spec.chosen_filter = std::max(
+            0, static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }

@@ -14,6 +14,11 @@ struct FileDialogSpec {
     QString filter;
     int selected_filter = 0;  // zero-based
     QString default_suffix;   // save dialogs only
+    // A save dialog whose filter names one extension ("PNG (*.png)") adds
+    // that one to a bare name instead of the default suffix.
+    bool suffix_follows_filter = false;
+    // When set, receives the filter the user left selected (zero-based).
+    int* chosen_filter = nullptr;
 };
 
 // The save dialog of the main window and of the chart pages.

@@ -24,15 +24,15 @@ QString to_qstring(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-bool ends_with_png(const std::string& path) {
+}  // namespace
+
+bool QImageCanvas::names_png(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
     std::transform(tail.begin(), tail.end(), tail.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return tail == ".png";
 }
-
-}  // namespace
 
 QImageCanvas::QImageCanvas(int width, int height)
     : image_(width, height, QImage::Format_RGB32),
@@ -43,13 +43,26 @@ QImageCanvas::QImageCanvas(int width, int height)
     image_.fill(Qt::white);
 }
 
+QImage QImageCanvas::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return image_.copy();  // a deep copy: the drawing thread never shares it
+}
+
 void QImageCanvas::save(const std::string& path) const {
-    const char* format = ends_with_png(path) ? "PNG" : "BMP";
+    save(path, names_png(path) ? Format::Png : Format::Bmp);
+}
+
+void QImageCanvas::save(const std::string& path, Format f) const {
+    const char* format = f == Format::Png ? "PNG" : "BMP";
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image_.save(&buffer, format))
-        throw EInvalidInt("Cannot write file " + path + ": no " + format + " encoder");
+    bool encoded = false;
+    {
+        std::lock_guard lock(mutex_);
+        encoded = image_.save(&buffer, format);
+    }
+    if (!encoded) throw EInvalidInt("Cannot write file " + path + ": no " + format + " encoder");
     write_file_atomically(path, {std::string(bytes.constData(), static_cast<size_t>(bytes.size()))},
                           "");
 }
@@ -80,19 +93,23 @@ void QImageCanvas::move_to(int x, int y) {
 }
 
 void QImageCanvas::line_to(int x, int y) {
+    std::lock_guard lock(mutex_);
     const QPoint to(x, y);
     QPainter p(&image_);
     p.setPen(pen_);
     p.drawLine(position_, to);
     position_ = to;
+    changed();
 }
 
 void QImageCanvas::text_out(int x, int y, const std::string& text) {
+    std::lock_guard lock(mutex_);
     QPainter p(&image_);
     p.setFont(font_);
     p.setPen(Qt::black);
     const QFontMetrics fm(font_, &image_);
     p.drawText(QPoint(x, y + fm.ascent()), to_qstring(text));
+    changed();
 }
 
 int QImageCanvas::text_width(const std::string& text) {
@@ -105,8 +122,10 @@ int QImageCanvas::text_height(const std::string&) {
 
 void QImageCanvas::fill_rect(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
+    std::lock_guard lock(mutex_);
     QPainter p(&image_);
     p.fillRect(QRect(left, top, right - left, bottom - top), brush_);
+    changed();
 }
 
 }  // namespace tarnwell

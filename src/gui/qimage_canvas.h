@@ -1,10 +1,16 @@
 // A plot image as a QImage painted with QPainter, for the window and for
 // batch mode. Text needs a QGuiApplication (the offscreen platform will do).
+// A job paints on its own thread while the window shows the picture: every
+// drawing call holds the canvas's lock and counts a change, and the window
+// copies the picture under the same lock when the count has moved.
 #pragma once
 #include <QFont>
 #include <QImage>
 #include <QPen>
 #include <QPoint>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "plots/canvas.h"
@@ -19,11 +25,20 @@ class QImageCanvas : public Canvas {
 
     explicit QImageCanvas(int width = kWidth, int height = kHeight);
 
+    // The picture itself, for the thread that draws (or when nothing draws).
     const QImage& image() const { return image_; }
+    // A copy of the picture, safe while another thread draws.
+    QImage snapshot() const;
+    // Moves on every drawing call; readable from any thread.
+    uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
+
+    enum class Format { Bmp, Png };
     // PNG when the name ends in ".png" (any case), BMP otherwise; written
     // through a temporary file, so a failed save keeps the old file. Throws
     // EInvalidInt "Cannot write file <path>: <reason>".
     void save(const std::string& path) const;
+    void save(const std::string& path, Format format) const;
+    static bool names_png(const std::string& path);
 
     int width() const override { return image_.width(); }
     int height() const override { return image_.height(); }
@@ -40,6 +55,10 @@ class QImageCanvas : public Canvas {
     void fill_rect(int left, int top, int right, int bottom) override;
 
   private:
+    void changed() { changes_.fetch_add(1, std::memory_order_release); }
+
+    mutable std::mutex mutex_;  // guards image_ against a copy while drawing
+    std::atomic<uint64_t> changes_{0};
     QImage image_;
     QPen pen_;
     QColor brush_;

@@ -1,0 +1,86 @@
+#include "gui/plot_view.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <exception>
+
+#include "gui/qimage_canvas.h"
+
+namespace tarnwell {
+
+namespace {
+// PNG is offered beside the BMP of the original dialog.
+const QString kBitmapFilter = QStringLiteral("Bit Map (*.bmp);;PNG Image (*.png);;All (*)");
+constexpr int kPngFilter = 1;
+}  // namespace
+
+PlotView::PlotView(QImageCanvas& canvas, const FileChooser& choose_file, QWidget* parent)
+    : QWidget(parent), canvas_(canvas), choose_file_(choose_file) {
+    setFixedSize(canvas_.width(), canvas_.height());
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    menu_ = new QMenu(this);
+    connect(menu_->addAction(QStringLiteral("Copy bitmap to clipboard")), &QAction::triggered, this,
+            &PlotView::copy_bitmap);
+    connect(menu_->addAction(QStringLiteral("Save bitmap to file")), &QAction::triggered, this,
+            &PlotView::save_bitmap);
+    sample();
+}
+
+void PlotView::sample() {
+    const uint64_t changes = canvas_.changes();
+    if (sampled_ && changes == shown_changes_) return;
+    // The count is read first: a drawing call after it moves it again, so the
+    // next sample takes the picture once more.
+    shown_changes_ = changes;
+    sampled_ = true;
+    picture_ = canvas_.snapshot();
+    update();
+}
+
+void PlotView::copy_bitmap() {
+    QGuiApplication::clipboard()->setImage(canvas_.snapshot());
+}
+
+void PlotView::save_bitmap() {
+    int chosen = 0;
+    FileDialogSpec spec;
+    spec.save = true;
+    spec.title = QStringLiteral("Save bitmap to file");
+    spec.filter = kBitmapFilter;
+    spec.default_suffix = QStringLiteral("bmp");
+    spec.suffix_follows_filter = true;
+    spec.chosen_filter = &chosen;
+    const QString path = choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+    if (path.isEmpty()) return;
+    const std::string file = path.toStdString();
+    // BMP whatever the name says, unless the user asked for PNG.
+    const bool png = chosen == kPngFilter || QImageCanvas::names_png(file);
+    try {
+        canvas_.save(file, png ? QImageCanvas::Format::Png : QImageCanvas::Format::Bmp);
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+QSize PlotView::sizeHint() const {
+    return {canvas_.width(), canvas_.height()};
+}
+
+void PlotView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, picture_);
+}
+
+void PlotView::contextMenuEvent(QContextMenuEvent* event) {
+    menu_->popup(event->globalPos());
+}
+
+void PlotView::showEvent(QShowEvent* event) {
+    sample();
+    QWidget::showEvent(event);
+}
+
+}  // namespace tarnwell
