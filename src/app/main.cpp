@@ -21,6 +21,7 @@
 #include "app/progress_line.h"
 #include "app/window_main.h"
 #include "gui/qimage_canvas.h"
+#include "multigen/pedigree_command.h"
 #include "plots/plot_area.h"
 #include "script/script_reference.h"
 #include "script/script_runner.h"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "Usage: tarnwell\n"
     "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
     "                [--save-coverage FILE]\n"
+    "       tarnwell --pedigree CHART --frequencies FILE [--seed N] [--threads N]\n"
+    "                [--traces DIR]\n"
     "       tarnwell --help | --help-script | --version\n";
 
 void print_help(std::ostream& os) {
@@ -65,6 +68,28 @@ void print_help(std::ostream& os) {
           "  --version       show the version\n"
           "\n"
           "The options may come before or after --batch SCRIPT.\n"
+          "\n"
+          "  --pedigree CHART\n"
+          "                  search a pedigree within the sample: read the genotype\n"
+          "                  chart file CHART as the Genotype Chart reads it (genotype\n"
+          "                  columns 1 to n, all rows), score every parent pair of\n"
+          "                  every individual, and choose parents by simulated\n"
+          "                  annealing. Standard output: one line per individual\n"
+          "                  (individual, parent 1, parent 2, 0 for unknown, the\n"
+          "                  chosen pair's likelihood ratio), a blank line, then the\n"
+          "                  run's summary.\n"
+          "  --frequencies FILE\n"
+          "                  the allele frequencies: one per line, allele 1 first, a\n"
+          "                  negative number ends a locus; one block serves every\n"
+          "                  locus. Allele codes are numbers into these lists.\n"
+          "  --seed N        the random seed (a 32-bit whole number); a run with the\n"
+          "                  same seed repeats exactly. Default: the clock.\n"
+          "  --traces DIR    also write the run's six traces into the folder DIR,\n"
+          "                  one file each, one value per line.\n"
+          "With --pedigree, --threads N shares the parent pairs out over N threads\n"
+          "(the result does not depend on N); exit status 0 when the pedigree was\n"
+          "written, 1 when the run failed (the reason on standard error), 2 for a\n"
+          "usage error.\n"
           "\n"
           "Standard error tells what the memo does not: each refused line, with its\n"
           "line number and the reason (\"tarnwell: line 3: task 5: ...\"), each go that\n"
@@ -228,6 +253,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 1) return run_window(argc, argv);
+    // The pedigree search takes arguments of its own and needs no Qt at all.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pedigree") == 0) {
+            std::signal(SIGPIPE, SIG_IGN);
+            return tarnwell::run_pedigree_command(std::vector<std::string>(argv + 1, argv + argc),
+                                                  std::cout, std::cerr);
+        }
+    }
 
     BatchRequest request;
     bool have_script = false;
