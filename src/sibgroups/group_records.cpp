@@ -1,6 +1,7 @@
 #include "sibgroups/group_records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 
 #include "partition/random.h"
 #include "shell/errors.h"
+#include "shell/worker_pool.h"
 #include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"
 
@@ -129,7 +131,40 @@ TermCache& term_cache() {
 // of the single-class sum is the two-slot term, its multinomial part the walk
 // over counts (k, n - k), which is prefix[k] followed by ln(i / (n + 1 - i))
 // for i = k + 1..n, added in that order.
-void grow_term_cache(TermCache& c, int32_t m) {
+// prefix[n] for one n: the walk ln(i / (n + 1 - i)), i = 1..n, kept in f[1..n].
+long double single_walk(int32_t n, long double* f) {
+    long double p = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        f[i] = ln_ratio(i, n + 1 - i);
+        p += f[i];
+    }
+    return p;
+}
+
+// single[n] from half[], prefix[1..n] and n's own walk f[1..n].
+double single_class_term(int32_t n, const term_type& half, const std::vector<long double>& prefix,
+                         const long double* f) {
+    const long double n_ln_half = n * kLnHalf;
+    // Counts (0, n): the walk skips the empty slot, giving prefix[n].
+    const double t0 = static_cast<double>(n_ln_half + prefix[n] + half[0] + half[n]);
+    double sn = static_cast<double>(std::log(std::exp(static_cast<long double>(t0)) * std::exp(n_ln_half)));
+    long double s = 0;
+    for (int32_t k = 1; k <= n; ++k) {
+        s = s + std::log(static_cast<long double>(n - k + 1) / static_cast<long double>(k));
+        long double q = prefix[k];
+        for (int32_t i = k + 1; i <= n; ++i) q += f[i];
+        const double term = static_cast<double>(n_ln_half + q + half[k] + half[n - k]);
+        const long double t = static_cast<long double>(term) + s + n_ln_half;
+        const long double prev = sn;
+        sn = static_cast<double>(prev + std::log(std::exp(t - prev) + 1));
+    }
+    return sn;
+}
+
+// Below this many new entries the tables are grown on one thread.
+constexpr int32_t kFewForPool = 200;
+
+void grow_term_cache(TermCache& c, int32_t m, WorkerPool* pool) {
     const int32_t built = static_cast<int32_t>(c.half.size()) - 1;
     if (m <= built) return;
     c.half.resize(static_cast<size_t>(m) + 1);
@@ -142,40 +177,42 @@ void grow_term_cache(TermCache& c, int32_t m) {
             static_cast<long double>(c.half[j]) +
             std::log(static_cast<long double>(num) / static_cast<long double>(den)));
     }
-    const term_type& half = c.half;
-    c.factors.resize(static_cast<size_t>(m) + 2);
-    long double* f = c.factors.data();
-    for (int32_t n = built + 1; n <= m; ++n) {
-        long double p = 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            f[i] = ln_ratio(i, n + 1 - i);
-            p += f[i];
+    if (!pool || m - built < kFewForPool) {
+        c.factors.resize(static_cast<size_t>(m) + 2);
+        long double* f = c.factors.data();
+        for (int32_t n = built + 1; n <= m; ++n) {
+            c.prefix[n] = single_walk(n, f);
+            c.single[n] = single_class_term(n, c.half, c.prefix, f);
         }
-        c.prefix[n] = p;
-        const long double n_ln_half = n * kLnHalf;
-        // Counts (0, n): the walk skips the empty slot, giving prefix[n].
-        const double t0 = static_cast<double>(n_ln_half + c.prefix[n] + half[0] + half[n]);
-        double sn = static_cast<double>(
-            std::log(std::exp(static_cast<long double>(t0)) * std::exp(n_ln_half)));
-        long double s = 0;
-        for (int32_t k = 1; k <= n; ++k) {
-            s = s + std::log(static_cast<long double>(n - k + 1) / static_cast<long double>(k));
-            long double q = c.prefix[k];
-            for (int32_t i = k + 1; i <= n; ++i) q += f[i];
-            const double term = static_cast<double>(n_ln_half + q + half[k] + half[n - k]);
-            const long double t = static_cast<long double>(term) + s + n_ln_half;
-            const long double prev = sn;
-            sn = static_cast<double>(prev + std::log(std::exp(t - prev) + 1));
-        }
-        c.single[n] = sn;
+        return;
     }
+    // Each n is worked out by itself in the same steps, so splitting the n
+    // between threads gives the same values: first every prefix (single[n]
+    // reads those of k <= n), then the terms, n^2 steps each.
+    auto in_pieces = [pool, built, m](auto&& one) {
+        const int32_t pieces = 8 * pool->threads();
+        std::atomic<int32_t> left{pieces};
+        for (int32_t r = 0; r < pieces; ++r)
+            pool->submit([&, r](int) {
+                std::vector<long double> f(static_cast<size_t>(m) + 2);
+                // Interleaved, so that every piece gets small and large n alike.
+                for (int32_t n = built + 1 + r; n <= m; n += pieces) one(n, f.data());
+                left.fetch_sub(1, std::memory_order_acq_rel);
+            });
+        pool->help_until([&] { return left.load(std::memory_order_acquire) == 0; });
+    };
+    in_pieces([&c](int32_t n, long double* f) { c.prefix[n] = single_walk(n, f); });
+    in_pieces([&c](int32_t n, long double* f) {
+        single_walk(n, f);
+        c.single[n] = single_class_term(n, c.half, c.prefix, f);
+    });
 }
 
 // Makes the context's tables hold indices 0..m (never shrinking them).
-void extend_term_tables(TermTables& terms, int32_t m) {
+void extend_term_tables(TermTables& terms, int32_t m, WorkerPool* pool = nullptr) {
     TermCache& c = term_cache();
     std::lock_guard<std::mutex> lock(c.mutex);
-    grow_term_cache(c, m);
+    grow_term_cache(c, m, pool);
     terms.half_class_terms.assign(c.half.begin(), c.half.begin() + m + 1);
     terms.single_class_terms.assign(c.single.begin(), c.single.begin() + m + 1);
 }
@@ -461,7 +498,7 @@ bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, con
 void build_term_tables(EstimatorContext& ctx, int32_t m) {
     ctx.terms.half_class_terms.clear();
     ctx.terms.single_class_terms.clear();
-    extend_term_tables(ctx.terms, m < 0 ? 0 : m);
+    extend_term_tables(ctx.terms, m < 0 ? 0 : m, ctx.split_pool());
 }
 
 void clear_term_cache() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/errors.h"
+#include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"
 
 #include "table_fixture.h"
@@ -166,6 +167,23 @@ TEST_F(GroupRecords, TermTablesFollowTheRecurrencesToTheLastBit) {
         }
         ASSERT_EQ(terms.single_class_terms[n], single) << n;
     }
+}
+
+// Grown on the pool, n by n in pieces, the tables are the same to the last bit.
+TEST(TermTables, ParallelGrowthGivesTheSameTablesForOneAndManyThreads) {
+    std::vector<term_type> singles, halves;
+    for (int threads : {1, 6}) {
+        clear_term_cache();
+        Workspace ws;
+        ws.threads = threads;
+        EstimatorContext c(EstimatorSettings{}, &ws);
+        build_term_tables(c, 700);
+        singles.push_back(c.terms.single_class_terms);
+        halves.push_back(c.terms.half_class_terms);
+    }
+    EXPECT_EQ(singles[0].size(), 701u);
+    EXPECT_EQ(singles[1], singles[0]);
+    EXPECT_EQ(halves[1], halves[0]);
 }
 
 TEST_F(GroupRecords, LocusTermMultinomialPartIsTheWalkOfFactors) {
