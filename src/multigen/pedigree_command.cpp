@@ -95,7 +95,10 @@ int run(const PedigreeRequest& request, std::ostream& out, std::ostream& err) {
     PedigreeType pedigree;
     RealArray ratios;
     MCMCSummaryType record;
-    anneal_pedigree(ws.random, lists, pedigree, ratios, record);
+    // The step traces run to millions of values for a few hundred individuals.
+    AnnealParameters parameters;
+    parameters.step_traces = !request.traces.empty();
+    anneal_pedigree(ws.random, lists, pedigree, ratios, record, parameters);
 
     if (!request.traces.empty()) {
         for (int t = 1; t <= 6; ++t)
