@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(cmake g++ clang qt6-base-dev libgtest-dev libbenchmark-dev xvfb fonts-dejavu-core)
+packages=(cmake g++ clang qt6-base-dev libgtest-dev libbenchmark-dev xvfb fonts-dejavu-core dpkg-dev file)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -21,6 +21,7 @@
 #include "app/progress_line.h"
 #include "app/window_main.h"
 #include "gui/qimage_canvas.h"
+#include "partition/result_export.h"
 #include "multigen/pedigree_command.h"
 #include "plots/plot_area.h"
 #include "script/script_reference.h"
@@ -38,7 +39,7 @@ constexpr int kExitProblems = 3;
 constexpr const char* kUsage =
     "Usage: tarnwell\n"
     "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
-    "                [--save-coverage FILE]\n"
+    "                [--save-coverage FILE] [--export-partition FILE]\n"
     "       tarnwell --pedigree CHART --frequencies FILE [--seed N] [--threads N]\n"
     "                [--traces DIR]\n"
     "       tarnwell --help | --help-script | --version\n";
@@ -62,6 +63,10 @@ void print_help(std::ostream& os) {
           "                  otherwise.\n"
           "  --save-coverage FILE\n"
           "                  the same for the \"Bootstrap Coverage Display\" picture.\n"
+          "  --export-partition FILE\n"
+          "                  after the script, write the last partition estimated by\n"
+          "                  task (1) or a single trial to FILE as CSV:\n"
+          "                  individual,label,group, one line per individual.\n"
           "  --help          show this text\n"
           "  --help-script   list every script command: its arguments, what it accepts,\n"
           "                  the control it sets and that control's default\n"
@@ -107,8 +112,8 @@ void print_help(std::ostream& os) {
           "  0  every line did what it says and every job completed\n"
           "  1  an error outside go ended the script (a chart file that cannot be read\n"
           "     or written, a line without a command, a number too large), a picture\n"
-          "     could not be saved, or standard output could not be written (quietly\n"
-          "     when its reader has gone, as with | head)\n"
+          "     or the partition could not be saved, or standard output could not be\n"
+          "     written (quietly when its reader has gone, as with | head)\n"
           "  2  a usage error, or a script that cannot be read\n"
           "  3  the script ran to its end, but a line was refused, a go ran no job, or a\n"
           "     job ended with an error\n"
@@ -127,6 +132,7 @@ struct BatchRequest {
     std::optional<int> threads;
     std::string save_histogram;
     std::string save_coverage;
+    std::string export_partition;
 };
 
 // A whole number of at least 1, digits only.
@@ -233,6 +239,14 @@ int run_batch(const BatchRequest& request, char* program) {
     }
     bool saved = save_picture(histogram_picture, request.save_histogram);
     saved = save_picture(coverage_picture, request.save_coverage) && saved;
+    if (!request.export_partition.empty()) {
+        try {
+            tarnwell::write_partition_file(ws, request.export_partition);
+        } catch (const std::exception& e) {
+            std::cerr << "tarnwell: " << e.what() << std::endl;
+            saved = false;
+        }
+    }
     if (!saved && (status == kExitCompleted || status == kExitProblems)) status = kExitStopped;
     return status;
 }
@@ -277,6 +291,10 @@ int main(int argc, char** argv) {
             if (!n) return usage_error("--threads takes a whole number of at least 1");
             request.threads = n;
             ++i;
+        } else if (arg == "--export-partition") {
+            if (!has_value || argv[i + 1][0] == '\0')
+                return usage_error(arg + " takes a file name");
+            request.export_partition = argv[++i];
         } else if (arg == "--save-histogram" || arg == "--save-coverage") {
             if (!has_value || argv[i + 1][0] == '\0')
                 return usage_error(arg + " takes a file name");

@@ -95,11 +95,17 @@ std::vector<std::string> read_chart_line(std::string_view line, int& columns_nee
 
 void open_genotype_chart(Workspace& ws, const std::string& file_name) {
     ChartText text = read_chart_file(file_name);
-    GridModel& g = ws.genotype_chart;
-    PanelModel& p = ws.panel;
     // The widest line sets the width, so a short last line cuts no column off
     // the others and the estimated-label column never lands on data.
-    const int rows = text.rows, n = text.widest_row_cells;
+    load_genotype_chart(ws, std::move(text.cells), text.rows, text.widest_row_cells, 0, file_name);
+}
+
+void load_genotype_chart(Workspace& ws, std::vector<std::vector<std::string>> cells, int rows,
+                         int n, int label_columns, const std::string& file_name) {
+    GridModel& g = ws.genotype_chart;
+    PanelModel& p = ws.panel;
+    const std::string labels_to = std::to_string(label_columns);
+    const std::string labels_from = label_columns > 0 ? "1" : "0";
 
     g.clear_all();
     if (rows == 0) {
@@ -113,14 +119,14 @@ void open_genotype_chart(Workspace& ws, const std::string& file_name) {
                        Opt::EstimatedSgLabelsInColumn, Opt::GenotypeColumns, Opt::GenotypeRows})
             p.set_text(id, "0");
     } else {
-        g.replace_cells(std::move(text.cells));
+        g.replace_cells(std::move(cells));
         g.set_row_count(rows + 1);
         g.set_col_count(n + 1);
-        p.set_text(Opt::IndivLabelsInColumnsFrom, "0");
-        p.set_text(Opt::IndivLabelsInColumnsTo, "0");
+        p.set_text(Opt::IndivLabelsInColumnsFrom, labels_from);
+        p.set_text(Opt::IndivLabelsInColumnsTo, labels_to);
         p.set_text(Opt::GroupLabelsInColumnsFrom, "0");
         p.set_text(Opt::GroupLabelsInColumnsTo, "0");
-        p.set_text(Opt::GenotypesInColumnsFrom, "1");
+        p.set_text(Opt::GenotypesInColumnsFrom, std::to_string(label_columns + 1));
         p.set_text(Opt::GenotypesInColumnsTo, std::to_string(n));
         p.set_text(Opt::GenotypeColumns, std::to_string(n));
         p.set_text(Opt::GenotypeRows, std::to_string(rows));

@@ -23,6 +23,13 @@ std::vector<std::string> read_chart_line(std::string_view line, int& columns_nee
 void open_genotype_chart(Workspace& ws, const std::string& file_name);
 void open_allele_chart(Workspace& ws, const std::string& file_name);
 
+// The Genotype Chart as opening a file sets it, from cells [row][col] (row 0
+// and column 0 empty) of rows rows, the widest n cells wide: the first
+// label_columns columns are individual labels, the rest genotypes, and one
+// more column takes the estimated groups. Writes ">File <name> read.".
+void load_genotype_chart(Workspace& ws, std::vector<std::vector<std::string>> cells, int rows,
+                         int n, int label_columns, const std::string& file_name);
+
 // Write the chart, comma-separated, CR LF line ends. The old file stays
 // intact when the write fails (EInvalidInt naming the file, no log line).
 void save_genotype_chart(Workspace& ws, const std::string& file_name);

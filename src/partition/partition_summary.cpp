@@ -1,5 +1,7 @@
 #include "partition/partition_summary.h"
 
+#include <algorithm>
+
 #include "shell/errors.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
@@ -26,12 +28,42 @@ std::string group_head(int32_t g) {
     return line;
 }
 
+// Kept for the exports: the partition, and each individual's label from the
+// label columns whether or not the summary shows labels.
+void record_estimate(Workspace& ws, const partition_type& partition, bool chart_rows) {
+    Workspace::EstimateRecord record;
+    record.partition = partition;
+    for (int32_t g = 1; g <= high(partition); ++g) {
+        const arctype& members = partition[static_cast<size_t>(g)].members;
+        for (int32_t m = 1; m <= high(members); ++m)
+            record.individuals = std::max(record.individuals, members[static_cast<size_t>(m)]);
+    }
+    const std::string c0_text = ws.panel.text(Opt::IndivLabelsInColumnsFrom);
+    const std::string c1_text = ws.panel.text(Opt::IndivLabelsInColumnsTo);
+    int32_t r0 = 0, r1 = 0;
+    if (chart_rows && is_positive_integer(c0_text) && is_positive_integer(c1_text) &&
+        genotype_rows(ws, r0, r1)) {
+        const int32_t c0 = str_to_int(c0_text), c1 = str_to_int(c1_text);
+        const GridModel& grid = ws.genotype_chart;
+        if (c1 >= c0 && c1 <= grid.col_count() - 1) {
+            record.labels.assign(1, "");
+            for (int32_t i = 1; i <= record.individuals; ++i) {
+                std::string label;
+                for (int32_t c = c0; c <= c1; ++c) label += grid.cell(c, r0 + i - 1);
+                record.labels.push_back(std::move(label));
+            }
+        }
+    }
+    ws.last_estimate = std::move(record);
+}
+
 }  // namespace
 
 void partition_summary(Workspace& ws, const partition_type& partition, bool chart_rows) {
     const PanelModel& p = ws.panel;
     const GridModel& grid = ws.genotype_chart;
     const int32_t groups = high(partition);
+    record_estimate(ws, partition, chart_rows);
 
     const std::string c0_text = p.text(Opt::IndivLabelsInColumnsFrom);
     const std::string c1_text = p.text(Opt::IndivLabelsInColumnsTo);

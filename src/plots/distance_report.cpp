@@ -126,6 +126,7 @@ void report_distances(Workspace& ws, const result_type& results, const std::stri
     summary_type summary;
     build_distance_summary(results, summary);
     write_distance_summary(ws, summary);
+    ws.last_distances = Workspace::DistanceRecord{title, results};
     if (!histogram || !ws.histogram_image) return;
     AxisType axes;
     axes.origin_x = 400;

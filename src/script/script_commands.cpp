@@ -1,7 +1,9 @@
 #include "script/script_commands.h"
 
 #include "charts/chart_files.h"
+#include "charts/chart_import.h"
 #include "charts/chart_rules.h"
+#include "partition/result_export.h"
 #include "shell/output_files.h"
 #include "shell/workspace.h"
 
@@ -57,6 +59,26 @@ const ScriptCommand kFixed[] = {
      "writes the Output Grid to the file", kFileName},
     {"save_memo", K::File, Opt::Count_, nullptr, save_memo,
      "writes the Output Memo to the file, one line per memo line", kFileName},
+    {"import_genepop", K::File, Opt::Count_, nullptr, import_genepop,
+     "reads a GENEPOP file into the Genotype Chart: labels in column 1, two columns per locus, "
+     "the ranges set to take all of it; a missing allele (00 or 000) becomes a code that no "
+     "allele uses, with \"Use Missing Value\" on; a wrong line stops the script with its line "
+     "and column and leaves the chart as it was",
+     kFileName},
+    {"import_table", K::File, Opt::Count_, nullptr, import_table,
+     "reads a table (tab, comma, semicolon or blank separated; an optional header row; an ID "
+     "column; two columns per locus or one holding a/b or a-b) into the Genotype Chart as "
+     "import_genepop does; empty, 0, -9, NA and ? are missing, and allele names that are not "
+     "whole numbers are numbered per locus, the codes written to the memo",
+     kFileName},
+    {"export_partition", K::File, Opt::Count_, nullptr, export_partition,
+     "writes the last partition estimated by task (1) or a single trial as CSV: "
+     "individual,label,group",
+     kFileName},
+    {"export_distances", K::File, Opt::Count_, nullptr, export_distances,
+     "writes the frequency table of the last partition distances (tasks (2) to (4)) as CSV: "
+     "value,count,cumulative_frequency",
+     kFileName},
 };
 
 const ScriptCommand kSiblingSizes{

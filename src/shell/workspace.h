@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "partition/random.h"
@@ -12,6 +13,7 @@
 #include "shell/memo_model.h"
 #include "shell/memory_settings.h"
 #include "shell/panel_model.h"
+#include "shell/partition_records.h"
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
 
@@ -63,6 +65,22 @@ public:
     std::function<void(const std::string&)> warn;
 
     void append_line(const std::string& line) { memo.append(line); }
+
+    // The last partition that task (1) or a single trial reported, with the
+    // label of each individual 1..N as the chart held it then (no labels when
+    // the chart had no usable label columns). Read by the exports.
+    struct EstimateRecord {
+        partition_type partition;
+        int32_t individuals = 0;
+        StringArray labels;  // empty, or one-based 1..individuals
+    };
+    std::optional<EstimateRecord> last_estimate;
+    // The last list of partition distances that was reported, with its title.
+    struct DistanceRecord {
+        std::string title;
+        IntegerArray distances;  // one-based
+    };
+    std::optional<DistanceRecord> last_distances;
 
 private:
     std::atomic<bool> cancel_{false};

@@ -26,6 +26,7 @@ const std::set<std::string> kScriptWords = {
     "clear_allele_chart", "rotate_allele_chart", "relabel_allele_chart", "clear_memo", "go",
     "clear_sibling_group_sizes", "open_genotype_chart", "save_genotype_chart",
     "open_allele_chart", "save_allele_chart", "save_output_grid", "save_memo",
+    "import_genepop", "import_table", "export_partition", "export_distances",
     "output_krt_list", "condition_on_alleles", "condition_on_genotypes",
     "unconditional_bootstrap", "numerical_validation_genotype_chart",
     "unlimited_triplet_iterations", "specify_random_seed", "single_trial",

@@ -1,0 +1,73 @@
+#include "partition/result_export.h"
+
+#include <charconv>
+#include <vector>
+
+#include "plots/distance_report.h"
+#include "shell/errors.h"
+#include "shell/safe_file.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+// A field as CSV readers take it: quoted when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The shortest text that reads back as the same double.
+std::string exact_number(double v) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : std::to_string(v);
+}
+
+}  // namespace
+
+void write_partition_file(const Workspace& ws, const std::string& path) {
+    if (!ws.last_estimate)
+        throw EInvalidInt("No estimated partition to export: run task (1) or a single trial first");
+    const Workspace::EstimateRecord& e = *ws.last_estimate;
+    IntegerArray group(static_cast<size_t>(e.individuals) + 1, 0);
+    for (int32_t g = 1; g <= high(e.partition); ++g)
+        for (int32_t m = 1; m <= high(e.partition[static_cast<size_t>(g)].members); ++m)
+            group[static_cast<size_t>(
+                e.partition[static_cast<size_t>(g)].members[static_cast<size_t>(m)])] = g;
+    std::vector<std::string> lines{"individual,label,group"};
+    for (int32_t i = 1; i <= e.individuals; ++i) {
+        const std::string label = high(e.labels) >= i ? e.labels[static_cast<size_t>(i)] : "";
+        lines.push_back(std::to_string(i) + "," + csv_field(label) + "," +
+                        std::to_string(group[static_cast<size_t>(i)]));
+    }
+    write_file_atomically(path, lines, "\n");
+}
+
+void export_partition(Workspace& ws, const std::string& path) {
+    write_partition_file(ws, path);
+    ws.append_line(">Save Partition to file " + path);
+}
+
+void export_distances(Workspace& ws, const std::string& path) {
+    if (!ws.last_distances)
+        throw EInvalidInt("No partition distances to export: run task (2), (3) or (4) first");
+    summary_type summary;
+    build_distance_summary(ws.last_distances->distances, summary);
+    std::vector<std::string> lines{"value,count,cumulative_frequency"};
+    for (int32_t c = 1; c <= high(summary); ++c) {
+        const summary_entry& s = summary[static_cast<size_t>(c)];
+        lines.push_back(std::to_string(s.value) + "," + std::to_string(s.count) + "," +
+                        exact_number(s.cumulative_frequency));
+    }
+    write_file_atomically(path, lines, "\n");
+    ws.append_line(">Save Distances to file " + path);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,246 @@
+#include "charts/chart_import.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "charts/chart_files.h"
+#include "charts/genotype_table.h"
+#include "shell/errors.h"
+#include "shell/workspace.h"
+#include "test_support.h"
+
+namespace tarnwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class ChartImport : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = fresh_test_dir("tarnwell_chart_import_"); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        write_whole_file(path, bytes);
+        return path;
+    }
+    // Data rows of the chart: label, then the genotype cells.
+    Rows chart_rows() const {
+        Rows out;
+        const GridModel& g = ws.genotype_chart;
+        const int last = std::stoi(ws.panel.text(Opt::GenotypesInColumnsTo));
+        for (int r = 1; r < g.row_count(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 1; c <= last; ++c) row.push_back(g.cell(c, r));
+            out.push_back(row);
+        }
+        return out;
+    }
+    std::vector<std::string> memo() const { return ws.memo.lines(); }
+
+    fs::path dir;
+    Workspace ws;
+};
+
+// The chart the readers make, ready for a job: ranges, missing code, memo.
+TEST_F(ChartImport, GenepopShapes) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Rows rows;
+        const char* code;
+        bool use_missing;
+        std::vector<std::string> memo_after_read;
+    } cases[] = {
+        {"two-digit alleles, one locus name per line",
+         "Title line, anything\nLoc1\nLoc2\nPop\nA1 , 0102 0303\nA2 ,0101  0003\n",
+         {{"A1", "1", "2", "3", "3"}, {"A2", "1", "1", "999", "3"}},
+         "999",
+         true,
+         {">    2 individuals, 2 loci, 1 population", ">    Missing alleles: 1, written as 999"}},
+        {"three-digit alleles, comma-separated names, two populations",
+         "t\r\nL1, L2,L3\r\nPOP\r\nx , 102098 999999 000000\r\npop 2\r\ny,\t098102 100101 "
+         "120120\r\n",
+         {{"x", "102", "98", "999", "999", "1000", "1000"},
+          {"y", "98", "102", "100", "101", "120", "120"}},
+         "1000",
+         true,
+         {">    2 individuals, 3 loci, 2 populations", ">    Missing alleles: 2, written as 1000"}},
+        {"nothing missing",
+         "t\nL1\nPop\nonly one , 0101\n",
+         {{"only one", "1", "1"}},
+         "999",
+         false,
+         {">    1 individual, 1 locus, 1 population"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.memo.clear();
+        ws.panel.set_checked(Opt::UseMissingValue, !c.use_missing);
+        const std::string path = write("in.gen", c.text);
+        import_genepop(ws, path);
+        EXPECT_EQ(chart_rows(), c.rows);
+        const std::string n = std::to_string(c.rows.size());
+        const std::string last = std::to_string(c.rows[0].size());
+        EXPECT_EQ(ws.panel.text(Opt::IndivLabelsInColumnsFrom), "1");
+        EXPECT_EQ(ws.panel.text(Opt::IndivLabelsInColumnsTo), "1");
+        EXPECT_EQ(ws.panel.text(Opt::GenotypesInColumnsFrom), "2");
+        EXPECT_EQ(ws.panel.text(Opt::GenotypesInColumnsTo), last);
+        EXPECT_EQ(ws.panel.text(Opt::GenotypesInRowsFrom), "1");
+        EXPECT_EQ(ws.panel.text(Opt::GenotypesInRowsTo), n);
+        EXPECT_EQ(ws.panel.text(Opt::EstimatedSgLabelsInColumn),
+                  std::to_string(c.rows[0].size() + 1));
+        EXPECT_EQ(ws.panel.text(Opt::MissingValueCode), c.code);
+        EXPECT_EQ(ws.panel.checked(Opt::UseMissingValue), c.use_missing);
+        std::vector<std::string> want{">File " + path + " read."};
+        want.insert(want.end(), c.memo_after_read.begin(), c.memo_after_read.end());
+        EXPECT_EQ(memo(), want);
+        // The ranges take the chart as it stands.
+        dna_type t;
+        extract_genotype_table(ws, t);
+        EXPECT_EQ(t.individual_count, static_cast<int32_t>(c.rows.size()));
+    }
+}
+
+// A wrong file names the place and what was expected, and changes nothing.
+TEST_F(ChartImport, MalformedFilesSayWhereAndChangeNothing) {
+    struct Case {
+        bool genepop;
+        const char* text;
+        const char* message_tail;
+    } cases[] = {
+        {true, "", "line 1 column 1: expected a title line, found an empty file"},
+        {true, "t\nL1\nL2\n",
+         "line 4 column 1: expected a Pop line after the locus names, found the end of the file"},
+        {true, "t\nPop\na , 0101\n",
+         "line 2 column 1: expected locus names before the first Pop line"},
+        {true, "t\nL1\nL2\nPop\na , 0101 0202\nb , 0101 02x2\n",
+         "line 6 column 10: expected the genotype of locus L2 as 4 or 6 digits (two alleles of 2 "
+         "or 3 digits), found \"02x2\""},
+        {true, "t\nL1\nL2\nPop\na , 0101 20202\n",
+         "line 5 column 10: expected the genotype of locus L2 as 4 or 6 digits (two alleles of 2 "
+         "or 3 digits), found \"20202\""},
+        {true, "t\nL1\nL2\nPop\na , 0101\n",
+         "line 5 column 9: expected 2 genotypes, one per locus, found 1"},
+        {true, "t\nL1\nPop\na , 0101 0101\n",
+         "line 4 column 10: expected 1 genotype, one per locus, found 2"},
+        {true, "t\nL1\nPop\n  a 0101\n",
+         "line 4 column 3: expected an individual as \"label , genotypes\" or a Pop line, found "
+         "\"a 0101\""},
+        {true, "t\nL1\nPop\n , 0101\n",
+         "line 4 column 2: expected the individual's label before the comma"},
+        {true, "t\nL1\nPop\n",
+         "line 4 column 1: expected an individual after the Pop line, found the end of the file"},
+        {false, "\n\n", "line 1 column 1: expected a table, found an empty file"},
+        {false, "id,a,b\nx,1,2\ny,1\n",
+         "line 3 column 3: expected 3 columns as on line 1, found 2"},
+        {false, "x,1,2,3\ny,1,2,3\n",
+         "line 1 column 4: expected an ID column and two columns per locus (or one per locus as "
+         "a/b), found 3 columns after the ID"},
+        {false, "x\n",
+         "line 1 column 1: expected an ID column and genotype columns, found 1 column"},
+        {false, "id,L1,L2\nx,1/2,3/4\ny,1/2,5\n",
+         "line 3 column 3: expected two alleles as a/b or a-b, or a missing value, found \"5\""},
+        {false, "x,1,2\n,1,2\n", "line 2 column 1: expected the individual's ID"},
+    };
+    write("before.txt", "k 1 2 3 4\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        open_genotype_chart(ws, (dir / "before.txt").string());
+        const Rows before = chart_rows();
+        const std::string panel_before = ws.panel.text(Opt::GenotypesInColumnsTo);
+        const size_t memo_before = memo().size();
+        const std::string path = write("bad.txt", c.text);
+        try {
+            c.genepop ? import_genepop(ws, path) : import_table(ws, path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidInt& e) {
+            EXPECT_EQ(std::string(e.what()), "File " + path + " " + c.message_tail);
+        }
+        EXPECT_EQ(chart_rows(), before);
+        EXPECT_EQ(ws.panel.text(Opt::GenotypesInColumnsTo), panel_before);
+        EXPECT_EQ(memo().size(), memo_before);
+    }
+}
+
+TEST_F(ChartImport, TableShapes) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Rows rows;
+        const char* code;
+        std::vector<std::string> memo_after_read;
+    } cases[] = {
+        {"comma, header, two columns per locus",
+         "ID,L1,,L2,\nx,120,124,7,7\ny,124,124,,0\nz,-9,NA,?,7\n",
+         {{"x", "120", "124", "7", "7"},
+          {"y", "124", "124", "999", "999"},
+          {"z", "999", "999", "999", "7"}},
+         "999",
+         {">    3 individuals, 2 loci", ">    Missing alleles: 5, written as 999"}},
+        {"tab, no header, a/b and a-b in one column per locus",
+         "x\t120/124\t7-9\ny\t999/124\t?/9\nz\tNA\t-9/-9\n",
+         {{"x", "120", "124", "7", "9"},
+          {"y", "999", "124", "1000", "9"},
+          {"z", "1000", "1000", "1000", "1000"}},
+         "1000",
+         {">    3 individuals, 2 loci", ">    Missing alleles: 5, written as 1000"}},
+        {"semicolon, quoted IDs, letters recoded in the order they appear",
+         "\"id\";\"L1\";\"L2\"\n\"a; b\";A/B;120a/98\nc;B/C;98/0120\n",
+         {{"a; b", "1", "2", "1", "2"}, {"c", "2", "3", "2", "3"}},
+         "999",
+         {">    2 individuals, 2 loci", ">    Locus 1 (L1) allele codes: A = 1, B = 2, C = 3",
+          ">    Locus 2 (L2) allele codes: 120a = 1, 98 = 2, 120 = 3"}},
+        {"blanks, no header, numbers kept",
+         "  i1   1 2    3 4\ni2 5 6 7 8  \n",
+         {{"i1", "1", "2", "3", "4"}, {"i2", "5", "6", "7", "8"}},
+         "999",
+         {">    2 individuals, 2 loci"}},
+        {"letters without a header: names recur, so the first row is data",
+         "x,A,B\ny,B,B\n",
+         {{"x", "1", "2"}, {"y", "2", "2"}},
+         "999",
+         {">    2 individuals, 1 locus", ">    Locus 1 allele codes: A = 1, B = 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.memo.clear();
+        const std::string path = write("in.txt", c.text);
+        import_table(ws, path);
+        EXPECT_EQ(chart_rows(), c.rows);
+        EXPECT_EQ(ws.panel.text(Opt::GenotypesInColumnsFrom), "2");
+        EXPECT_EQ(ws.panel.text(Opt::GenotypesInRowsTo), std::to_string(c.rows.size()));
+        EXPECT_EQ(ws.panel.text(Opt::MissingValueCode), c.code);
+        std::vector<std::string> want{">File " + path + " read."};
+        want.insert(want.end(), c.memo_after_read.begin(), c.memo_after_read.end());
+        EXPECT_EQ(memo(), want);
+    }
+}
+
+// A saved chart with labels reads back with the same labels and genotypes.
+TEST_F(ChartImport, SavedChartImportsAsTheSameChart) {
+    open_genotype_chart(ws, std::string(TARNWELL_EXAMPLES) + "/example_genotypes.txt");
+    ws.panel.set_text(Opt::IndivLabelsInColumnsFrom, "1");
+    ws.panel.set_text(Opt::IndivLabelsInColumnsTo, "1");
+    ws.panel.set_text(Opt::GenotypesInColumnsFrom, "2");
+    const Rows original = chart_rows();
+    ASSERT_EQ(original.size(), 40u);
+    ASSERT_EQ(original[0][0], "ind01");
+    dna_type before;
+    extract_genotype_table(ws, before);
+
+    const std::string saved = (dir / "saved.csv").string();
+    save_genotype_chart(ws, saved);
+    import_table(ws, saved);
+    EXPECT_EQ(chart_rows(), original);
+    dna_type after;
+    extract_genotype_table(ws, after);
+    EXPECT_EQ(after.table, before.table);
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,200 @@
+// Imports and exports as scripts use them: a GENEPOP file of the shrimp
+// reference data gives the chart's partition, and the CSV exports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "partition/result_export.h"
+#include "plots/distance_report.h"
+#include "script/script_runner.h"
+#include "shared_data.h"
+#include "shell/errors.h"
+#include "shell/workspace.h"
+#include "test_support.h"
+
+namespace tarnwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+    return out;
+}
+
+// The memo lines of the estimate: from "Estimated Partition =" to the next ">" line.
+std::vector<std::string> estimate_lines(const Workspace& ws) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : ws.memo.lines()) {
+        if (l == "Estimated Partition =")
+            in = true;
+        else if (in && l.rfind(">", 0) == 0)
+            break;
+        if (in) out.push_back(l);
+    }
+    return out;
+}
+
+// True when the two one-based labellings group the individuals alike.
+bool same_partition(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 1; i < a.size(); ++i)
+        for (size_t j = i + 1; j < a.size(); ++j)
+            if ((a[i] == a[j]) != (b[i] == b[j])) return false;
+    return true;
+}
+
+class ImportExport : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = fresh_test_dir("tarnwell_import_export_"); }
+    void TearDown() override { fs::remove_all(dir); }
+    ScriptOutcome run(Workspace& ws, const std::string& script) {
+        write_whole_file(dir / "script.txt", script);
+        return run_script(ws, (dir / "script.txt").string());
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+TEST_F(ImportExport, ShrimpGenepopFileGivesTheChartsPartitionInTwoCommands) {
+    REQUIRE_SHARED_DATA("shrimp/offspring.csv");
+    // The GENEPOP file of the chart: 3-digit alleles, 999 written as 000.
+    const std::vector<std::string> chart =
+        lines_of(read_whole_file(shared_data("shrimp/offspring.csv")));
+    const std::vector<std::string> truth =
+        lines_of(read_whole_file(shared_data("shrimp/truth.csv")));
+    ASSERT_EQ(chart.size(), 59u);
+    ASSERT_EQ(truth.size(), 60u);
+    std::vector<std::string> ids(1), families(1);
+    std::string gen =
+        "Penaeus monodon offspring\nDTLP109, DTLP103, DTLP136, ZUXP4.82, DTLP110a, "
+        "DTLP402a, DTLP313a\nPop\n";
+    for (size_t r = 0; r < chart.size(); ++r) {
+        const std::vector<std::string> t = fields(truth[r + 1]);
+        ids.push_back(t[1]);
+        families.push_back(t[2]);
+        const std::vector<std::string> cells = fields(chart[r]);
+        ASSERT_EQ(cells.size(), 14u);
+        gen += t[1] + " ,";
+        for (size_t k = 0; k < 14; k += 2)
+            gen += " " + (cells[k] == "999" ? "000" : cells[k]) +
+                   (cells[k + 1] == "999" ? "000" : cells[k + 1]);
+        gen += "\n";
+    }
+    write_whole_file(dir / "shrimp.gen", gen);
+
+    Workspace from_chart;
+    const ScriptOutcome a =
+        run(from_chart, "open_genotype_chart " + shared_data("shrimp/offspring.csv") +
+                            "\nuse_missing_value true\nmissing_value_code 999\n"
+                            "go\nexport_partition " +
+                            path("chart.csv") + "\n");
+    ASSERT_TRUE(a.clean()) << a.message;
+    Workspace from_genepop;
+    const ScriptOutcome b =
+        run(from_genepop, "import_genepop " + path("shrimp.gen") + "\ngo\nexport_partition " +
+                              path("genepop.csv") + "\n");
+    ASSERT_TRUE(b.clean()) << b.message;
+
+    EXPECT_EQ(estimate_lines(from_genepop), estimate_lines(from_chart));
+    ASSERT_FALSE(estimate_lines(from_chart).empty());
+    const std::vector<std::string> memo = from_genepop.memo.lines();
+    EXPECT_EQ(memo[1], ">    59 individuals, 7 loci, 1 population");
+    EXPECT_EQ(memo[2], ">    Missing alleles: 14, written as 999");
+    EXPECT_EQ(memo.end()[-2], ">Save Partition to file " + path("genepop.csv"));
+
+    // Both exports group the individuals as the truth does; the GENEPOP one
+    // carries the individuals' labels.
+    const std::vector<std::string> csv_chart = lines_of(read_whole_file(path("chart.csv")));
+    const std::vector<std::string> csv_gen = lines_of(read_whole_file(path("genepop.csv")));
+    ASSERT_EQ(csv_gen.size(), 60u);
+    ASSERT_EQ(csv_chart.size(), 60u);
+    EXPECT_EQ(csv_gen[0], "individual,label,group");
+    std::vector<std::string> groups_chart(1), groups_gen(1);
+    for (size_t i = 1; i <= 59; ++i) {
+        const std::vector<std::string> c = fields(csv_chart[i]), g = fields(csv_gen[i]);
+        ASSERT_EQ(c.size(), 3u) << csv_chart[i];
+        ASSERT_EQ(g.size(), 3u) << csv_gen[i];
+        EXPECT_EQ(c[0], std::to_string(i));
+        EXPECT_EQ(c[1], "");
+        EXPECT_EQ(g[1], ids[i]);
+        groups_chart.push_back(c[2]);
+        groups_gen.push_back(g[2]);
+    }
+    EXPECT_EQ(groups_gen, groups_chart);
+    EXPECT_TRUE(same_partition(groups_gen, families));
+}
+
+// The exported groups are those of the memo and of the estimated-label column.
+TEST_F(ImportExport, PartitionExportFollowsTheSummaryAndQuotesLabels) {
+    Workspace ws;
+    write_whole_file(dir / "chart.csv",
+                     "\"a,1\",1,2,1,2\nb,1,2,1,2\nc,3,4,3,4\nd,3,4,3,4\ne,5,6,5,6\n");
+    const ScriptOutcome out =
+        run(ws, "import_table " + path("chart.csv") +
+                    "\nminimum_krt_size 2\ngo\nexport_partition " + path("p.csv") + "\n");
+    ASSERT_TRUE(out.clean()) << out.message;
+    const std::vector<std::string> summary = estimate_lines(ws);
+    ASSERT_FALSE(summary.empty());
+    std::vector<std::string> want{"individual,label,group"};
+    const char* labels[] = {"\"a,1\"", "b", "c", "d", "e"};
+    for (int i = 1; i <= 5; ++i)
+        want.push_back(std::to_string(i) + "," + labels[i - 1] + "," +
+                       ws.genotype_chart.cell(6, i));
+    EXPECT_EQ(lines_of(read_whole_file(path("p.csv"))), want);
+    // "(g) i j ..." lines: the group of each member.
+    std::vector<std::string> from_memo(6);
+    for (size_t l = 1; l < summary.size(); ++l) {
+        std::istringstream in(summary[l]);
+        std::string head, member;
+        in >> head;
+        while (in >> member) from_memo[std::stoul(member)] = head.substr(1, head.size() - 2);
+    }
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(from_memo[i], ws.genotype_chart.cell(6, i)) << i;
+}
+
+TEST_F(ImportExport, DistanceExportAndNothingToExport) {
+    Workspace ws;
+    EXPECT_THROW(export_partition(ws, path("p.csv")), EInvalidInt);
+    try {
+        export_distances(ws, path("d.csv"));
+        ADD_FAILURE();
+    } catch (const EInvalidInt& e) {
+        EXPECT_STREQ(e.what(), "No partition distances to export: run task (2), (3) or (4) first");
+    }
+    EXPECT_FALSE(fs::exists(path("d.csv")));
+    // A script stops at an export with nothing to write, as at a chart it cannot write.
+    const ScriptOutcome stopped = run(ws, "export_partition " + path("p.csv") + "\ngo\n");
+    EXPECT_EQ(stopped.end, ScriptEnd::Stopped);
+    EXPECT_NE(stopped.message.find(
+                  "No estimated partition to export: run task (1) or a single trial first"),
+              std::string::npos);
+
+    report_distances(ws, {0, 2, 2, 5}, "Condition on Alleles", false);
+    export_distances(ws, path("d.csv"));
+    EXPECT_EQ(read_whole_file(path("d.csv")),
+              "value,count,cumulative_frequency\n2,2,0.6666666666666666\n3,0,0.6666666666666666\n"
+              "4,0,0.6666666666666666\n5,1,1\n");
+    EXPECT_EQ(ws.memo.lines().back(), ">Save Distances to file " + path("d.csv"));
+}
+
+}  // namespace
+}  // namespace tarnwell
