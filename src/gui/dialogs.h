@@ -25,6 +25,10 @@ struct FileDialogSpec {
 inline const QString kDataFileFilter =
     QStringLiteral("Data File (*.dat);;Text File (*.txt);;All (*)");
 
+// The import dialog: one filter per format, then all files (read by name).
+inline const QString kImportFilter =
+    QStringLiteral("GENEPOP (*.gen *.txt);;Table (*.csv *.tsv *.txt);;All (*)");
+
 // Shows the dialog (a save dialog asks before overwriting a file); the chosen
 // file, or an empty text when the user cancelled.
 QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec);

@@ -19,11 +19,13 @@
 #include <exception>
 
 #include "charts/chart_files.h"
+#include "charts/chart_import.h"
 #include "gui/about_box.h"
 #include "gui/control_panel.h"
 #include "gui/job_runner.h"
 #include "gui/model_bridge.h"
 #include "gui/output_windows.h"
+#include "partition/result_export.h"
 #include "shell/output_files.h"
 #include "shell/workspace.h"
 
@@ -90,9 +92,13 @@ void TForm1::build_menu() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     job_locked_ << add(file, "&Open", &TForm1::open_genotype_chart);
+    // An addition: GENEPOP files and delimited tables into the Genotype Chart.
+    job_locked_ << add(file, "&Import...", &TForm1::import_genotypes);
     job_locked_ << add(file, "Save &Genotype Chart", &TForm1::save_genotype_chart);
     job_locked_ << add(file, "Save &Output Grid", &TForm1::save_output_grid);
     job_locked_ << add(file, "Save Output &Memo", &TForm1::save_output_memo);
+    // An addition: the last estimated partition as CSV.
+    job_locked_ << add(file, "E&xport Partition...", &TForm1::export_partition);
     file->addSeparator();
     add(file, "&Exit Application", &QWidget::close);
 
@@ -139,6 +145,37 @@ void TForm1::open_genotype_chart() {
     if (path.isEmpty()) return;
     try {
         tarnwell::open_genotype_chart(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm1::import_genotypes() {
+    int chosen = 0;
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Import");
+    spec.filter = kImportFilter;
+    spec.chosen_filter = &chosen;
+    const QString path = ask_file(spec);
+    if (path.isEmpty()) return;
+    // "All" goes by the name: .gen is GENEPOP, anything else a table.
+    const bool genepop = chosen == 0 || (chosen == 2 && path.endsWith(QStringLiteral(".gen"), Qt::CaseInsensitive));
+    try {
+        if (genepop)
+            tarnwell::import_genepop(ws(), path.toStdString());
+        else
+            tarnwell::import_table(ws(), path.toStdString());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm1::export_partition() {
+    const QString path = ask_file(
+        {true, QStringLiteral("Export Partition"), QStringLiteral("CSV (*.csv);;All (*)"), 0, QStringLiteral("csv")});
+    if (path.isEmpty()) return;
+    try {
+        tarnwell::export_partition(ws(), path.toStdString());
     } catch (const std::exception& e) {
         show_error_box(this, QString::fromStdString(e.what()));
     }

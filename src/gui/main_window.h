@@ -42,6 +42,8 @@ class TForm1 : public QMainWindow {
 
     // The menu's commands.
     void open_genotype_chart();
+    void import_genotypes();
+    void export_partition();
     void save_genotype_chart();
     void save_output_grid();
     void save_output_memo();

@@ -205,9 +205,11 @@ class WindowsTest : public QObject {
         const std::vector<std::pair<const char*, std::vector<Item>>> menus = {
             {"&File",
              {{"&Open", ""},
+              {"&Import...", ""},
               {"Save &Genotype Chart", ""},
               {"Save &Output Grid", ""},
               {"Save Output &Memo", ""},
+              {"E&xport Partition...", ""},
               {"-", ""},
               {"&Exit Application", ""}}},
             {"&Edit", {{"Cu&t", "Ctrl+X"}, {"&Copy", "Ctrl+C"}, {"&Paste", "Ctrl+V"}}},
@@ -499,6 +501,38 @@ class WindowsTest : public QObject {
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         ok->click();
         QVERIFY(!w.about_box().isVisible());
+    }
+
+    // Additions to the File menu: a GENEPOP file into the chart, then the
+    // estimate of a job out as CSV; nothing to export is an error box.
+    void import_and_export_from_the_menu() {
+        Workspace ws;
+        AppWindows w(ws);
+        w.show();
+        QTemporaryDir dir;
+        BoxAnswerer boxes;
+        QString answer = QStringLiteral(TARNWELL_EXAMPLES "/example_genotypes.gen");
+        int filter = 0;
+        w.choose_file = [&](QWidget*, const FileDialogSpec& spec) {
+            if (spec.chosen_filter) *spec.chosen_filter = filter;
+            return answer;
+        };
+        w.main_window().import_genotypes();
+        QCOMPARE(ws.panel.text(Opt::GenotypesInRowsTo), std::string("40"));
+        QVERIFY(model_lines(ws).first().startsWith(">File "));
+
+        answer = dir.filePath("partition.csv");
+        w.main_window().export_partition();
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].startsWith("No estimated partition to export"));
+
+        QTest::mouseClick(w.control_panel().go_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 60000);
+        w.main_window().export_partition();
+        QFile csv(answer);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readLine().trimmed(), QByteArray("individual,label,group"));
+        QCOMPARE(boxes.texts.size(), 1);
     }
 
     void a_job_runs_from_go() {
