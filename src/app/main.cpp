@@ -27,6 +27,7 @@
 #include "script/script_reference.h"
 #include "script/script_runner.h"
 #include "shell/memory_settings.h"
+#include "shell/tokens.h"
 #include "shell/workspace.h"
 
 namespace {
@@ -134,16 +135,6 @@ struct BatchRequest {
     std::string save_coverage;
     std::string export_partition;
 };
-
-// A whole number of at least 1, digits only.
-std::optional<int> parse_thread_count(const std::string& text) {
-    int n = 0;
-    const char* end = text.data() + text.size();
-    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-    auto [rest, err] = std::from_chars(text.data(), end, n);
-    if (err != std::errc() || rest != end || n < 1) return std::nullopt;
-    return n;
-}
 
 // The offscreen platform tells that it has no runtime directory, which batch
 // mode never uses; everything else Qt says goes on as usual.
@@ -287,7 +278,7 @@ int main(int argc, char** argv) {
             request.script = argv[++i];
             have_script = true;
         } else if (arg == "--threads") {
-            const auto n = has_value ? parse_thread_count(argv[i + 1]) : std::nullopt;
+            const auto n = has_value ? tarnwell::parse_thread_count(argv[i + 1]) : std::nullopt;
             if (!n) return usage_error("--threads takes a whole number of at least 1");
             request.threads = n;
             ++i;

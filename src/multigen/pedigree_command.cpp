@@ -12,6 +12,7 @@
 #include "multigen/pedigree_search.h"
 #include "shell/errors.h"
 #include "shell/safe_file.h"
+#include "shell/tokens.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
@@ -33,16 +34,6 @@ struct PedigreeRequest {
     std::optional<int> threads;
     std::string traces;
 };
-
-// A whole number of at least 1, digits only.
-std::optional<int> parse_threads(const std::string& text) {
-    int n = 0;
-    const char* end = text.data() + text.size();
-    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-    auto [rest, err] = std::from_chars(text.data(), end, n);
-    if (err != std::errc() || rest != end || n < 1) return std::nullopt;
-    return n;
-}
 
 // A signed 32-bit decimal, as the seed box takes it.
 std::optional<int32_t> parse_seed(const std::string& text) {
@@ -159,7 +150,7 @@ int run_pedigree_command(const std::vector<std::string>& args, std::ostream& out
             request.seed = seed;
             ++i;
         } else if (arg == "--threads") {
-            const auto n = has_value ? parse_threads(args[i + 1]) : std::nullopt;
+            const auto n = has_value ? parse_thread_count(args[i + 1]) : std::nullopt;
             if (!n) return usage("--threads takes a whole number of at least 1");
             request.threads = n;
             ++i;

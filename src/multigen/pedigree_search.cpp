@@ -9,6 +9,20 @@ namespace tarnwell {
 
 namespace {
 
+// A move's ratio as the search takes it: certain when it does not lower the
+// likelihood, never at temperature 0, otherwise ratio^(1/T).
+MoveRatio move_of_ratio(double ratio, double temperature) {
+    MoveRatio out;
+    out.log_ratio = std::log(ratio);
+    if (ratio >= 1)
+        out.probability = 1;
+    else if (temperature == 0)
+        out.probability = 0;
+    else
+        out.probability = std::pow(ratio, 1.0 / temperature);
+    return out;
+}
+
 // ---- Skipping draws -------------------------------------------------------
 // The parents chosen from a list depend only on the keys of the first run of
 // equal ratios that holds a pair that fits; the other runs' keys are drawn
@@ -165,15 +179,7 @@ class Search {
             new_entries_.push_back(e);
             ratio *= lists_[y].ratios[e] / ratios_[old_stretch_[pos - low_]];
         }
-        MoveRatio out;
-        out.log_ratio = std::log(ratio);
-        if (ratio >= 1)
-            out.probability = 1;
-        else if (temperature == 0)
-            out.probability = 0;
-        else
-            out.probability = std::pow(ratio, 1.0 / temperature);
-        return out;
+        return move_of_ratio(ratio, temperature);
     }
 
     void accept() {
@@ -354,15 +360,7 @@ MoveRatio move_ratio(const Stretch& stretch, const RealArray& new_ratios,
     double ratio = 1.0;
     for (int32_t pos = stretch.low; pos <= stretch.high; ++pos)
         ratio *= new_ratios[pos - stretch.low + 1] / current_ratios[current_order[pos]];
-    MoveRatio out;
-    out.log_ratio = std::log(ratio);
-    if (ratio >= 1)
-        out.probability = 1;
-    else if (temperature == 0)
-        out.probability = 0;
-    else
-        out.probability = std::pow(ratio, 1.0 / temperature);
-    return out;
+    return move_of_ratio(ratio, temperature);
 }
 
 RandomSample sample_random_orders(Random& random, const LikListList& lists, int32_t count) {

@@ -1,6 +1,7 @@
 #include "shell/tokens.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 
@@ -97,6 +98,15 @@ int32_t str_to_int(const std::string& text) {
     }
     if (!ok) throw EConvertError("'" + text + "' is not a valid integer value");
     return static_cast<int32_t>(value);
+}
+
+std::optional<int> parse_thread_count(const std::string& text) {
+    int n = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+    auto [rest, err] = std::from_chars(text.data(), end, n);
+    if (err != std::errc() || rest != end || n < 1) return std::nullopt;
+    return n;
 }
 
 }  // namespace tarnwell
