@@ -12,9 +12,6 @@
 
 namespace tarnwell {
 
-namespace {
-
-// A genotype cell's value: digits only once trimmed, within 32 bits.
 bool parse_allele(const std::string& text, int32_t& value) {
     const std::string t = trim(text);
     if (t.empty()) return false;
@@ -27,8 +24,6 @@ bool parse_allele(const std::string& text, int32_t& value) {
     value = static_cast<int32_t>(v);
     return true;
 }
-
-}  // namespace
 
 void extract_genotype_table(Workspace& ws, dna_type& t) {
     const std::string a_text = ws.panel.text(Opt::GenotypesInColumnsFrom);

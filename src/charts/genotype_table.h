@@ -1,6 +1,7 @@
 // The genotype table: the one record through which the estimators see the data.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "shell/types.h"
 
@@ -24,6 +25,9 @@ struct dna_type {
 
     int32_t allele(int32_t i, int32_t k, int which) const { return table[i][2 * k - 2 + which]; }
 };
+
+// A genotype cell's value: digits only once trimmed, within 32 bits.
+bool parse_allele(const std::string& text, int32_t& value);
 
 // Recomputes the genotype index from N, L and the table.
 void rebuild_genotype_index(dna_type& t);

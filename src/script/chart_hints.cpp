@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "charts/genotype_table.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
 
@@ -14,17 +15,10 @@ namespace {
 
 using Cells = std::vector<std::vector<std::string>>;
 
-// As the genotype table reads a cell: digits only once trimmed, within 32 bits.
+// As the genotype table reads a cell.
 bool is_allele(const std::string& text) {
-    const std::string t = trim(text);
-    if (t.empty()) return false;
-    int64_t v = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-        if (v > INT32_MAX) return false;
-    }
-    return true;
+    int32_t unused = 0;
+    return parse_allele(text, unused);
 }
 
 bool is_blank(const std::string& text) {
