@@ -127,7 +127,7 @@ void BM_ReassignmentCandidates(benchmark::State& state) {
     run_krt_t(ctx, t, everyone(n), false, p);
     const int32_t max_errors = static_cast<int32_t>(state.range(1));
     for (auto _ : state) {
-        IntegerMatrix r = reassignment_candidates(t, p, max_errors, ctx.compat);
+        ReassignmentList r = reassignment_candidates(t, p, max_errors, ctx.compat);
         benchmark::DoNotOptimize(r.data());
     }
     state.counters["groups"] = static_cast<double>(p.size() - 1);

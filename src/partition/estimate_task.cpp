@@ -38,7 +38,7 @@ void write_screens(Workspace& ws, const dna_type& t, const partition_type& parti
     const bool alternatives = p.checked(Opt::OutputAlternativeSgAssignments);
     if (error_screen || alternatives) {
         const int32_t max_errors = str_to_int(p.text(Opt::MaximumErrorsPerLocus));
-        const IntegerMatrix records = reassignment_candidates(t, partition, max_errors, compat);
+        const ReassignmentList records = reassignment_candidates(t, partition, max_errors, compat);
         if (error_screen) write_error_screen(ws, records, chart_rows);
         if (alternatives) write_alternative_assignments(ws, records);
     }

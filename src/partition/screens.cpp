@@ -8,9 +8,9 @@
 
 namespace tarnwell {
 
-IntegerMatrix reassignment_candidates(const dna_type& t, const partition_type& p,
-                                      int32_t max_errors, const CompatOptions& opt) {
-    IntegerMatrix records(1);
+ReassignmentList reassignment_candidates(const dna_type& t, const partition_type& p,
+                                         int32_t max_errors, const CompatOptions& opt) {
+    ReassignmentList records(1);
     const int32_t groups = high(p);
     const int32_t loci = t.locus_count;
 
@@ -41,12 +41,12 @@ IntegerMatrix reassignment_candidates(const dna_type& t, const partition_type& p
                 }
                 if (count > max_errors) continue;
                 if (count == 0) {
-                    records.push_back({0, x, i, k, 0, 0, 0});
+                    records.push_back({x, i, k, 0, 0, 0});
                     continue;
                 }
                 for (int32_t f = 0; f < count; ++f) {
                     const int32_t l = failing[f];
-                    records.push_back({0, x, i, k, l, t.table[x][2 * l - 1], t.table[x][2 * l]});
+                    records.push_back({x, i, k, l, t.allele(x, l, 1), t.allele(x, l, 2)});
                 }
             }
         }
@@ -212,17 +212,17 @@ PairArray hsg_pairs(const partition_type& p, const QuadList& parents) {
     return pairs;
 }
 
-void write_error_screen(Workspace& ws, const IntegerMatrix& records, bool chart_rows) {
+void write_error_screen(Workspace& ws, const ReassignmentList& records, bool chart_rows) {
     bool any = false;
     int32_t r0 = 0, c0 = 0;
     std::string code;
     for (size_t i = 1; i < records.size(); ++i) {
-        const IntegerArray& r = records[i];
-        if (r[4] <= 0) continue;
-        ws.append_line("Ind " + std::to_string(r[1]) + " in SG " + std::to_string(r[2]) +
-                       " compatible with SG " + std::to_string(r[3]) + " except for locus " +
-                       std::to_string(r[4]) + ", GT= " + std::to_string(r[5]) + "-" +
-                       std::to_string(r[6]));
+        const ReassignmentRecord& r = records[i];
+        if (r.locus <= 0) continue;
+        ws.append_line("Ind " + std::to_string(r.individual) + " in SG " +
+                       std::to_string(r.from_group) + " compatible with SG " +
+                       std::to_string(r.to_group) + " except for locus " + std::to_string(r.locus) +
+                       ", GT= " + std::to_string(r.allele1) + "-" + std::to_string(r.allele2));
         // The flagged genotype becomes missing in the chart as well.
         if (!chart_rows) {
             any = true;
@@ -234,21 +234,22 @@ void write_error_screen(Workspace& ws, const IntegerMatrix& records, bool chart_
             code = ws.panel.text(Opt::MissingValueCode);
             any = true;
         }
-        const int32_t row = r0 + r[1] - 1;
-        ws.genotype_chart.set_cell(c0 + 2 * r[4] - 2, row, code);
-        ws.genotype_chart.set_cell(c0 + 2 * r[4] - 1, row, code);
+        const int32_t row = r0 + r.individual - 1;
+        ws.genotype_chart.set_cell(c0 + 2 * r.locus - 2, row, code);
+        ws.genotype_chart.set_cell(c0 + 2 * r.locus - 1, row, code);
     }
     if (!any) ws.append_line("No Genotype Error Screen Findings");
 }
 
-void write_alternative_assignments(Workspace& ws, const IntegerMatrix& records) {
+void write_alternative_assignments(Workspace& ws, const ReassignmentList& records) {
     bool any = false;
     for (size_t i = 1; i < records.size(); ++i) {
-        const IntegerArray& r = records[i];
-        if (r[4] != 0) continue;
+        const ReassignmentRecord& r = records[i];
+        if (r.locus != 0) continue;
         any = true;
-        ws.append_line("Ind " + std::to_string(r[1]) + " in SG " + std::to_string(r[2]) +
-                       " compatible with SG " + std::to_string(r[3]));
+        ws.append_line("Ind " + std::to_string(r.individual) + " in SG " +
+                       std::to_string(r.from_group) + " compatible with SG " +
+                       std::to_string(r.to_group));
     }
     if (!any) ws.append_line("No Alternative SG Assignments Detected");
 }

@@ -16,9 +16,22 @@ using QuadArray = std::vector<Quad>;  // one-based
 using QuadMatrix = std::vector<QuadArray>;  // [locus]
 using QuadList = std::vector<QuadMatrix>;   // [group][locus]
 
+// A member of one group that fits another: at every locus (locus 0), or at
+// all but `locus`, where it shows allele1-allele2.
+struct ReassignmentRecord {
+    int32_t individual = 0;
+    int32_t from_group = 0;
+    int32_t to_group = 0;
+    int32_t locus = 0;
+    int32_t allele1 = 0;
+    int32_t allele2 = 0;
+    bool operator==(const ReassignmentRecord&) const = default;
+};
+using ReassignmentList = std::vector<ReassignmentRecord>;  // one-based
+
 // max_errors: "Maximum Errors Per Locus", read once per call by the caller.
-IntegerMatrix reassignment_candidates(const dna_type& t, const partition_type& p,
-                                      int32_t max_errors, const CompatOptions& opt);
+ReassignmentList reassignment_candidates(const dna_type& t, const partition_type& p,
+                                         int32_t max_errors, const CompatOptions& opt);
 QuadArray parent_pairs_at_locus(const arctype& group, const dna_type& t, int32_t locus,
                                 const CompatOptions& opt);
 QuadList nonexcluded_parents(const dna_type& t, const partition_type& p, const CompatOptions& opt);
@@ -30,8 +43,8 @@ PairArray hsg_pairs(const partition_type& p, const QuadList& parents);
 
 // Marks the flagged genotypes missing in the chart too, unless the
 // individuals are not the chart's rows.
-void write_error_screen(Workspace& ws, const IntegerMatrix& records, bool chart_rows = true);
-void write_alternative_assignments(Workspace& ws, const IntegerMatrix& records);
+void write_error_screen(Workspace& ws, const ReassignmentList& records, bool chart_rows = true);
+void write_alternative_assignments(Workspace& ws, const ReassignmentList& records);
 void write_hsg_pairs(Workspace& ws, const PairArray& pairs);
 void write_nonexcluded_parents(Workspace& ws, const QuadList& parents, int32_t groups,
                                int32_t loci);

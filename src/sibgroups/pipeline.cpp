@@ -32,13 +32,13 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
             run_krt_g(ctx, t, individuals, show && final_round, partition);
         if (final_round) return;
 
-        const IntegerMatrix records = reassignment_candidates(
+        const ReassignmentList records = reassignment_candidates(
             t, partition, str_to_int(ctx.settings.maximum_errors_per_locus), ctx.compat);
         bool found = false;
         for (size_t i = 1; i < records.size(); ++i) {
-            const int32_t l = records[i][4];
+            const int32_t l = records[i].locus;
             if (l < 1) continue;
-            const int32_t x = records[i][1];
+            const int32_t x = records[i].individual;
             const int32_t m = str_to_int(ctx.settings.missing_value_code);
             t.table[x][2 * l - 1] = m;
             t.table[x][2 * l] = m;

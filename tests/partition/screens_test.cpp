@@ -55,8 +55,8 @@ dna_type screen_table() {
 }
 partition_type screen_partition() { return make_partition({{1}, {6, 7}, {2}, {3}, {4, 5}}); }
 
-IntegerMatrix records_of(std::initializer_list<IntegerArray> rows) {
-    IntegerMatrix m(1);
+ReassignmentList records_of(std::initializer_list<ReassignmentRecord> rows) {
+    ReassignmentList m(1);
     for (const auto& r : rows) m.push_back(r);
     return m;
 }
@@ -67,27 +67,29 @@ TEST(ReassignmentCandidates, FindsFitsAndSingleLocusMisfitsInListOrder) {
     const CompatOptions opt;
 
     EXPECT_EQ(reassignment_candidates(t, p, 1, opt),
-              records_of({{0, 7, 2, 5, 3, 12, 15}, {0, 3, 4, 5, 0, 0, 0}}));
+              records_of({{7, 2, 5, 3, 12, 15}, {3, 4, 5, 0, 0, 0}}));
     // No misfit allowed: only whole fits. Individual 3 is never tried against
     // the groups of one, which it would fit.
-    EXPECT_EQ(reassignment_candidates(t, p, 0, opt), records_of({{0, 3, 4, 5, 0, 0, 0}}));
+    EXPECT_EQ(reassignment_candidates(t, p, 0, opt), records_of({{3, 4, 5, 0, 0, 0}}));
 }
 
 TEST(ReassignmentCandidates, ListsEveryFailingLocusWithinTheLimit) {
     const dna_type t = screen_table();
     const partition_type p = screen_partition();
-    const IntegerMatrix r = reassignment_candidates(t, p, 3, CompatOptions{});
+    const ReassignmentList r = reassignment_candidates(t, p, 3, CompatOptions{});
     // Individual 6 fails group 5 at all three loci: three records, ascending loci.
-    IntegerMatrix six;
+    ReassignmentList six;
     for (size_t i = 1; i < r.size(); ++i)
-        if (r[i][1] == 6) six.push_back(r[i]);
+        if (r[i].individual == 6) six.push_back(r[i]);
     ASSERT_EQ(six.size(), 3u);
-    EXPECT_EQ(six[0], (IntegerArray{0, 6, 2, 5, 1, 5, 6}));
-    EXPECT_EQ(six[1], (IntegerArray{0, 6, 2, 5, 2, 5, 6}));
-    EXPECT_EQ(six[2], (IntegerArray{0, 6, 2, 5, 3, 12, 12}));
+    EXPECT_EQ(six[0], (ReassignmentRecord{6, 2, 5, 1, 5, 6}));
+    EXPECT_EQ(six[1], (ReassignmentRecord{6, 2, 5, 2, 5, 6}));
+    EXPECT_EQ(six[2], (ReassignmentRecord{6, 2, 5, 3, 12, 12}));
     // Ordered by own group, member, other group, locus.
     for (size_t i = 2; i < r.size(); ++i) {
-        const auto key = [](const IntegerArray& a) { return std::tuple(a[2], a[1], a[3], a[4]); };
+        const auto key = [](const ReassignmentRecord& a) {
+            return std::tuple(a.from_group, a.individual, a.to_group, a.locus);
+        };
         EXPECT_LE(key(r[i - 1]), key(r[i]));
     }
 }
@@ -99,7 +101,7 @@ TEST(ReassignmentCandidates, MissingGenotypeDoesNotCountAsMisfit) {
     const partition_type p = make_partition({{1, 2}, {3}});
     CompatOptions opt;
     opt.use_missing_box = opt.missing_mode = true;
-    EXPECT_EQ(reassignment_candidates(t, p, 1, opt), records_of({{0, 3, 2, 1, 0, 0, 0}}));
+    EXPECT_EQ(reassignment_candidates(t, p, 1, opt), records_of({{3, 2, 1, 0, 0, 0}}));
 }
 
 struct ParentCase {
@@ -214,7 +216,8 @@ TEST_F(ScreenWriters, ErrorScreenWritesLinesAndBlanksTheChart) {
     ws.panel.set_text(Opt::GenotypesInColumnsFrom, "3");
     ws.panel.set_text(Opt::MissingValueCode, "999");
     ws.panel.set_checked(Opt::UseMissingValue, false);  // the chart is changed all the same
-    const IntegerMatrix records = reassignment_candidates(screen_table(), screen_partition(), 1, {});
+    const ReassignmentList records =
+        reassignment_candidates(screen_table(), screen_partition(), 1, {});
     write_error_screen(ws, records);
     EXPECT_EQ(ws.memo.lines(), (std::vector<std::string>{
                                    "Ind 7 in SG 2 compatible with SG 5 except for locus 3, GT= 12-15"}));
@@ -231,7 +234,7 @@ TEST_F(ScreenWriters, ErrorScreenWritesLinesAndBlanksTheChart) {
 
 TEST_F(ScreenWriters, AlternativeAssignments) {
     write_alternative_assignments(ws, reassignment_candidates(screen_table(), screen_partition(), 1, {}));
-    write_alternative_assignments(ws, records_of({{0, 7, 2, 5, 3, 12, 15}}));
+    write_alternative_assignments(ws, records_of({{7, 2, 5, 3, 12, 15}}));
     EXPECT_EQ(ws.memo.lines(), (std::vector<std::string>{"Ind 3 in SG 4 compatible with SG 5",
                                                          "No Alternative SG Assignments Detected"}));
 }
