@@ -86,7 +86,7 @@ double share_recovered(const Sample& s, const partition_type& p) {
     return static_cast<double>(exact) / static_cast<double>(truth.size());
 }
 
-void run(benchmark::State& state, int algorithm) {
+void run(benchmark::State& state, Algorithm algorithm) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const int32_t loci = static_cast<int32_t>(state.range(1));
     const Sample s = simulate(n, loci, 20261230);
@@ -107,8 +107,8 @@ void run(benchmark::State& state, int algorithm) {
     state.counters["tree_nodes"] = static_cast<double>(nodes);
 }
 
-void KrtG(benchmark::State& state) { run(state, 0); }
-void KrtMG(benchmark::State& state) { run(state, 2); }
+void KrtG(benchmark::State& state) { run(state, Algorithm::KrtG); }
+void KrtMG(benchmark::State& state) { run(state, Algorithm::KrtMG); }
 
 void sizes(benchmark::internal::Benchmark* b) {
     for (int n : {50, 200, 500, 1000}) b->Args({n, 10});

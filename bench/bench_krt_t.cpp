@@ -71,7 +71,7 @@ void BM_RunKrtT(benchmark::State& state) {
     const dna_type t = sample_table(n);
     const IntegerArray individuals = everyone(n);
     EstimatorSettings s;
-    s.algorithm = 1;
+    s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     size_t groups = 0;
     for (auto _ : state) {
@@ -100,7 +100,7 @@ void BM_EstimatePartitionWithErrors(benchmark::State& state) {
     rebuild_genotype_index(clean);
     const IntegerArray individuals = everyone(n);
     EstimatorSettings s;
-    s.algorithm = static_cast<int>(state.range(1));
+    s.algorithm = algorithm_of_choice(static_cast<int>(state.range(1)));
     s.use_missing_value = true;
     s.number_of_error_iterations = "2";
     s.maximum_errors_per_locus = "1";
@@ -121,7 +121,7 @@ void BM_ReassignmentCandidates(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const dna_type t = sample_table(n);
     EstimatorSettings s;
-    s.algorithm = 1;
+    s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     partition_type p;
     run_krt_t(ctx, t, everyone(n), false, p);

@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     const int32_t tree_memory = argc > 4 ? std::atoi(argv[4]) : 1000;
     const dna_type t = sample(n, 20270101u + static_cast<uint32_t>(n));
     EstimatorSettings settings;
-    settings.algorithm = alg == "t" ? 1 : alg == "mg" ? 2 : 0;
+    settings.algorithm = alg == "t"    ? Algorithm::KrtT
+                         : alg == "mg" ? Algorithm::KrtMG
+                                       : Algorithm::KrtG;
     IntegerArray rows(1, 0);
     for (int32_t i = 1; i <= n; ++i) rows.push_back(i);
 
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     ctx.pool = pool.get();
     partition_type p;
     const auto start = std::chrono::steady_clock::now();
-    if (settings.algorithm == 1)
+    if (settings.algorithm == Algorithm::KrtT)
         run_krt_t(ctx, t, rows, false, p);
     else
         run_krt_g(ctx, t, rows, false, p);

@@ -36,9 +36,11 @@ std::string range_line(const Workspace& ws, Opt from, Opt to) {
 void write_job_log_header(Workspace& ws, const ClockReading& start) {
     PanelModel& p = ws.panel;
     const int task = p.choice(Opt::Task);
-    const int algorithm = p.choice(Opt::SelectEnumerationAlgorithm);
+    const int algorithm_choice = p.choice(Opt::SelectEnumerationAlgorithm);
+    const Algorithm algorithm = algorithm_of_choice(algorithm_choice);
     const int sim_type = p.choice(Opt::SimulationType);
-    const EnableFlags flags = compute_enable_flags(task, algorithm, sim_type, p.checked(Opt::SingleTrial));
+    const EnableFlags flags =
+        compute_enable_flags(task, algorithm_choice, sim_type, p.checked(Opt::SingleTrial));
     const bool simulation = task == 2 || task == 3;
     const bool bootstrap = task == 1 || task == 3;
     auto out = [&ws](const std::string& line) { ws.append_line(line); };
@@ -57,7 +59,7 @@ void write_job_log_header(Workspace& ws, const ClockReading& start) {
         out(">    " + caption(Opt::EstimatedSgLabelsInColumn) + p.text(Opt::EstimatedSgLabelsInColumn));
     }
     out("> Algorithm: " + choice_caption(ws, Opt::SelectEnumerationAlgorithm));
-    if (algorithm == 2) {
+    if (algorithm == Algorithm::KrtMG) {
         out("> " + std::string(option_info(Opt::UseSuggestedSettings).group));
         if (p.checked(Opt::UseSuggestedSettings)) {
             out(">    " + caption(Opt::UseSuggestedSettings));
@@ -67,7 +69,7 @@ void write_job_log_header(Workspace& ws, const ClockReading& start) {
             out(value_line(ws, Opt::MinKrtSizeIncrement));
         }
     }
-    if (algorithm == 1) {
+    if (algorithm == Algorithm::KrtT) {
         out("> " + std::string(option_info(Opt::UnlimitedTripletIterations).group));
         if (p.checked(Opt::UnlimitedTripletIterations))
             out("> " + caption(Opt::UnlimitedTripletIterations));

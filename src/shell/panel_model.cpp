@@ -5,13 +5,14 @@
 
 #include "shell/errors.h"
 #include "shell/tokens.h"
+#include "sibgroups/estimator_settings.h"
 
 namespace tarnwell {
 
 EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, bool single_trial) {
     EnableFlags f{};
-    if (algorithm == 1) f[3] = true;
-    if (algorithm == 2) f[2] = true;
+    if (algorithm_of_choice(algorithm) == Algorithm::KrtT) f[3] = true;
+    if (algorithm_of_choice(algorithm) == Algorithm::KrtMG) f[2] = true;
     switch (task) {
         case 0:
             for (int i : {4, 5, 6, 7, 9, 10}) f[i] = true;

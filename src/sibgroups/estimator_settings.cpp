@@ -5,10 +5,12 @@
 
 namespace tarnwell {
 
+Algorithm algorithm_of_choice(int choice) { return static_cast<Algorithm>(choice); }
+
 EstimatorSettings EstimatorSettings::from_panel(const PanelModel& p) {
     EstimatorSettings s;
     s.task = p.choice(Opt::Task);
-    s.algorithm = p.choice(Opt::SelectEnumerationAlgorithm);
+    s.algorithm = algorithm_of_choice(p.choice(Opt::SelectEnumerationAlgorithm));
     s.use_missing_value = p.checked(Opt::UseMissingValue);
     s.missing_value_code = p.text(Opt::MissingValueCode);
     s.use_suggested_settings = p.checked(Opt::UseSuggestedSettings);

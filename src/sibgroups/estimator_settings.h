@@ -9,9 +9,13 @@ namespace tarnwell {
 
 class PanelModel;
 
+// The items of "Select Enumeration Algorithm", in their order on the panel.
+enum class Algorithm { KrtG = 0, KrtT = 1, KrtMG = 2 };
+Algorithm algorithm_of_choice(int choice);
+
 struct EstimatorSettings {
     int task = 0;       // zero-based
-    int algorithm = 0;  // 0 KRT-G, 1 KRT-T, 2 KRT-MG
+    Algorithm algorithm = Algorithm::KrtG;
     bool use_missing_value = false;
     std::string missing_value_code = "999";
     bool use_suggested_settings = true;

@@ -262,7 +262,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
 
 KrtSchedule krt_g_schedule(const EstimatorSettings& s, int32_t count) {
     KrtSchedule k;
-    if (s.algorithm != 2) return k;
+    if (s.algorithm != Algorithm::KrtMG) return k;
     if (s.use_suggested_settings) {
         k.inc = 10;
         k.a = count;

@@ -26,7 +26,7 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
     while (r <= last) {
         ++r;
         const bool final_round = r > last;
-        if (ctx.settings.algorithm == 1)
+        if (ctx.settings.algorithm == Algorithm::KrtT)
             run_krt_t(ctx, t, individuals, show && final_round, partition);
         else
             run_krt_g(ctx, t, individuals, show && final_round, partition);

@@ -540,7 +540,7 @@ struct Oracle {
         partition_type part(1);
         IntegerArray remaining = all_rows(t.individual_count);
         int32_t a = 3, n = 1, inc = 1;
-        if (s.algorithm == 2) {
+        if (s.algorithm == Algorithm::KrtMG) {
             if (s.use_suggested_settings) {
                 inc = 10;
                 a = high(remaining);
@@ -669,7 +669,7 @@ TEST(KrtGOracle, FastBuildGivesThePartitionsOfThePlainAlgorithm) {
     for (const Case& c : cases)
         for (int round = 0; round < 20; ++round) {
             EstimatorSettings s;
-            s.algorithm = c.algorithm;
+            s.algorithm = algorithm_of_choice(c.algorithm);
             s.use_suggested_settings = c.suggested;
             s.minimum_krt_size = c.min_size;
             s.number_of_krt_iterations = c.iterations;
@@ -736,7 +736,7 @@ TEST(KrtGOracle, CancelChecksComeAtTheSameMomentsWithTheSameBarPositions) {
     r.set_seed(404);
     for (int round = 0; round < 24; ++round) {
         EstimatorSettings s;
-        s.algorithm = round % 3 == 2 ? 2 : 0;
+        s.algorithm = round % 3 == 2 ? Algorithm::KrtMG : Algorithm::KrtG;
         s.maximum_partition_list_size = round % 4 == 0 ? "30" : "3000";
         s.max_sib_size_for_full_search = round % 2 ? "3" : "10";
         s.use_missing_value = round % 5 == 1;
@@ -802,7 +802,7 @@ TEST(KrtGOracle, ManyClassesAndAllelesGiveThePartitionsOfThePlainAlgorithm) {
     int wide = 0;
     for (int round = 0; round < 8; ++round) {
         EstimatorSettings s;
-        s.algorithm = round % 2 ? 2 : 0;
+        s.algorithm = round % 2 ? Algorithm::KrtMG : Algorithm::KrtG;
         s.use_missing_value = round % 4 >= 2;
         s.maximum_partition_list_size = round % 3 ? "3000" : "200";
         s.max_sib_size_for_full_search = "4";

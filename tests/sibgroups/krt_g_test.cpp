@@ -126,7 +126,7 @@ TEST(KrtG, RecoversFamiliesOnDisjointAlleles) {
 
     // KRT-MG with the suggested schedule finds the same.
     EstimatorSettings s;
-    s.algorithm = 2;
+    s.algorithm = Algorithm::KrtMG;
     EstimatorContext mg(s, nullptr);
     run_krt_g(mg, t, all_rows(12), false, p);
     g = groups_of(p);
@@ -176,7 +176,7 @@ TEST(KrtG, Schedules) {
     EstimatorSettings g;  // KRT-G
     EXPECT_EQ(sizes(g, 25), (std::vector<int32_t>{3}));
     EstimatorSettings mg;
-    mg.algorithm = 2;
+    mg.algorithm = Algorithm::KrtMG;
     EXPECT_EQ(sizes(mg, 25), (std::vector<int32_t>{25, 15, 5, 3}));
     EXPECT_EQ(krt_g_schedule(mg, 25).n, 4);
     EXPECT_EQ(sizes(mg, 3), (std::vector<int32_t>{3}));
@@ -196,7 +196,7 @@ TEST(KrtG, Schedules) {
 TEST(KrtG, MinimumSizeKeepsOnlyLargeGroups) {
     dna_type t = three_families();
     EstimatorSettings s;
-    s.algorithm = 2;
+    s.algorithm = Algorithm::KrtMG;
     s.use_suggested_settings = false;
     s.minimum_krt_size = "5";
     s.number_of_krt_iterations = "1";
@@ -210,7 +210,7 @@ TEST(KrtG, MinimumSizeKeepsOnlyLargeGroups) {
 TEST(KrtG, TwoIndividualsOrMinimumSizeTwoGiveSingletonsListedWithTheShowFlag) {
     Workspace ws;
     EstimatorSettings s;
-    s.algorithm = 2;
+    s.algorithm = Algorithm::KrtMG;
     EstimatorContext ctx(s, &ws);
     dna_type two = make_table({{{1, 2}}, {{1, 2}}});
     partition_type p;
@@ -239,7 +239,7 @@ TEST(KrtG, ShowFlagRowsRunOnAcrossIterationsAndEndWithSingletons) {
     dna_type t = make_table(rows);
     Workspace ws;
     EstimatorSettings s;
-    s.algorithm = 2;
+    s.algorithm = Algorithm::KrtMG;
     s.use_suggested_settings = false;
     s.minimum_krt_size = "6";
     s.min_krt_size_increment = "3";

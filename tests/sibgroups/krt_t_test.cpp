@@ -66,7 +66,7 @@ TEST(RunKrtT, CompletionLineAndPartition) {
         Workspace ws;
         EstimatorSettings s;
         s.task = c.task;
-        s.algorithm = 1;
+        s.algorithm = Algorithm::KrtT;
         s.unlimited_triplet_iterations = c.unlimited;
         s.maximum_triplet_iterations = c.limit;
         EstimatorContext ctx(s, &ws);
@@ -80,7 +80,7 @@ TEST(RunKrtT, CompletionLineAndPartition) {
 
 TEST(RunKrtT, GroupsKeepTheirScoresAndSingletonsScoreZero) {
     EstimatorSettings s;
-    s.algorithm = 1;
+    s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     const dna_type t = make_table(kOneTriple);
     partition_type p;
@@ -117,7 +117,7 @@ TEST(EnumerateTriplets, KrtsInPassOrder) {
 TEST(RunKrtT, ShowFlagListsKrtsButNotSingletons) {
     Workspace ws;
     EstimatorSettings s;
-    s.algorithm = 1;
+    s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, &ws);
     const dna_type t = make_table(kOneTriple);
     partition_type p;
@@ -344,7 +344,7 @@ TEST(RunKrtT, ShrimpDataGivesAPartitionOfCompatibleGroups) {
     const dna_type t = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
     ASSERT_EQ(t.individual_count, 59);
     EstimatorSettings s;
-    s.algorithm = 1;
+    s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     partition_type p;
     run_krt_t(ctx, t, all_rows(t.individual_count), false, p);
@@ -380,7 +380,7 @@ dna_type identical(int32_t n) {
 TEST(EnumerateTriplets, ACancelRequestStopsThePasses) {
     Workspace ws;
     EstimatorSettings s;
-    s.algorithm = 1;
+    s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, &ws);
     const dna_type t = identical(16);  // over a minute of passes when not stopped
     // Asked for while the passes run, long after the triples are found.
@@ -401,7 +401,7 @@ TEST(EnumerateTriplets, ProgressRunsOverTheTriplesWhenOn) {
         Workspace ws;
         ws.panel.set_checked(Opt::OnKrtListConstruction, on);
         EstimatorSettings s;
-        s.algorithm = 1;
+        s.algorithm = Algorithm::KrtT;
         EstimatorContext ctx(s, &ws);
         nodetype krts;
         enumerate_triplets(ctx, all_rows(5), krts, t, 5);
@@ -412,7 +412,7 @@ TEST(EnumerateTriplets, ProgressRunsOverTheTriplesWhenOn) {
 
 TEST(EnumerateTriplets, ALevelListBeyondTheTreeMemoryStopsWithItsMessage) {
     EstimatorSettings s;
-    s.algorithm = 1;
+    s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, 1);  // one megabyte
     nodetype krts;
     try {
@@ -481,7 +481,7 @@ TEST(EnumerateTriplets, ParallelPiecesStopOnACancelAndAtTheLimit) {
         Workspace ws;
         ws.threads = 4;
         EstimatorSettings s;
-        s.algorithm = 1;
+        s.algorithm = Algorithm::KrtT;
         EstimatorContext ctx(s, &ws);
         const dna_type t = identical(40);  // a first pass of 49 million unions
         std::thread canceller([&ws] {
@@ -500,7 +500,7 @@ TEST(EnumerateTriplets, ParallelPiecesStopOnACancelAndAtTheLimit) {
         ws.threads = threads;
         ws.limits.tree_memory = 1;
         EstimatorSettings s;
-        s.algorithm = 1;
+        s.algorithm = Algorithm::KrtT;
         EstimatorContext ctx(s, &ws);
         nodetype krts;
         try {

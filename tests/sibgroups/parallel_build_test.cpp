@@ -94,7 +94,7 @@ TEST(ParallelBuild, SameTreeKrtsAndPartitionForOneTwoAndManyThreads) {
     int with_krts = 0;
     for (int round = 0; round < 12; ++round) {
         EstimatorSettings s;
-        s.algorithm = round % 3 == 2 ? 2 : 0;  // KRT-G, and KRT-MG with suggested settings
+        s.algorithm = round % 3 == 2 ? Algorithm::KrtMG : Algorithm::KrtG;  // KRT-G, and KRT-MG with suggested settings
         const bool missing = round % 4 == 1;
         s.use_missing_value = missing;
         s.missing_value_code = "0";

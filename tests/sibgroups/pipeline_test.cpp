@@ -41,7 +41,7 @@ const std::vector<std::vector<Genotype>> kOneError = {
 EstimatorSettings error_settings(int algorithm, std::string iterations, std::string max_errors) {
     EstimatorSettings s;
     s.task = 0;
-    s.algorithm = algorithm;
+    s.algorithm = algorithm_of_choice(algorithm);
     s.use_missing_value = true;
     s.missing_value_code = "999";
     s.number_of_error_iterations = std::move(iterations);
@@ -216,7 +216,7 @@ TEST(EstimatePartition, WithoutErrorIterationsMatchesTheConstructionCalledDirect
     for (int algorithm : {0, 1, 2}) {
         SCOPED_TRACE(algorithm);
         EstimatorSettings s;
-        s.algorithm = algorithm;
+        s.algorithm = algorithm_of_choice(algorithm);
         EstimatorContext a(s, nullptr), b(s, nullptr);
         dna_type t = data;
         partition_type via_pipeline, direct;
