@@ -579,7 +579,7 @@ void TForm3::show_option(Opt id) {
 
 void TForm3::apply_enabling() {
     const EnableFlags flags = ws().panel.enable_flags();
-    for (int f = 1; f <= 14; ++f)
+    for (int f = flag::First; f <= flag::Last; ++f)
         if (QWidget* w = flag_widget(f)) w->setEnabled(flags[static_cast<size_t>(f)]);
 }
 

@@ -92,8 +92,8 @@ void write_job_log_header(Workspace& ws, const ClockReading& start) {
     }
     if (p.checked(Opt::SpecifyRandomSeed))
         out(">    " + caption(Opt::SpecifyRandomSeed) + " = " + p.text(Opt::RandomSeedText));
-    // Flags 4..10 are the output check boxes, in the order the header lists them.
-    for (int f = 4; f <= 10; ++f) {
+    // The check-box flags come in the order the header lists them.
+    for (int f = flag::FirstCheckBox; f <= flag::LastCheckBox; ++f) {
         const Opt id = flag_control(f);
         if (p.checked(id) && flags[f]) out(">    " + caption(id));
     }

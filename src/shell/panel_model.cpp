@@ -11,41 +11,50 @@ namespace tarnwell {
 
 EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, bool single_trial) {
     EnableFlags f{};
-    if (algorithm_of_choice(algorithm) == Algorithm::KrtT) f[3] = true;
-    if (algorithm_of_choice(algorithm) == Algorithm::KrtMG) f[2] = true;
+    using namespace flag;
+    // The output options of a single estimate: all check boxes but the bootstrap plot's.
+    constexpr EnableFlag single_estimate[] = {GenotypeErrorScreen,
+                                              AlternativeSgAssignments,
+                                              NonexcludedHsgs,
+                                              NonexcludedParents,
+                                              KrtList,
+                                              LabelsForPartitionSummary};
+    if (algorithm_of_choice(algorithm) == Algorithm::KrtT) f[TripletEnumerationOptions] = true;
+    if (algorithm_of_choice(algorithm) == Algorithm::KrtMG) f[KrtAlgorithmOptions] = true;
     switch (task) {
         case 0:
-            for (int i : {4, 5, 6, 7, 9, 10}) f[i] = true;
+            for (EnableFlag i : single_estimate) f[i] = true;
             break;
         case 1:
-            f[1] = true;
+            f[BootstrapOptions] = true;
             break;
         case 2:
-            f[11] = true;
+            f[SimulationType] = true;
             break;
         case 3:
-            f[1] = f[8] = f[11] = true;
+            f[BootstrapOptions] = f[BootstrapPlotXyData] = f[SimulationType] = true;
             break;
         default:
             break;
     }
-    if (f[11]) {
-        if (simulation_type == 0) f[12] = true;
-        if (simulation_type == 2 || simulation_type == 3) f[13] = f[14] = true;
+    if (f[SimulationType]) {
+        if (simulation_type == 0) f[SampleFromIndividuals] = true;
+        if (simulation_type == 2 || simulation_type == 3)
+            f[FrequencyProperties] = f[SiblingGroupSizes] = true;
         if (single_trial)
-            for (int i : {4, 5, 6, 7, 9, 10}) f[i] = true;
+            for (EnableFlag i : single_estimate) f[i] = true;
     }
     return f;
 }
 
 namespace {
-// Flags 4..10 set a check box (its caption is the option table's); the others
-// grey a group caption.
+// The check-box flags set a check box (its caption is the option table's); the
+// others grey a group caption.
 struct FlagTarget {
     Opt control;                // Opt::Count_ for a group caption
     std::string_view caption;   // group captions only
 };
-constexpr FlagTarget kFlagTargets[15] = {
+constexpr FlagTarget kFlagTargets[flag::Last + 1] = {
     {Opt::Count_, ""},
     {Opt::Count_, "Bootstrap Options"},
     {Opt::Count_, "KRT Algorithm Options"},
@@ -64,15 +73,19 @@ constexpr FlagTarget kFlagTargets[15] = {
 };
 }  // namespace
 
-Opt flag_control(int f) { return (f >= 1 && f <= 14) ? kFlagTargets[f].control : Opt::Count_; }
+Opt flag_control(int f) {
+    return (f >= flag::First && f <= flag::Last) ? kFlagTargets[f].control : Opt::Count_;
+}
 
 std::string_view flag_caption(int f) {
-    if (f < 1 || f > 14) return "";
+    if (f < flag::First || f > flag::Last) return "";
     const FlagTarget& t = kFlagTargets[f];
     return t.control == Opt::Count_ ? t.caption : option_info(t.control).caption;
 }
 
-bool flag_is_group(int f) { return f >= 1 && f <= 14 && kFlagTargets[f].control == Opt::Count_; }
+bool flag_is_group(int f) {
+    return f >= flag::First && f <= flag::Last && kFlagTargets[f].control == Opt::Count_;
+}
 
 PanelModel::PanelModel() {
     for (const auto& info : option_table()) {
@@ -163,14 +176,14 @@ EnableFlags PanelModel::enable_flags() const {
 
 bool PanelModel::enabled(Opt id) const {
     std::lock_guard lock(mutex_);
-    for (int f = 4; f <= 10; ++f)
+    for (int f = flag::FirstCheckBox; f <= flag::LastCheckBox; ++f)
         if (kFlagTargets[f].control == id) return flags_[f];
     return true;
 }
 
 bool PanelModel::group_enabled(std::string_view group) const {
     std::lock_guard lock(mutex_);
-    for (int f = 1; f <= 14; ++f)
+    for (int f = flag::First; f <= flag::Last; ++f)
         if (flag_is_group(f) && kFlagTargets[f].caption == group) return flags_[f];
     return true;
 }

@@ -13,17 +13,42 @@
 
 namespace tarnwell {
 
-// Flags 1..14; element 0 unused.
-using EnableFlags = std::array<bool, 15>;
+// The enable flags, named for what each one enables. Plain enumerators, so
+// that they index EnableFlags and the code that walks all fourteen can count.
+namespace flag {
+enum EnableFlag : int {
+    BootstrapOptions = 1,
+    KrtAlgorithmOptions,
+    TripletEnumerationOptions,
+    GenotypeErrorScreen,  // the output check boxes, up to LabelsForPartitionSummary
+    AlternativeSgAssignments,
+    NonexcludedHsgs,
+    NonexcludedParents,
+    BootstrapPlotXyData,
+    KrtList,
+    LabelsForPartitionSummary,
+    SimulationType,
+    SampleFromIndividuals,
+    FrequencyProperties,
+    SiblingGroupSizes,
+    First = BootstrapOptions,
+    Last = SiblingGroupSizes,
+    FirstCheckBox = GenotypeErrorScreen,
+    LastCheckBox = LabelsForPartitionSummary,
+};
+}  // namespace flag
+
+// Indexed by flag::EnableFlag; element 0 unused.
+using EnableFlags = std::array<bool, flag::Last + 1>;
 
 // task, algorithm and simulation_type are zero-based choice indices.
 EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, bool single_trial);
 
-// The control whose enabled state flag f sets: flags 4..10 set a check box;
-// the others grey a group caption only (Opt::Count_ for those).
+// The control whose enabled state flag f sets: the check-box flags set a
+// check box; the others grey a group caption only (Opt::Count_ for those).
 Opt flag_control(int f);
-// The caption flag f greys: the group caption for flags 1..3 and 11..14,
-// the check box's caption for flags 4..10; "" outside 1..14.
+// The caption flag f greys: the group caption, or the check box's caption for
+// the check-box flags; "" outside flag::First..flag::Last.
 std::string_view flag_caption(int f);
 // True for the flags that grey a group caption rather than a control.
 bool flag_is_group(int f);
@@ -44,7 +69,7 @@ public:
     void set_spin_value(Opt id, int value);
 
     EnableFlags enable_flags() const;
-    // False only for the seven output check boxes (flags 4..10) whose flag is
+    // False only for the seven output check boxes whose flag is
     // off; controls inside a greyed group stay usable.
     bool enabled(Opt id) const;
     // Whether a group caption ("Bootstrap Options", ...) is shown enabled;
