@@ -14,7 +14,7 @@ void rebuild_genotype_index(dna_type& t) {
         PairArray& list = t.genotype_list[k];
         IntegerMatrix& members = t.genotype_members[k];
         for (int32_t i = 1; i <= n; ++i) {
-            int32_t a = t.table[i][2 * k - 1], b = t.table[i][2 * k];
+            int32_t a = t.allele(i, k, 1), b = t.allele(i, k, 2);
             if (a > b) std::swap(a, b);
             int32_t g = 0;
             for (int32_t j = 1; j < static_cast<int32_t>(list.size()); ++j) {

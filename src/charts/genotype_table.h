@@ -23,7 +23,9 @@ struct dna_type {
     // [i][k]: the number g of individual i's genotype at locus k.
     IntegerMatrix genotype_of_individual;
 
+    // Allele `which` (1 or 2) of individual i at locus k.
     int32_t allele(int32_t i, int32_t k, int which) const { return table[i][2 * k - 2 + which]; }
+    int32_t& allele(int32_t i, int32_t k, int which) { return table[i][2 * k - 2 + which]; }
 };
 
 // A genotype cell's value: digits only once trimmed, within 32 bits.

@@ -162,7 +162,7 @@ nodetype genotype_classes(int32_t locus, const arctype& group, const dna_type& t
     nodetype classes(1);
     for (int32_t m = 1; m <= high(group); ++m) {
         const int32_t i = group[m];
-        const int32_t x = t.table[i][2 * locus - 1], y = t.table[i][2 * locus];
+        const int32_t x = t.allele(i, locus, 1), y = t.allele(i, locus, 2);
         int32_t j = find_class(x, y, classes);
         if (j == 0) {
             add_class(x, y, classes);

@@ -19,8 +19,8 @@ void size_table(dna_type& t, int32_t rows, int32_t loci) {
 }
 
 void write_parent(dna_type& parents, int32_t row, int32_t l, const set_type& alleles) {
-    parents.table[row][2 * l - 1] = alleles[1];
-    parents.table[row][2 * l] = high(alleles) == 1 ? alleles[1] : alleles[2];
+    parents.allele(row, l, 1) = alleles[1];
+    parents.allele(row, l, 2) = high(alleles) == 1 ? alleles[1] : alleles[2];
 }
 
 }  // namespace

@@ -36,15 +36,15 @@ struct Work {
 
 void set_missing(dna_type& dest, int32_t l, int32_t code) {
     for (int32_t j = 1; j <= dest.individual_count; ++j) {
-        dest.table[j][2 * l - 1] = code;
-        dest.table[j][2 * l] = code;
+        dest.allele(j, l, 1) = code;
+        dest.allele(j, l, 2) = code;
     }
 }
 
 void deal_pool(const IntegerArray& pool, int32_t n, dna_type& dest, int32_t l) {
     for (int32_t j = 1; j <= n; ++j) {
-        dest.table[j][2 * l - 1] = pool[j];
-        dest.table[j][2 * l] = pool[n + j];
+        dest.allele(j, l, 1) = pool[j];
+        dest.allele(j, l, 2) = pool[n + j];
     }
 }
 
@@ -53,8 +53,8 @@ void plain_pool(const dna_type& src, int32_t l, IntegerArray& pool) {
     const int32_t n = src.individual_count;
     pool.resize(2 * static_cast<size_t>(n) + 1);
     for (int32_t j = 1; j <= n; ++j) {
-        pool[j] = src.table[j][2 * l - 1];
-        pool[n + j] = src.table[j][2 * l];
+        pool[j] = src.allele(j, l, 1);
+        pool[n + j] = src.allele(j, l, 2);
     }
 }
 
@@ -101,8 +101,8 @@ void resample_table(Random& random, bootstrap_mode mode, const dna_type& source,
                 w.a1.resize(static_cast<size_t>(n) + 1);
                 w.a2.resize(static_cast<size_t>(n) + 1);
                 for (int32_t j = 1; j <= n; ++j) {
-                    w.a1[j] = source.table[j][2 * l - 1];
-                    w.a2[j] = source.table[j][2 * l];
+                    w.a1[j] = source.allele(j, l, 1);
+                    w.a2[j] = source.allele(j, l, 2);
                 }
                 if (missing_code) {
                     w.complete.assign(1, 0);
@@ -130,8 +130,8 @@ void resample_table(Random& random, bootstrap_mode mode, const dna_type& source,
                 }
                 w.sort_by_keys(w.rows, n);
                 for (int32_t j = 1; j <= n; ++j) {
-                    dest.table[j][2 * l - 1] = w.a1[w.rows[j]];
-                    dest.table[j][2 * l] = w.a2[w.rows[j]];
+                    dest.allele(j, l, 1) = w.a1[w.rows[j]];
+                    dest.allele(j, l, 2) = w.a2[w.rows[j]];
                 }
                 break;
             }
@@ -147,8 +147,8 @@ void resample_table(Random& random, bootstrap_mode mode, const dna_type& source,
                     plain_pool(source, l, w.pool);
                 }
                 for (int32_t j = 1; j <= n; ++j) {
-                    dest.table[j][2 * l - 1] = w.pool[draw_position(random, s)];
-                    dest.table[j][2 * l] = w.pool[draw_position(random, s)];
+                    dest.allele(j, l, 1) = w.pool[draw_position(random, s)];
+                    dest.allele(j, l, 2) = w.pool[draw_position(random, s)];
                 }
                 break;
             }

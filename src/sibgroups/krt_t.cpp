@@ -153,7 +153,7 @@ public:
             genotype_start_[k] = static_cast<int32_t>(first_.size());
             for (int32_t i = 1; i <= high(individuals); ++i) {
                 const int32_t x = individuals[i];
-                const int32_t a = t.table[x][2 * k - 1], b = t.table[x][2 * k];
+                const int32_t a = t.allele(x, k, 1), b = t.allele(x, k, 2);
                 const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) |
                                      static_cast<uint32_t>(b);
                 auto [it, fresh] = seen.emplace(key, static_cast<int32_t>(seen.size()));

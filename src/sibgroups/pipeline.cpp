@@ -40,8 +40,8 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
             if (l < 1) continue;
             const int32_t x = records[i].individual;
             const int32_t m = str_to_int(ctx.settings.missing_value_code);
-            t.table[x][2 * l - 1] = m;
-            t.table[x][2 * l] = m;
+            t.allele(x, l, 1) = m;
+            t.allele(x, l, 2) = m;
             found = true;
         }
         if (found) {
