@@ -38,10 +38,11 @@ const std::vector<std::vector<Genotype>> kOneError = {
     {{1, 2}, {7, 7}, {5, 6}},
 };
 
-EstimatorSettings error_settings(int algorithm, std::string iterations, std::string max_errors) {
+EstimatorSettings error_settings(Algorithm algorithm, std::string iterations,
+                                 std::string max_errors) {
     EstimatorSettings s;
     s.task = 0;
-    s.algorithm = algorithm_of_choice(algorithm);
+    s.algorithm = algorithm;
     s.use_missing_value = true;
     s.missing_value_code = "999";
     s.number_of_error_iterations = std::move(iterations);
@@ -73,7 +74,7 @@ TEST(EstimatePartition, ErrorIterations) {
         SCOPED_TRACE(c.name);
         Workspace ws;
         ws.output_grid.set_cell(5, 5, "old");
-        EstimatorContext ctx(error_settings(1, c.iterations, c.max_errors), &ws);
+        EstimatorContext ctx(error_settings(Algorithm::KrtT, c.iterations, c.max_errors), &ws);
         dna_type t = make_table(kOneError);
         partition_type p;
         estimate_partition(ctx, t, all_rows(t.individual_count), c.show, p);
@@ -120,7 +121,7 @@ TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
          }) {
         SCOPED_TRACE(c.iterations);
         Workspace ws;
-        EstimatorContext ctx(error_settings(1, c.iterations, "1"), &ws);
+        EstimatorContext ctx(error_settings(Algorithm::KrtT, c.iterations, "1"), &ws);
         dna_type t = make_table(kTwoRounds);
         const dna_type before = t;
         partition_type p;
@@ -133,7 +134,7 @@ TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
         // Only the last construction lists its KRTs: the grid is what one
         // construction on the final table shows.
         Workspace once;
-        EstimatorContext direct(error_settings(1, "0", "1"), &once);
+        EstimatorContext direct(error_settings(Algorithm::KrtT, "0", "1"), &once);
         partition_type q;
         run_krt_t(direct, t, all_rows(t.individual_count), true, q);
         EXPECT_EQ(ws.output_grid.snapshot(), once.output_grid.snapshot());
@@ -145,7 +146,7 @@ TEST(EstimatePartition, ErrorsFoundInEveryIteration) {
 // must not wrap the counter round.
 TEST(EstimatePartition, TheLargestErrorIterationCountEnds) {
     Workspace ws;
-    EstimatorContext ctx(error_settings(0, "2147483647", "1"), &ws);
+    EstimatorContext ctx(error_settings(Algorithm::KrtG, "2147483647", "1"), &ws);
     dna_type t = make_table({{{1, 2}}, {{1, 3}}, {{2, 3}}, {{4, 4}}});
     partition_type p;
     estimate_partition(ctx, t, all_rows(4), true, p);
@@ -173,7 +174,7 @@ TEST(EstimatePartition, ShownKrtsUseLabelsWhenAsked) {
             ws.genotype_chart.set_cell(1, r, std::string(1, static_cast<char>('A' + r - 1)));
             ws.genotype_chart.set_cell(2, r, "x");
         }
-        EstimatorContext ctx(error_settings(1, "0", "0"), &ws);
+        EstimatorContext ctx(error_settings(Algorithm::KrtT, "0", "0"), &ws);
         dna_type t = make_table(kOneError);
         partition_type p;
         estimate_partition(ctx, t, all_rows(t.individual_count), true, p);
@@ -183,8 +184,8 @@ TEST(EstimatePartition, ShownKrtsUseLabelsWhenAsked) {
 }
 
 TEST(EstimatePartition, KrtGBlanksTheSameGenotype) {
-    for (int algorithm : {0, 2}) {
-        SCOPED_TRACE(algorithm);
+    for (Algorithm algorithm : {Algorithm::KrtG, Algorithm::KrtMG}) {
+        SCOPED_TRACE(static_cast<int>(algorithm));
         EstimatorContext ctx(error_settings(algorithm, "2", "1"), nullptr);
         dna_type t = make_table(kOneError);
         partition_type p;
@@ -213,16 +214,18 @@ dna_type read_chart(const std::string& path) {
 TEST(EstimatePartition, WithoutErrorIterationsMatchesTheConstructionCalledDirectly) {
     REQUIRE_SHARED_DATA("shrimp/offspring.csv");
     const dna_type data = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
-    for (int algorithm : {0, 1, 2}) {
-        SCOPED_TRACE(algorithm);
+    for (Algorithm algorithm : {Algorithm::KrtG, Algorithm::KrtT, Algorithm::KrtMG}) {
+        SCOPED_TRACE(static_cast<int>(algorithm));
         EstimatorSettings s;
-        s.algorithm = algorithm_of_choice(algorithm);
+        s.algorithm = algorithm;
         EstimatorContext a(s, nullptr), b(s, nullptr);
         dna_type t = data;
         partition_type via_pipeline, direct;
         estimate_partition(a, t, all_rows(t.individual_count), false, via_pipeline);
-        if (algorithm == 1) run_krt_t(b, data, all_rows(data.individual_count), false, direct);
-        else run_krt_g(b, data, all_rows(data.individual_count), false, direct);
+        if (algorithm == Algorithm::KrtT)
+            run_krt_t(b, data, all_rows(data.individual_count), false, direct);
+        else
+            run_krt_g(b, data, all_rows(data.individual_count), false, direct);
         EXPECT_EQ(groups_of(via_pipeline), groups_of(direct));
         EXPECT_EQ(t.table, data.table);
     }
