@@ -64,8 +64,8 @@ int32_t observed_pool(const dna_type& src, int32_t l, int32_t code, IntegerArray
     pool.assign(1, 0);
     pool.reserve(2 * static_cast<size_t>(n) + 1);
     for (int32_t j = 1; j <= n; ++j)
-        for (int which = 0; which < 2; ++which) {
-            const int32_t a = src.table[j][2 * l - 1 + which];
+        for (int which = 1; which <= 2; ++which) {
+            const int32_t a = src.allele(j, l, which);
             if (a != code) pool.push_back(a);
         }
     return high(pool);
