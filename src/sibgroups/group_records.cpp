@@ -19,6 +19,13 @@ namespace {
 
 const long double kLnHalf = std::log(0.5L);
 
+// The arithmetic runs in extended precision, but every table entry and every
+// locus term is kept in a double: each store that goes through this rounds
+// there, and which candidate wins a tie depends on those roundings to the bit.
+inline double round_to_double(long double x) {
+    return static_cast<double>(x);
+}
+
 bool genotype_less(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
     return a1 < b1 || (a1 == b1 && a2 < b2);
 }
@@ -146,17 +153,19 @@ double single_class_term(int32_t n, const term_type& half, const std::vector<lon
                          const long double* f) {
     const long double n_ln_half = n * kLnHalf;
     // Counts (0, n): the walk skips the empty slot, giving prefix[n].
-    const double t0 = static_cast<double>(n_ln_half + prefix[n] + half[0] + half[n]);
-    double sn = static_cast<double>(std::log(std::exp(static_cast<long double>(t0)) * std::exp(n_ln_half)));
+    // t0 and term are locus terms; sn is the table entry, stored at each step.
+    const double t0 = round_to_double(n_ln_half + prefix[n] + half[0] + half[n]);
+    double sn =
+        round_to_double(std::log(std::exp(static_cast<long double>(t0)) * std::exp(n_ln_half)));
     long double s = 0;
     for (int32_t k = 1; k <= n; ++k) {
         s = s + std::log(static_cast<long double>(n - k + 1) / static_cast<long double>(k));
         long double q = prefix[k];
         for (int32_t i = k + 1; i <= n; ++i) q += f[i];
-        const double term = static_cast<double>(n_ln_half + q + half[k] + half[n - k]);
+        const double term = round_to_double(n_ln_half + q + half[k] + half[n - k]);
         const long double t = static_cast<long double>(term) + s + n_ln_half;
         const long double prev = sn;
-        sn = static_cast<double>(prev + std::log(std::exp(t - prev) + 1));
+        sn = round_to_double(prev + std::log(std::exp(t - prev) + 1));
     }
     return sn;
 }
@@ -173,7 +182,7 @@ void grow_term_cache(TermCache& c, int32_t m, WorkerPool* pool) {
     for (int64_t j = built; j < m; ++j) {
         const int64_t num = (2 * j + 1) * (2 * j + 2);
         const int64_t den = (j + 1) * (j + 1);
-        c.half[j + 1] = static_cast<double>(
+        c.half[j + 1] = round_to_double(
             static_cast<long double>(c.half[j]) +
             std::log(static_cast<long double>(num) / static_cast<long double>(den)));
     }
@@ -215,6 +224,36 @@ void extend_term_tables(TermTables& terms, int32_t m, WorkerPool* pool = nullptr
     grow_term_cache(c, m, pool);
     terms.half_class_terms.assign(c.half.begin(), c.half.begin() + m + 1);
     terms.single_class_terms.assign(c.single.begin(), c.single.begin() + m + 1);
+}
+
+// The term of a locus of the given kind from its slot counts count[1..c], in
+// extended precision; `half` is the slot of the half class of
+// HalfHeterozygotes (0 when none holds a heterozygote).
+long double class_term(ClassKind kind, const int32_t* count, int32_t half,
+                       const TermTables& terms) {
+    const int32_t c = static_cast<int32_t>(kind);
+    int32_t total = 0;
+    for (int32_t j = 1; j <= c; ++j) total += count[j];
+    if (kind == ClassKind::OneGenotype) return terms.single_class_terms[total];
+    // ln N! - sum ln n_i!, one factor k / r at a time.
+    long double q = 0;
+    int32_t slot = 1;
+    int32_t r = count[1];
+    for (int32_t k = 1; k <= total; ++k) {
+        while (r == 0) r = count[++slot];
+        q += ln_ratio(k, r);
+        --r;
+    }
+    switch (kind) {
+        case ClassKind::HalfHeterozygotes:
+            if (half == 0) return q;
+            return q + count[half] * kLnHalf + terms.half_class_terms[count[half]];
+        case ClassKind::TwoHalves:
+            return total * kLnHalf + q + terms.half_class_terms[count[1]] +
+                   terms.half_class_terms[count[2]];
+        default:
+            return q;
+    }
 }
 
 }  // namespace
@@ -523,33 +562,12 @@ void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, doubl
 }
 
 double locus_term(const ClassSlots& slots, const TermTables& terms) {
-    const int32_t c = slots.c;
-    int32_t total = 0;
-    for (int32_t j = 1; j <= c; ++j) total += slots.count[j];
-    if (c == 1) return terms.single_class_terms[total];
-    // ln N! - sum ln n_i!, one factor k / r at a time.
-    long double q = 0;
-    int32_t slot = 1;
-    int32_t r = slots.count[1];
-    for (int32_t k = 1; k <= total; ++k) {
-        while (r == 0) r = slots.count[++slot];
-        q += ln_ratio(k, r);
-        --r;
-    }
-    long double term = q;
-    if (c == 3) {
-        int32_t h = 0;
+    const auto kind = static_cast<ClassKind>(slots.c);
+    int32_t half = 0;
+    if (kind == ClassKind::HalfHeterozygotes)
         for (int32_t j = 1; j <= 3; ++j)
-            if (slots.probability[j] == 0.5) h = j;
-        if (h != 0) {
-            const int32_t nh = slots.count[h];
-            term = q + nh * kLnHalf + terms.half_class_terms[nh];
-        }
-    } else if (c == 2) {
-        term = total * kLnHalf + q + terms.half_class_terms[slots.count[1]] +
-               terms.half_class_terms[slots.count[2]];
-    }
-    return static_cast<double>(term);
+            if (slots.probability[j] == 0.5) half = j;
+    return round_to_double(class_term(kind, slots.count, half, terms));
 }
 
 long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,
@@ -604,28 +622,28 @@ long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n
             f += !seen_a;
             f += !seen_b;
         }
-        // The tests in their order; the last one that holds decides the term.
-        int32_t c = 0;
-        double het = 0, hom = 0;
+        // The tests in their order; the last one that holds decides the kind.
+        ClassKind kind = ClassKind::None;
         if (f == 4 || (f == 3 && d >= 3) || (f == 3 && d == 2 && e == 1))
-            c = 4, het = 0.25, hom = 0.25;
-        if (e == 2) c = 3, het = 0.5, hom = 0.25;
-        if (f == 2 && d == 2 && e == 1) c = 2, het = 0.5, hom = 0.5;
-        if (f == 3 && d == 2 && e == 0) c = 2, het = 0.5, hom = 0.0;
-        if (f == 2 && d == 1 && e == 0) c = 1, het = 1.0, hom = 0.0;
-        if (f == 1 && d == 1 && e == 1) c = 1, het = 0.0, hom = 1.0;
-        if (c == 0) continue;
-        for (int32_t j = 1; j <= c; ++j) {
-            slots.count[j] = 0;
-            slots.probability[j] = 0.25;
-        }
-        for (int32_t j = 1; j <= d && j <= 4; ++j) {
-            const Pair& p = g.genotypes[j - 1];
-            slots.count[j] = g.counts[j - 1];
-            slots.probability[j] = p.first == p.second ? hom : het;
-        }
+            kind = ClassKind::Quarters;
+        if (e == 2) kind = ClassKind::HalfHeterozygotes;
+        if (f == 2 && d == 2 && e == 1) kind = ClassKind::TwoHalves;    // aa x ab
+        if (f == 3 && d == 2 && e == 0) kind = ClassKind::TwoHalves;    // aa x bc
+        if (f == 2 && d == 1 && e == 0) kind = ClassKind::OneGenotype;  // aa x bb
+        if (f == 1 && d == 1 && e == 1) kind = ClassKind::OneGenotype;  // aa x aa
+        if (kind == ClassKind::None) continue;
+        // Slot j holds the j-th genotype in ascending order; slots past the
+        // genotypes count 0.
+        const int32_t c = static_cast<int32_t>(kind);
+        for (int32_t j = 1; j <= c; ++j) slots.count[j] = j <= d ? g.counts[j - 1] : 0;
         slots.c = c;
-        result = result + static_cast<long double>(locus_term(slots, ctx.terms));
+        // ab x ab: the half class is the last heterozygote among the first three.
+        int32_t half = 0;
+        if (kind == ClassKind::HalfHeterozygotes)
+            for (int32_t j = 1; j <= 3 && j <= d; ++j)
+                if (g.genotypes[j - 1].first != g.genotypes[j - 1].second) half = j;
+        const double term = round_to_double(class_term(kind, slots.count, half, ctx.terms));
+        result = result + static_cast<long double>(term);
     }
     return result;
 }

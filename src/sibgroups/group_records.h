@@ -65,10 +65,20 @@ struct ListBookkeeping {
     int32_t loci = 0;  // L, for group_score
 };
 
+// The segregation pattern one locus of a group shows, named by the parents it
+// stands for; its value is the number c of class slots the locus fills.
+enum class ClassKind : int32_t {
+    None = 0,               // no single pair of parents gives these genotypes
+    OneGenotype = 1,        // aa x aa or aa x bb: the single-class term
+    TwoHalves = 2,          // aa x ab or aa x bc: two classes of a half each
+    HalfHeterozygotes = 3,  // ab x ab: the heterozygotes are the class at a half
+    Quarters = 4,           // ab x cd or ab x ac: the multinomial part alone
+};
+
 struct ClassSlots {
     int32_t count[5] = {0, 0, 0, 0, 0};
     double probability[5] = {0, 0, 0, 0, 0};
-    int32_t c = 0;
+    int32_t c = 0;  // a ClassKind's value
 };
 
 struct TermTables {
@@ -111,6 +121,8 @@ void build_term_tables(EstimatorContext& ctx, int32_t m);
 // so the next build works them out again (for benchmarks).
 void clear_term_cache();
 void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom);
+// With three slots the half class is the last of slots 1..3 whose probability
+// is exactly 0.5 (none: the multinomial part alone).
 double locus_term(const ClassSlots& slots, const TermTables& terms);
 long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,
                         const dna_type& t);
