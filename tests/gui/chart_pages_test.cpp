@@ -18,35 +18,11 @@
 #include "gui/grid_view.h"
 #include "gui/main_window.h"
 #include "shell/workspace.h"
+#include "gui/box_answerer.h"
 
 using namespace tarnwell;
 
 namespace {
-
-// Answers every message box with the given button, recording its text.
-class BoxAnswerer : public QObject {
-  public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible()) continue;
-                texts << box->text();
-                if (QAbstractButton* b = box->button(answer_))
-                    b->click();
-                else
-                    box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start(10);
-    }
-    void answer(QMessageBox::StandardButton a) { answer_ = a; }
-    QStringList texts;
-
-  private:
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
-};
 
 QLineEdit* edit_of(TForm3& panel, Opt id) {
     return qobject_cast<QLineEdit*>(panel.control(id));

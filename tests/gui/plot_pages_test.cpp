@@ -29,29 +29,11 @@
 #include "gui/qimage_canvas.h"
 #include "plots/plot_area.h"
 #include "shell/workspace.h"
+#include "gui/box_answerer.h"
 
 using namespace tarnwell;
 
 namespace {
-
-class BoxAnswerer : public QObject {
-  public:
-    BoxAnswerer() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible()) continue;
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start(10);
-    }
-    QStringList texts;
-
-  private:
-    QTimer timer_;
-};
 
 int pixels_not_white(const QImage& image) {
     int n = 0;

@@ -37,31 +37,11 @@
 #include "gui/output_windows.h"
 #include "gui/qimage_canvas.h"
 #include "shell/workspace.h"
+#include "gui/box_answerer.h"
 
 using namespace tarnwell;
 
 namespace {
-
-// Answers every message box that opens, recording its title and text.
-class BoxAnswerer : public QObject {
-  public:
-    BoxAnswerer() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible()) continue;
-                titles << box->windowTitle();
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start(10);
-    }
-    QStringList titles, texts;
-
-  private:
-    QTimer timer_;
-};
 
 QStringList memo_view_lines(AppWindows& w) {
     return w.output_memo().memo()->toPlainText().split(QLatin1Char('\n'));
