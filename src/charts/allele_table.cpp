@@ -22,15 +22,15 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
     const PanelModel& p = ws.panel;
     const std::string a_text = p.text(Opt::LociInRowsFrom), b_text = p.text(Opt::LociInRowsTo);
     if (!is_positive_integer(a_text) || !is_positive_integer(b_text))
-        throw EInvalidInt("Invalid row specifications for Allele Chart");
+        throw UserError("Invalid row specifications for Allele Chart");
     const std::string c_text = p.text(Opt::AlleleFreqInColumnsFrom);
     const std::string d_text = p.text(Opt::AlleleFreqInColumnsTo);
     if (!is_positive_integer(c_text) || !is_positive_integer(d_text))
-        throw EInvalidInt("Invalid column specifications for Allele Chart");
+        throw UserError("Invalid column specifications for Allele Chart");
     const int64_t a = str_to_int(a_text), b = str_to_int(b_text);
     const int64_t c = str_to_int(c_text), d = str_to_int(d_text);
-    if (b < a) throw EInvalidInt("Start Row > End Row for Allele Chart");
-    if (d < c) throw EInvalidInt("Start Column > End Column for Allele Chart");
+    if (b < a) throw UserError("Start Row > End Row for Allele Chart");
+    if (d < c) throw UserError("Start Column > End Column for Allele Chart");
 
     const auto cells = ws.allele_chart.snapshot();
     AlleleFrequencyTable t;
@@ -55,12 +55,12 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
             auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
             // A lone "." passes the decimal check but is no number.
             if (ec != std::errc() || end != number.data() + number.size())
-                throw EInvalidInt(kBadFrequencies);
+                throw UserError(kBadFrequencies);
             codes.push_back(static_cast<int32_t>(j - c + 1));
             freqs.push_back(value);
             sum += value;
         }
-        if (!(sum > 0)) throw EInvalidInt(kBadFrequencies);
+        if (!(sum > 0)) throw UserError(kBadFrequencies);
         t.codes.push_back(std::move(codes));
         t.frequencies.push_back(std::move(freqs));
     }
@@ -92,7 +92,7 @@ GroupSizePartition extract_group_size_partition(Workspace& ws) {
             ++f;
             for (int32_t s : sizes) {
                 // Individual and family numbers are 32-bit; past that is no partition.
-                if (m + s > INT32_MAX || f > INT32_MAX) throw EInvalidInt(kBadPartition);
+                if (m + s > INT32_MAX || f > INT32_MAX) throw UserError(kBadPartition);
                 partitionunit g;
                 g.members.reserve(static_cast<size_t>(s) + 1);
                 for (int32_t i = 1; i <= s; ++i) g.members.push_back(static_cast<int32_t>(m + i));
@@ -102,7 +102,7 @@ GroupSizePartition extract_group_size_partition(Workspace& ws) {
             }
         }
     }
-    if (m == 0) throw EInvalidInt(kBadPartition);
+    if (m == 0) throw UserError(kBadPartition);
     out.individual_count = static_cast<int32_t>(m);
     return out;
 }

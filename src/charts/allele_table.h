@@ -30,9 +30,9 @@ struct GroupSizePartition {
     int32_t individual_count = 0;  // m
 };
 
-// Throws EInvalidInt with the Allele Chart's messages.
+// Throws UserError with the Allele Chart's messages.
 AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws);
-// Throws EInvalidInt "Invalid partition in Sibling Group Sizes grid".
+// Throws UserError "Invalid partition in Sibling Group Sizes grid".
 GroupSizePartition extract_group_size_partition(Workspace& ws);
 
 }  // namespace tarnwell

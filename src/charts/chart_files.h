@@ -18,7 +18,7 @@ bool is_chart_char(char c);
 std::vector<std::string> read_chart_line(std::string_view line, int& columns_needed);
 
 // Replace the chart by the file and set the range boxes to take all of it.
-// A file that cannot be read throws EInvalidInt naming it; the chart is then
+// A file that cannot be read throws UserError naming it; the chart is then
 // unchanged.
 void open_genotype_chart(Workspace& ws, const std::string& file_name);
 void open_allele_chart(Workspace& ws, const std::string& file_name);
@@ -31,7 +31,7 @@ void load_genotype_chart(Workspace& ws, std::vector<std::vector<std::string>> ce
                          int n, int label_columns, const std::string& file_name);
 
 // Write the chart, comma-separated, CR LF line ends. The old file stays
-// intact when the write fails (EInvalidInt naming the file, no log line).
+// intact when the write fails (UserError naming the file, no log line).
 void save_genotype_chart(Workspace& ws, const std::string& file_name);
 void save_allele_chart(Workspace& ws, const std::string& file_name);
 

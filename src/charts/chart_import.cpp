@@ -28,8 +28,8 @@ struct ImportedData {
 
 [[noreturn]] void wrong(const std::string& file, size_t line, size_t column,
                         const std::string& what) {
-    throw EInvalidInt("File " + file + " line " + std::to_string(line) + " column " +
-                      std::to_string(column) + ": " + what);
+    throw UserError("File " + file + " line " + std::to_string(line) + " column " +
+                    std::to_string(column) + ": " + what);
 }
 
 std::string found(const std::string& text) {

@@ -10,7 +10,7 @@ namespace tarnwell {
 class Workspace;
 
 // Both read and check the whole file before the chart changes. A line that
-// is wrong throws EInvalidInt naming the file, the line, the column and what
+// is wrong throws UserError naming the file, the line, the column and what
 // was expected; the chart and the panel are then as they were.
 //
 // GENEPOP: a title line, locus names (one per line or comma-separated), Pop

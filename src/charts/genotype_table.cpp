@@ -29,20 +29,20 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
     const std::string a_text = ws.panel.text(Opt::GenotypesInColumnsFrom);
     const std::string b_text = ws.panel.text(Opt::GenotypesInColumnsTo);
     if (!is_nonnegative_integer(a_text) || !is_nonnegative_integer(b_text))
-        throw EInvalidInt("Invalid integer in column definition");
+        throw UserError("Invalid integer in column definition");
     const int64_t a = str_to_int(a_text), b = str_to_int(b_text);
 
     const std::string ra_text = ws.panel.text(Opt::GenotypesInRowsFrom);
     const std::string rb_text = ws.panel.text(Opt::GenotypesInRowsTo);
     if (!is_positive_integer(ra_text) || !is_positive_integer(rb_text))
-        throw EInvalidInt("Invalid row specification for input grid");
+        throw UserError("Invalid row specification for input grid");
     const int64_t ra = str_to_int(ra_text), rb = str_to_int(rb_text);
 
     // Ranges the table cannot hold: column 0 is the header column, an odd
     // count leaves a column without a locus, and reversed ranges give nothing.
     if (a == 0 || b < a || (b - a + 1) % 2 != 0)
-        throw EInvalidInt("Invalid integer in column definition");
-    if (rb < ra) throw EInvalidInt("Invalid row specification for input grid");
+        throw UserError("Invalid integer in column definition");
+    if (rb < ra) throw UserError("Invalid row specification for input grid");
 
     const int64_t n = rb - ra + 1;
     const int64_t width = b - a + 1;
@@ -66,8 +66,8 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
         for (int64_t c = a; c <= b; ++c) {
             int32_t v = 0;
             if (!parse_allele(snapshot_cell(cells, c, row), v))
-                throw EInvalidInt("Invalid integer in row " + std::to_string(i) + " column " +
-                                  std::to_string(c));
+                throw UserError("Invalid integer in row " + std::to_string(i) + " column " +
+                                std::to_string(c));
             values.push_back(v);
         }
         table.push_back(std::move(values));

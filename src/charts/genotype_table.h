@@ -34,7 +34,7 @@ bool parse_allele(const std::string& text, int32_t& value);
 // Recomputes the genotype index from N, L and the table.
 void rebuild_genotype_index(dna_type& t);
 
-// Reads the Genotype Chart and its range boxes into t; throws EInvalidInt.
+// Reads the Genotype Chart and its range boxes into t; throws UserError.
 void extract_genotype_table(Workspace& ws, dna_type& t);
 
 }  // namespace tarnwell

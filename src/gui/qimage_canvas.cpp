@@ -62,7 +62,7 @@ void QImageCanvas::save(const std::string& path, Format f) const {
         std::lock_guard lock(mutex_);
         encoded = image_.save(&buffer, format);
     }
-    if (!encoded) throw EInvalidInt("Cannot write file " + path + ": no " + format + " encoder");
+    if (!encoded) throw UserError("Cannot write file " + path + ": no " + format + " encoder");
     write_file_atomically(path, {std::string(bytes.constData(), static_cast<size_t>(bytes.size()))},
                           "");
 }

@@ -35,7 +35,7 @@ class QImageCanvas : public Canvas {
     enum class Format { Bmp, Png };
     // PNG when the name ends in ".png" (any case), BMP otherwise; written
     // through a temporary file, so a failed save keeps the old file. Throws
-    // EInvalidInt "Cannot write file <path>: <reason>".
+    // UserError "Cannot write file <path>: <reason>".
     void save(const std::string& path) const;
     void save(const std::string& path, Format format) const;
     static bool names_png(const std::string& path);

@@ -42,14 +42,14 @@ double reference_likelihood(const frequency_list_list& tables, const dna_type& t
         if (product == 0) {
             if (factor == 0) {
                 const int32_t zero = f[x] == 0 ? x : y;
-                throw EInvalidInt("Individual " + std::to_string(i) + " locus " +
-                                  std::to_string(k) + ": allele code " + std::to_string(zero) +
-                                  " has frequency 0, so its genotype has likelihood 0 with "
-                                  "two unknown parents");
+                throw UserError("Individual " + std::to_string(i) + " locus " + std::to_string(k) +
+                                ": allele code " + std::to_string(zero) +
+                                " has frequency 0, so its genotype has likelihood 0 with "
+                                "two unknown parents");
             }
-            throw EInvalidInt("Individual " + std::to_string(i) + " locus " + std::to_string(k) +
-                              ": the likelihood of its genotype with two unknown parents is "
-                              "too small to represent");
+            throw UserError("Individual " + std::to_string(i) + " locus " + std::to_string(k) +
+                            ": the likelihood of its genotype with two unknown parents is "
+                            "too small to represent");
         }
     }
     return product;
@@ -90,8 +90,8 @@ frequency_list read_frequency_file(const std::string& path) {
         if (line.empty()) continue;
         double value = 0;
         if (!parse_real(line, value))
-            throw EInvalidInt("Frequency file " + path + " line " + std::to_string(line_number) +
-                              ": \"" + line + "\" is not a number");
+            throw UserError("Frequency file " + path + " line " + std::to_string(line_number) +
+                            ": \"" + line + "\" is not a number");
         if (value < 0) {
             out.push_back(std::move(block));
             block.assign(1, 0.0);
@@ -109,10 +109,9 @@ frequency_list_list transmission_tables(const frequency_list& frequencies, const
     const int32_t n = t.individual_count, loci = t.locus_count;
     const int32_t blocks = high(frequencies);
     if (loci > blocks && blocks != 1)
-        throw EInvalidInt("Locus " + std::to_string(blocks + 1) +
-                          " has no frequencies: the frequency file holds " +
-                          std::to_string(blocks) +
-                          " blocks (one per locus, each ended by a negative number)");
+        throw UserError("Locus " + std::to_string(blocks + 1) +
+                        " has no frequencies: the frequency file holds " + std::to_string(blocks) +
+                        " blocks (one per locus, each ended by a negative number)");
     frequency_list_list tables(static_cast<size_t>(loci) + 1);
     for (int32_t k = 1; k <= loci; ++k) {
         const RealArray& f = frequencies[blocks == 1 ? 1 : k];
@@ -123,11 +122,11 @@ frequency_list_list transmission_tables(const frequency_list& frequencies, const
             for (int which = 1; which <= 2; ++which) {
                 const int32_t a = t.allele(j, k, which);
                 if (a < 1 || a > count)
-                    throw EInvalidInt("Individual " + std::to_string(j) + " locus " +
-                                      std::to_string(k) + ": allele code " + std::to_string(a) +
-                                      " is not between 1 and " + std::to_string(count) +
-                                      ", the number of frequencies of locus " + std::to_string(k) +
-                                      " in the frequency file");
+                    throw UserError("Individual " + std::to_string(j) + " locus " +
+                                    std::to_string(k) + ": allele code " + std::to_string(a) +
+                                    " is not between 1 and " + std::to_string(count) +
+                                    ", the number of frequencies of locus " + std::to_string(k) +
+                                    " in the frequency file");
                 m[j][a] += 0.5;
             }
         }

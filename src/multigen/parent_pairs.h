@@ -31,10 +31,10 @@ using LikListList = std::vector<LikList>;  // one-based by individual
 // The allele frequency file: blocks of one number per line, each ended by a
 // negative number (not stored), one block per locus in locus order; blank
 // lines are skipped, and a last block without its end still counts. Throws
-// EInvalidInt for a file that cannot be read or a line that is not a number.
+// UserError for a file that cannot be read or a line that is not a number.
 frequency_list read_frequency_file(const std::string& path);
 
-// A single block serves every locus. Throws EInvalidInt when the table has
+// A single block serves every locus. Throws UserError when the table has
 // more loci than blocks, or an allele code has no frequency at its locus.
 frequency_list_list transmission_tables(const frequency_list& frequencies, const dna_type& t);
 
@@ -42,7 +42,7 @@ frequency_list_list transmission_tables(const frequency_list& frequencies, const
 double pair_likelihood(const frequency_list_list& tables, const dna_type& t, int32_t i, int32_t p,
                        int32_t q);
 
-// Throws EInvalidInt when an individual's reference likelihood is 0. With a
+// Throws UserError when an individual's reference likelihood is 0. With a
 // pool of several threads the individuals are shared out; the lists are the
 // same for every thread count.
 LikListList parent_pair_lists(const frequency_list_list& tables, const dna_type& t,

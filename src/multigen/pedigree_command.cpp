@@ -76,7 +76,7 @@ int run(const PedigreeRequest& request, std::ostream& out, std::ostream& err) {
     try {
         extract_genotype_table(ws, table);
     } catch (const std::runtime_error& e) {
-        throw EInvalidInt(request.chart + ": " + e.what());
+        throw UserError(request.chart + ": " + e.what());
     }
     const frequency_list frequencies = read_frequency_file(request.frequencies);
     const frequency_list_list tables = transmission_tables(frequencies, table);

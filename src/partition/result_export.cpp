@@ -34,7 +34,7 @@ std::string exact_number(double v) {
 
 void write_partition_file(const Workspace& ws, const std::string& path) {
     if (!ws.last_estimate)
-        throw EInvalidInt("No estimated partition to export: run task (1) or a single trial first");
+        throw UserError("No estimated partition to export: run task (1) or a single trial first");
     const Workspace::EstimateRecord& e = *ws.last_estimate;
     IntegerArray group(static_cast<size_t>(e.individuals) + 1, 0);
     for (int32_t g = 1; g <= high(e.partition); ++g)
@@ -57,7 +57,7 @@ void export_partition(Workspace& ws, const std::string& path) {
 
 void export_distances(Workspace& ws, const std::string& path) {
     if (!ws.last_distances)
-        throw EInvalidInt("No partition distances to export: run task (2), (3) or (4) first");
+        throw UserError("No partition distances to export: run task (2), (3) or (4) first");
     summary_type summary;
     build_distance_summary(ws.last_distances->distances, summary);
     std::vector<std::string> lines{"value,count,cumulative_frequency"};

@@ -50,9 +50,9 @@ partition_type partition_by_labels(const Workspace& ws, int32_t n) {
     const int64_t rows = static_cast<int64_t>(cells.size()) - 1;
     const int64_t r1 = static_cast<int64_t>(r0) + n - 1;
     if (n > 0 && r1 > rows)
-        throw EInvalidInt("Group labels are needed for rows " + std::to_string(r0) + " to " +
-                          std::to_string(r1) + ", but the Genotype Chart has " +
-                          std::to_string(rows) + " rows");
+        throw UserError("Group labels are needed for rows " + std::to_string(r0) + " to " +
+                        std::to_string(r1) + ", but the Genotype Chart has " +
+                        std::to_string(rows) + " rows");
 
     // Columns outside the grid add the same "_" to every label: they change
     // no grouping, so they are not walked.
@@ -104,8 +104,8 @@ void sample_from_chart(Random& random, int32_t sample_size, const dna_type& char
     const int64_t total = member_total(labels);
     // A sample larger than the chart would hold rows no individual fills.
     if (sample_size < 1 || sample_size > total)
-        throw EInvalidInt("N Indiv in Sample must be between 1 and " + std::to_string(total) +
-                          ", the number of individuals in the Genotype Chart");
+        throw UserError("N Indiv in Sample must be between 1 and " + std::to_string(total) +
+                        ", the number of individuals in the Genotype Chart");
 
     truth.assign(1, partitionunit{});
     int32_t s = sample_size;

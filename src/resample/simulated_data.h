@@ -19,7 +19,7 @@ class Workspace;
 // The individuals 1..n of the chart's genotype table grouped by their group
 // labels ("Group labels in columns:"), groups in order of first appearance.
 // Individual i is labelled from its own grid row (first genotype row + i - 1).
-// Throws EInvalidInt when the chart has fewer rows than that needs.
+// Throws UserError when the chart has fewer rows than that needs.
 partition_type partition_by_labels(const Workspace& ws, int32_t n);
 
 // L loci of A weights each: all 1.0, or 1/k for allele k.
@@ -32,7 +32,7 @@ int32_t draw_allele(Random& random, const frequency_type& weights);
 
 // Selection sampling of sample_size individuals that keeps the label groups;
 // sample rows are copies of the chart's rows, renumbered 1..sample_size in
-// group order. Throws EInvalidInt, before any draw, unless
+// group order. Throws UserError, before any draw, unless
 // 1 <= sample_size <= the members of labels.
 void sample_from_chart(Random& random, int32_t sample_size, const dna_type& chart,
                        const partition_type& labels, dna_type& sample, partition_type& truth);

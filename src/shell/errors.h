@@ -6,9 +6,9 @@
 
 namespace tarnwell {
 
-// Errors the user can correct; the message is shown (or logged by a script).
-class EInvalidInt : public std::runtime_error {
-public:
+// An error the user can correct (a bad file, option or chart), shown as a message, not a crash.
+class UserError : public std::runtime_error {
+  public:
     using std::runtime_error::runtime_error;
 };
 

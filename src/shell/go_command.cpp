@@ -161,10 +161,11 @@ void repair_genotype_error_options(Workspace& ws) {
 void go(Workspace& ws, const JobClock& clock) {
     PanelModel& p = ws.panel;
     const std::string list_size = p.text(Opt::MaximumPartitionListSize);
-    if (!is_positive_integer(list_size)) throw EInvalidInt("Invalid Maximum Partition List Size");
+    if (!is_positive_integer(list_size)) throw UserError("Invalid Maximum Partition List Size");
     if (str_to_int(list_size) > kListCapacity)
-        throw EInvalidInt(
-            "Not enough memory allocated for partition list. See Memory Allocation topic in Help File.");
+        throw UserError(
+            "Not enough memory allocated for partition list. See Memory Allocation topic in Help "
+            "File.");
     if (p.checked(Opt::SpecifyRandomSeed)) ws.random.set_seed(str_to_int(p.text(Opt::RandomSeedText)));
 
     const ClockReading start = read_clock(clock);

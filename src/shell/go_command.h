@@ -7,7 +7,7 @@ namespace tarnwell {
 
 class Workspace;
 
-// Runs one job. Throws EInvalidInt or EConvertError for errors the user can
+// Runs one job. Throws UserError or EConvertError for errors the user can
 // correct, and lets Cancelled through; completion lines only after a driver
 // that returned normally.
 void go(Workspace& ws, const JobClock& clock = {});

@@ -15,7 +15,7 @@ class Workspace;
 std::vector<std::string> output_grid_lines(const GridModel& grid);
 
 // Writes the Output Grid, then logs ">Save KRT to file " + path. On failure
-// throws EInvalidInt and logs nothing.
+// throws UserError and logs nothing.
 void save_output_grid(Workspace& ws, const std::string& path);
 
 // The script's save_memo: the memo's lines as they are, no log line.

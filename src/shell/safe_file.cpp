@@ -24,7 +24,7 @@ std::string reason(int err) {
 }
 
 [[noreturn]] void write_failed(const std::string& path, int err) {
-    throw EInvalidInt("Cannot write file " + path + ": " + reason(err));
+    throw UserError("Cannot write file " + path + ": " + reason(err));
 }
 
 std::string directory_of(const std::string& path) {
@@ -189,16 +189,16 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
 std::vector<std::string> read_file_lines(const std::string& path) {
     // Opened without waiting, so a FIFO is refused instead of blocking.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw EInvalidInt("Cannot open file " + path + ": " + reason(errno));
+    if (fd < 0) throw UserError("Cannot open file " + path + ": " + reason(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw EInvalidInt(path + " is not a regular file");
+        throw UserError(path + " is not a regular file");
     }
     if (st.st_size > kMaxReadBytes) {
         ::close(fd);
-        throw EInvalidInt(path + " is larger than " + std::to_string(kMaxReadBytes >> 20) +
-                          " MB, more than a chart or script file may hold");
+        throw UserError(path + " is larger than " + std::to_string(kMaxReadBytes >> 20) +
+                        " MB, more than a chart or script file may hold");
     }
     std::string text;
     char buf[1 << 16];
@@ -208,7 +208,7 @@ std::vector<std::string> read_file_lines(const std::string& path) {
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
-            throw EInvalidInt("Cannot read file " + path + ": " + reason(err));
+            throw UserError("Cannot read file " + path + ": " + reason(err));
         }
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));

@@ -9,7 +9,7 @@
 namespace tarnwell {
 
 // Writes each line followed by line_end ("\r\n" or "\n"). On any failure the
-// old file is left as it was, the temporary file is removed, and EInvalidInt
+// old file is left as it was, the temporary file is removed, and UserError
 // is thrown: "Cannot write file <path>: <reason>".
 void write_file_atomically(const std::string& path, const std::vector<std::string>& lines,
                            const std::string& line_end);
@@ -18,7 +18,7 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
 constexpr int64_t kMaxReadBytes = int64_t{1} << 30;
 
 // The whole file as lines; a line ends at CR LF, LF or a lone CR, and the
-// ends are not part of the lines. Throws EInvalidInt "Cannot open file
+// ends are not part of the lines. Throws UserError "Cannot open file
 // <path>: <reason>" or "Cannot read file <path>: <reason>", and for a
 // directory, FIFO or device, or a file beyond kMaxReadBytes, a message saying so.
 std::vector<std::string> read_file_lines(const std::string& path);

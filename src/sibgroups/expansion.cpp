@@ -27,9 +27,9 @@ void entry_union(const uint16_t* entry, int32_t size, const arctype& group, arct
 void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
     const int32_t n = high(s);
     if (n > 30)
-        throw EInvalidInt("A KRT of " + std::to_string(n) +
-                          " members is too large for a full search (at most 30). Lower \"Max Sib "
-                          "Size for Full Search\".");
+        throw UserError("A KRT of " + std::to_string(n) +
+                        " members is too large for a full search (at most 30). Lower \"Max Sib "
+                        "Size for Full Search\".");
     if (n == 0) return;
     // Member positions in ascending order of their values, so that each subset
     // comes out ascending without sorting it.

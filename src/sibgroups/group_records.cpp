@@ -40,8 +40,8 @@ void ensure_row(std::vector<uint16_t>& members, int32_t stride, int32_t s) {
 void check_members(const int32_t* members, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
         if (members[i] < 1 || members[i] > 65535)
-            throw EInvalidInt("Individual " + std::to_string(members[i]) +
-                              " is outside the 1 to 65535 that the candidate lists can hold");
+            throw UserError("Individual " + std::to_string(members[i]) +
+                            " is outside the 1 to 65535 that the candidate lists can hold");
 }
 
 // Writes n members into row s, clearing what an earlier occupant left beyond
@@ -346,9 +346,9 @@ sgarraytype mask_flags(int32_t n, int64_t mask) {
 // ---- the two scored lists ----
 
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit) {
-    if (capacity < 1) throw EInvalidInt("Invalid Maximum Partition List Size");
+    if (capacity < 1) throw UserError("Invalid Maximum Partition List Size");
     if (capacity > kListCapacity)
-        throw EInvalidInt(
+        throw UserError(
             "Not enough memory allocated for partition list. See Memory Allocation topic in Help "
             "File.");
     if (member_limit < 0) member_limit = 0;
@@ -400,7 +400,7 @@ void reset_krt_store(EstimatorContext& ctx) {
 void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double x) {
     ListBookkeeping& lists = ctx.lists;
     PartitionList& pl = ctx.partition_list;
-    if (n > lists.member_limit) throw EInvalidInt(kMaxKrtTooLow);
+    if (n > lists.member_limit) throw UserError(kMaxKrtTooLow);
     if (pl.count < lists.capacity) {
         check_members(members, n);
         const int32_t s = ++pl.count;
@@ -436,7 +436,7 @@ void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n
 void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double x) {
     ListBookkeeping& lists = ctx.lists;
     KrtStore& ks = ctx.krt_store;
-    if (n > lists.member_limit) throw EInvalidInt(kMaxKrtTooLow);
+    if (n > lists.member_limit) throw UserError(kMaxKrtTooLow);
     if (ks.count < lists.capacity) {
         check_members(members, n);
         const int32_t s = ks.free_head;

@@ -91,7 +91,7 @@ inline constexpr const char* kMaxKrtTooLow =
     "Max KRT setting too low. See Memory Allocation topic in Help File.";
 
 // Sets C and M, makes the rows M + 1 words wide and empties both lists; throws
-// EInvalidInt when C lies outside 1..P.
+// UserError when C lies outside 1..P.
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit);
 void reset_partition_list(EstimatorContext& ctx);
 void reset_krt_store(EstimatorContext& ctx);

@@ -211,7 +211,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
                 krt.assign(1, 0);
                 krt.insert(krt.end(), tree.leaf_members.begin() + tree.leaf_start[leaf],
                            tree.leaf_members.begin() + tree.leaf_start[leaf + 1]);
-                if (high(krt) > m) throw EInvalidInt(kMaxKrtTooLow);
+                if (high(krt) > m) throw UserError(kMaxKrtTooLow);
                 offer_krt(ctx, krt, t);
             }
             // The walk would now hold the next KRT, or still the last one.
@@ -223,7 +223,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
         while (!it.done) {
             if (tree.nodes[path[depth].node].active) {
                 const IntegerArray& krt = path[depth].individuals;
-                if (high(krt) > m) throw EInvalidInt(kMaxKrtTooLow);
+                if (high(krt) > m) throw UserError(kMaxKrtTooLow);
                 offer_krt(ctx, krt, t);
             }
             tree_next(ctx, depth, it, path, t);
@@ -245,7 +245,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
         const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
         members.assign(row, row + size + 1);
         members[0] = 0;
-        if (size > m) throw EInvalidInt(kMaxKrtTooLow);
+        if (size > m) throw UserError(kMaxKrtTooLow);
         if (size > f)
             expand_by_deletion(ctx, members, t);
         else

@@ -343,8 +343,9 @@ public:
     }
     void check_size(const LevelList& level) const {
         if (level.bytes() > budget_)
-            throw EInvalidInt("Triplet enumeration would hold more than " + std::to_string(level.size()) +
-                              " candidate sets. Set Maximum Triplet Iterations or use KRT-G.");
+            throw UserError("Triplet enumeration would hold more than " +
+                            std::to_string(level.size()) +
+                            " candidate sets. Set Maximum Triplet Iterations or use KRT-G.");
     }
 
 private:
@@ -644,7 +645,7 @@ void build_krt_t(EstimatorContext& ctx, const nodetype& krt_list, const dna_type
     if (progress) progress->set_bar(Bar::PartitionLeft, 0, k_count, 1, 0);
     for (int32_t i = 1; i <= k_count; ++i) {
         const arctype& s = krt_list[i].list;
-        if (high(s) > member_limit) throw EInvalidInt(kMaxKrtTooLow);
+        if (high(s) > member_limit) throw UserError(kMaxKrtTooLow);
         if (high(s) > full_search) expand_by_deletion(ctx, s, t);
         else expand_all_subsets(ctx, s, t);
         if (progress && progress->on(ProgressRow::Partition)) progress->step_it(Bar::PartitionLeft);

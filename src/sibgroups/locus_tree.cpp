@@ -43,7 +43,7 @@ void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
         --tree.granted;
     } else if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
         release_tree(tree);
-        throw EInvalidInt(kTreeMemoryMessage);
+        throw UserError(kTreeMemoryMessage);
     }
     TreeNode node;
     for (int32_t i = 0; i < 10; ++i) node.classes[i] = 0;
@@ -228,9 +228,9 @@ void expand_node_in(TreeStore& tree, const CompatOptions& compat, int32_t k, int
     using ClassSet = TreeStore::ClassSet;
     auto add_set = [&](const ClassSet& set) {
         if (tree.used - used_before >= 65535)
-            throw EInvalidInt("A node of the locus tree would have more than 65535 children (locus " +
-                              std::to_string(k) +
-                              " shows too many distinct genotypes); the tree cannot record them.");
+            throw UserError("A node of the locus tree would have more than 65535 children (locus " +
+                            std::to_string(k) +
+                            " shows too many distinct genotypes); the tree cannot record them.");
         int32_t classes[10];
         for (int32_t i = 1; i <= set.n; ++i) classes[i] = cls[set.pos[i]];
         add_child(tree, classes, set.n);
@@ -635,7 +635,7 @@ void merge_piece(TreeStore& tree, FrontPiece& piece, const std::vector<Front>& f
         for (int32_t c = 0; c < count; ++c, ++local) {
             if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
                 release_tree(tree);
-                throw EInvalidInt(kTreeMemoryMessage);
+                throw UserError(kTreeMemoryMessage);
             }
             tree.nodes.push_back(piece.work.nodes[local]);
             ++tree.used;

@@ -28,7 +28,7 @@ template <class F>
 std::string error_of(F f) {
     try {
         f();
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         return e.what();
     }
     return "(no error)";

@@ -223,11 +223,11 @@ TEST_F(ChartFiles, FileThatCannotBeReadChangesNothing) {
     try {
         open_genotype_chart(ws, missing);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open file " + missing + ": No such file or directory");
     }
-    EXPECT_THROW(open_allele_chart(ws, dir.string()), EInvalidInt);  // a directory
+    EXPECT_THROW(open_allele_chart(ws, dir.string()), UserError);  // a directory
     EXPECT_EQ(ws.genotype_chart.cell(1, 1), "7");
     EXPECT_EQ(ws.allele_chart.cell(1, 1), "0.5");
     EXPECT_EQ(ws.genotype_chart.col_count(), 9);
@@ -295,7 +295,7 @@ void expect_failed_save_keeps_old_file(Workspace& ws, const fs::path& dir, const
     std::string message;
     try {
         save_genotype_chart(ws, path);
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         threw = true;
         message = e.what();
     }

@@ -158,7 +158,7 @@ TEST_F(ChartImport, MalformedFilesSayWhereAndChangeNothing) {
         try {
             c.genepop ? import_genepop(ws, path) : import_table(ws, path);
             ADD_FAILURE() << "no error";
-        } catch (const EInvalidInt& e) {
+        } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()), "File " + path + " " + c.message_tail);
         }
         EXPECT_EQ(chart_rows(), before);

@@ -31,7 +31,7 @@ std::string extraction_error(Workspace& ws) {
     dna_type t;
     try {
         extract_genotype_table(ws, t);
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         return e.what();
     }
     return "(no error)";

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         open_allele_chart(ws, path);
         extract_allele_frequency_table(ws);
-    } catch (const EInvalidInt&) {
+    } catch (const UserError&) {
     } catch (const EConvertError&) {
     }
     return 0;

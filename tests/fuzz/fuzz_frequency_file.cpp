@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     try {
         transmission_tables(read_frequency_file(path), table);
-    } catch (const EInvalidInt&) {
+    } catch (const UserError&) {
     } catch (const EConvertError&) {
     }
     return 0;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         open_genotype_chart(ws, path);
         dna_type t;
         extract_genotype_table(ws, t);
-    } catch (const EInvalidInt&) {
+    } catch (const UserError&) {
     } catch (const EConvertError&) {
     }
     return 0;

@@ -96,7 +96,7 @@ class QImageCanvasTest : public QObject {
         try {
             canvas.save(path);
             QFAIL("no error");
-        } catch (const tarnwell::EInvalidInt& e) {
+        } catch (const tarnwell::UserError& e) {
             QVERIFY(std::string(e.what()).rfind("Cannot write file " + path + ": ", 0) == 0);
         }
     }

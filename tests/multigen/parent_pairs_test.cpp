@@ -135,18 +135,18 @@ TEST(FrequencyFile, ErrorsNameTheLineOrTheFile) {
         try {
             read_frequency_file(path);
             ADD_FAILURE() << bad;
-        } catch (const EInvalidInt& e) {
+        } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Frequency file " + path + " line 3: \"" + bad + "\" is not a number");
         }
     }
-    EXPECT_THROW(read_frequency_file((dir / "missing.txt").string()), EInvalidInt);
+    EXPECT_THROW(read_frequency_file((dir / "missing.txt").string()), UserError);
 }
 
 std::string message_of(const std::function<void()>& f) {
     try {
         f();
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         return e.what();
     }
     return "(no error)";

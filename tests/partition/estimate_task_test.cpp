@@ -102,7 +102,7 @@ TEST_F(TaskFixture, ExtractionErrorsEndTheTaskBeforeAnyLine) {
     try {
         estimate_task(ws, fake_clock({at(5, 0)}));
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Invalid integer in row 3 column 2");
     }
     EXPECT_TRUE(ws.memo.lines().empty());

@@ -170,7 +170,7 @@ TEST(PartitionByLabels, ChartShorterThanTheRowsToLabel) {
     try {
         partition_by_labels(ws, 12);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(
             e.what(),
             "Group labels are needed for rows 3 to 14, but the Genotype Chart has 10 rows");
@@ -252,7 +252,7 @@ TEST(SampleFromChart, SampleSizeOutsideTheChartStopsBeforeAnyDraw) {
         try {
             draw_simulated_data(r, in, out);
             ADD_FAILURE() << size << ": no error";
-        } catch (const EInvalidInt& e) {
+        } catch (const UserError& e) {
             EXPECT_STREQ(e.what(), kMessage) << size;
         }
         EXPECT_EQ(r.random_seed, 5u) << size;
@@ -286,7 +286,7 @@ TEST(PrepareSimulation, ReadsTheSourcesOfItsType) {
     try {
         prepare_simulation(ws);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Invalid partition in Sibling Group Sizes grid");
     }
     two_row_sizes(ws);
@@ -296,7 +296,7 @@ TEST(PrepareSimulation, ReadsTheSourcesOfItsType) {
     try {
         prepare_simulation(ws);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Invalid row specifications for Allele Chart");
     }
 }

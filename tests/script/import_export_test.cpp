@@ -173,11 +173,11 @@ TEST_F(ImportExport, PartitionExportFollowsTheSummaryAndQuotesLabels) {
 
 TEST_F(ImportExport, DistanceExportAndNothingToExport) {
     Workspace ws;
-    EXPECT_THROW(export_partition(ws, path("p.csv")), EInvalidInt);
+    EXPECT_THROW(export_partition(ws, path("p.csv")), UserError);
     try {
         export_distances(ws, path("d.csv"));
         ADD_FAILURE();
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "No partition distances to export: run task (2), (3) or (4) first");
     }
     EXPECT_FALSE(fs::exists(path("d.csv")));

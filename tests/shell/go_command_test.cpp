@@ -36,8 +36,8 @@ void small_chart(Workspace& ws) {
 std::string message_of(Workspace& ws) {
     try {
         go(ws, fake_clock({at(1, 0)}));
-    } catch (const EInvalidInt& e) {
-        return std::string("EInvalidInt: ") + e.what();
+    } catch (const UserError& e) {
+        return std::string("UserError: ") + e.what();
     } catch (const EConvertError& e) {
         return std::string("EConvertError: ") + e.what();
     }
@@ -50,13 +50,14 @@ TEST(GoValidation, MaximumPartitionListSizeChecksComeFirstAndLogNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"10001", "EInvalidInt: Not enough memory allocated for partition list. See Memory Allocation "
-                  "topic in Help File."},
-        {"0", "EInvalidInt: Invalid Maximum Partition List Size"},
-        {"", "EInvalidInt: Invalid Maximum Partition List Size"},
-        {"3e3", "EInvalidInt: Invalid Maximum Partition List Size"},
-        {"-5", "EInvalidInt: Invalid Maximum Partition List Size"},
-        {"4 2", "EInvalidInt: Invalid Maximum Partition List Size"},
+        {"10001",
+         "UserError: Not enough memory allocated for partition list. See Memory Allocation "
+         "topic in Help File."},
+        {"0", "UserError: Invalid Maximum Partition List Size"},
+        {"", "UserError: Invalid Maximum Partition List Size"},
+        {"3e3", "UserError: Invalid Maximum Partition List Size"},
+        {"-5", "UserError: Invalid Maximum Partition List Size"},
+        {"4 2", "UserError: Invalid Maximum Partition List Size"},
         {"99999999999", "EConvertError: '99999999999' is not a valid integer value"},
     };
     for (const Case& c : cases) {
@@ -369,7 +370,7 @@ TEST(GoClock, SystemClockGivesTimeAndDateTexts) {
 
 TEST(GoDispatch, ErrorsOfTheTaskEndTheJobWithoutCompletionLines) {
     Workspace ws;  // empty chart: the extraction refuses the row range
-    EXPECT_THROW(go(ws, fake_clock({at(1, 0)})), EInvalidInt);
+    EXPECT_THROW(go(ws, fake_clock({at(1, 0)})), UserError);
     const auto lines = ws.memo.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), ">    No missing value");

@@ -65,14 +65,14 @@ TEST_F(OutputFilesFixture, SavingTheGridWritesEveryRowThenLogs) {
 
 TEST_F(OutputFilesFixture, FailedSavesKeepTheOldFileAndLogNothing) {
     const fs::path missing_dir = dir / "no such dir" / "grid.dat";
-    EXPECT_THROW(save_output_grid(ws, missing_dir.string()), EInvalidInt);
+    EXPECT_THROW(save_output_grid(ws, missing_dir.string()), UserError);
     EXPECT_TRUE(ws.memo.lines().empty());
 
     // A directory in the way of the target: the save fails and the directory stays.
     const fs::path blocked = dir / "blocked";
     fs::create_directories(blocked / "inside");
     ws.memo.append("line");
-    EXPECT_THROW(save_memo(ws, blocked.string()), EInvalidInt);
+    EXPECT_THROW(save_memo(ws, blocked.string()), UserError);
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 

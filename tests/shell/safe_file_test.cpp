@@ -33,7 +33,7 @@ class SafeFile : public ::testing::Test {
     std::string error_of_write(const std::string& p) {
         try {
             write_file_atomically(p, {"new"}, "\n");
-        } catch (const EInvalidInt& e) {
+        } catch (const UserError& e) {
             return e.what();
         }
         return "(no error)";
@@ -103,14 +103,14 @@ TEST_F(SafeFile, ReadsLinesWhateverTheLineEnds) {
     try {
         read_file_lines(path("none.txt"));
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open file " + path("none.txt") + ": No such file or directory");
     }
     try {
         read_file_lines(dir.string());
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()), dir.string() + " is not a regular file");
     }
 }
@@ -131,7 +131,7 @@ TEST(ReadFileLines, RefusesWhatIsNotARegularFile) {
         try {
             read_file_lines(p);
             ADD_FAILURE() << p << " was read";
-        } catch (const EInvalidInt& e) {
+        } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()), p + " is not a regular file");
         }
     }
@@ -142,7 +142,7 @@ TEST(ReadFileLines, RefusesWhatIsNotARegularFile) {
     try {
         read_file_lines(big);
         ADD_FAILURE() << "a file beyond the limit was read";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()), big + " is larger than 1024 MB, more than a chart or script file may hold");
     }
     std::filesystem::remove_all(dir);

@@ -76,7 +76,7 @@ TEST(NumberChecks, PositiveBeyond32BitsRaisesConversionErrorNamingText) {
         }
     }
     // A conversion error is not a user error of the job's own kind.
-    EXPECT_FALSE((std::is_base_of_v<EInvalidInt, EConvertError>));
+    EXPECT_FALSE((std::is_base_of_v<UserError, EConvertError>));
 }
 
 TEST(StrToInt, SignedThirtyTwoBitRange) {

@@ -43,7 +43,7 @@ TEST(Expansion, FullSearchOverThirtyMembersStopsWithAClearError) {
     try {
         expand_all_subsets(ctx, big, t);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_NE(std::string(e.what()).find("Max Sib Size for Full Search"), std::string::npos);
     }
     EXPECT_EQ(ctx.partition_list.count, 0);

@@ -477,15 +477,15 @@ TEST_F(GroupRecords, ListLimitsAreCheckedBeforeFilling) {
     partition_list_add(ctx, wide.data(), 4500, -1.0L);
     EXPECT_EQ(entry_size(ctx, 1), 4500);
     EXPECT_EQ(entry_members(ctx, 1)[4500], 4500);
-    EXPECT_THROW(prepare_lists(ctx, 10001, 10), EInvalidInt);
-    EXPECT_THROW(prepare_lists(ctx, 0, 10), EInvalidInt);
+    EXPECT_THROW(prepare_lists(ctx, 10001, 10), UserError);
+    EXPECT_THROW(prepare_lists(ctx, 0, 10), UserError);
     prepare_lists(ctx, 10000, 2000);
     // Capacity is a limit: nothing is taken for rows before slots fill.
     EXPECT_EQ(ctx.partition_list.members.size(), 0u);
     prepare(3, 2);
-    EXPECT_THROW(add({1, 2, 3}, 0.0L), EInvalidInt);
-    EXPECT_THROW(add({1, 65536}, 0.0L), EInvalidInt);  // would wrap to 0 in a row
-    EXPECT_THROW(add_krt({70000}, 0.0L), EInvalidInt);
+    EXPECT_THROW(add({1, 2, 3}, 0.0L), UserError);
+    EXPECT_THROW(add({1, 65536}, 0.0L), UserError);  // would wrap to 0 in a row
+    EXPECT_THROW(add_krt({70000}, 0.0L), UserError);
     add({65535}, 0.0L);
     EXPECT_EQ(entry(1), (std::vector<int32_t>{65535}));
 }

@@ -509,7 +509,7 @@ struct Oracle {
         while (!it.done) {
             if (tree[path[L].node].active) {
                 const std::vector<int32_t> krt = members_of(path[L].ind);
-                if (static_cast<int32_t>(krt.size()) > M) throw EInvalidInt("max krt");
+                if (static_cast<int32_t>(krt.size()) > M) throw UserError("max krt");
                 if (filter(krt)) store_add(krt, score(krt, t));
             }
             next(L, it, path, t);

@@ -156,7 +156,7 @@ TEST(KrtG, KrtAboveMaxKrtStopsTheJob) {
     try {
         run_krt_g(ctx, t, all_rows(12), false, p);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Max KRT setting too low. See Memory Allocation topic in Help File.");
     }
     s.max_krt = "x";

@@ -139,7 +139,7 @@ TEST(BuildKrtT, KrtAboveMaxKrtStopsTheJob) {
     try {
         run_krt_t(ctx, t, all_rows(t.individual_count), false, p);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Max KRT setting too low. See Memory Allocation topic in Help File.");
     }
 }
@@ -418,7 +418,7 @@ TEST(EnumerateTriplets, ALevelListBeyondTheTreeMemoryStopsWithItsMessage) {
     try {
         enumerate_triplets(ctx, all_rows(60), krts, identical(60), 60);
         FAIL() << "no limit";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         const std::string m = e.what();
         EXPECT_EQ(m.rfind("Triplet enumeration would hold more than ", 0), 0u) << m;
         EXPECT_NE(m.find(" candidate sets. Set Maximum Triplet Iterations or use KRT-G."), std::string::npos) << m;
@@ -505,7 +505,7 @@ TEST(EnumerateTriplets, ParallelPiecesStopOnACancelAndAtTheLimit) {
         nodetype krts;
         try {
             enumerate_triplets(ctx, all_rows(70), krts, identical(70), 70);
-        } catch (const EInvalidInt& e) {
+        } catch (const UserError& e) {
             messages.push_back(e.what());
         }
     }

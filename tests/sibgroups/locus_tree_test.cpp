@@ -232,7 +232,7 @@ TEST(LocusTree, ExhaustedStoreStopsWithTheMemoryMessage) {
     try {
         build_tree(ctx, t, 3);
         FAIL() << "no error";
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         EXPECT_STREQ(e.what(),
                      "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.");
     }

@@ -74,7 +74,7 @@ Built build_with(const EstimatorSettings& s, const dna_type& t, WorkerPool* pool
         partition_type p;
         run_krt_g(ctx, t, all_rows(t.individual_count), false, p);
         b.groups = groups_of(p);
-    } catch (const EInvalidInt& e) {
+    } catch (const UserError& e) {
         b.error = e.what();
     }
     return b;
