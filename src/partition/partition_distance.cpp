@@ -6,109 +6,164 @@
 
 namespace tarnwell {
 
-int32_t min_cost_assignment(const IntegerMatrix& matrix) {
-    const int32_t n = high(matrix);
-    if (n <= 0) return 0;
-    const size_t side = static_cast<size_t>(n) + 1;
-    IntegerMatrix c(matrix);
-    for (int32_t i = 1; i <= n; ++i) {
-        const int32_t lo = *std::min_element(c[i].begin() + 1, c[i].begin() + n + 1);
-        for (int32_t j = 1; j <= n; ++j) c[i][j] -= lo;
-    }
-    for (int32_t j = 1; j <= n; ++j) {
-        int32_t lo = c[1][j];
-        for (int32_t i = 2; i <= n; ++i) lo = std::min(lo, c[i][j]);
-        for (int32_t i = 1; i <= n; ++i) c[i][j] -= lo;
-    }
+namespace {
 
-    BooleanMatrix star(side, BooleanArray(side, 0)), prime(side, BooleanArray(side, 0));
-    BooleanArray row_covered(side, 0), col_covered(side, 0), row_starred(side, 0);
-    // Starred column of each row and starred row of each column (0: none);
-    // a row or column never holds two stars.
-    IntegerArray star_in_row(side, 0), star_in_col(side, 0);
-    for (int32_t i = 1; i <= n; ++i)
-        for (int32_t j = 1; j <= n; ++j)
-            if (c[i][j] == 0 && !row_starred[i] && star_in_col[j] == 0) {
-                star[i][j] = 1;
-                row_starred[i] = 1;
-                star_in_row[i] = j;
-                star_in_col[j] = i;
-            }
+// The Hungarian method on a reduced copy of the matrix: zeros are starred
+// (chosen) or primed (candidates), rows and columns covered, until every
+// column holds a star.
+class Assignment {
+public:
+    explicit Assignment(const IntegerMatrix& matrix)
+        : n_(high(matrix)),
+          c_(matrix),
+          star_(side(), BooleanArray(side(), 0)),
+          prime_(side(), BooleanArray(side(), 0)),
+          row_covered_(side(), 0),
+          col_covered_(side(), 0),
+          star_in_row_(side(), 0),
+          star_in_col_(side(), 0) {}
 
-    auto cover_starred_columns = [&] {
-        int32_t covered = 0;
-        for (int32_t j = 1; j <= n; ++j) {
-            col_covered[j] = star_in_col[j] != 0;
-            covered += col_covered[j];
+    void solve() {
+        reduce_rows_and_columns();
+        star_first_independent_zeros();
+        while (!cover_starred_columns()) {
+            augment_from(prime_until_row_without_star());
+            reindex_stars_and_clear_primes();
+            std::fill(row_covered_.begin(), row_covered_.end(), 0);
         }
-        return covered == n;
-    };
+    }
 
-    bool done = cover_starred_columns();
-    while (!done) {
-        // Prime uncovered zeros until one lies in a row without a star.
-        int32_t pr = 0, pc = 0;
-        for (;;) {
-            pr = pc = 0;
-            for (int32_t i = 1; i <= n && pr == 0; ++i) {
-                if (row_covered[i]) continue;
-                for (int32_t j = 1; j <= n; ++j)
-                    if (!col_covered[j] && c[i][j] == 0) {
-                        pr = i;
-                        pc = j;
-                        break;
-                    }
-            }
-            if (pr == 0) {
-                int32_t v = std::numeric_limits<int32_t>::max();
-                for (int32_t i = 1; i <= n; ++i) {
-                    if (row_covered[i]) continue;
-                    for (int32_t j = 1; j <= n; ++j)
-                        if (!col_covered[j]) v = std::min(v, c[i][j]);
+    // The column assigned to a row once solved.
+    int32_t column_of(int32_t row) const { return star_in_row_[row]; }
+
+private:
+    size_t side() const { return static_cast<size_t>(n_) + 1; }
+
+    // Subtracts each row's least entry, then each column's.
+    void reduce_rows_and_columns() {
+        for (int32_t i = 1; i <= n_; ++i) {
+            const int32_t lo = *std::min_element(c_[i].begin() + 1, c_[i].begin() + n_ + 1);
+            for (int32_t j = 1; j <= n_; ++j) c_[i][j] -= lo;
+        }
+        for (int32_t j = 1; j <= n_; ++j) {
+            int32_t lo = c_[1][j];
+            for (int32_t i = 2; i <= n_; ++i) lo = std::min(lo, c_[i][j]);
+            for (int32_t i = 1; i <= n_; ++i) c_[i][j] -= lo;
+        }
+    }
+
+    // Stars, row by row, each zero whose row and column hold no star yet.
+    void star_first_independent_zeros() {
+        BooleanArray row_starred(side(), 0);
+        for (int32_t i = 1; i <= n_; ++i)
+            for (int32_t j = 1; j <= n_; ++j)
+                if (c_[i][j] == 0 && !row_starred[i] && star_in_col_[j] == 0) {
+                    star_[i][j] = 1;
+                    row_starred[i] = 1;
+                    star_in_row_[i] = j;
+                    star_in_col_[j] = i;
                 }
-                for (int32_t i = 1; i <= n; ++i)
-                    for (int32_t j = 1; j <= n; ++j) {
-                        if (row_covered[i]) c[i][j] += v;
-                        if (!col_covered[j]) c[i][j] -= v;
-                    }
+    }
+
+    // Covers the columns that hold a star; true when that is all of them.
+    bool cover_starred_columns() {
+        int32_t covered = 0;
+        for (int32_t j = 1; j <= n_; ++j) {
+            col_covered_[j] = star_in_col_[j] != 0;
+            covered += col_covered_[j];
+        }
+        return covered == n_;
+    }
+
+    // The first uncovered zero in row-major order, or {0, 0} when none is left.
+    Pair first_uncovered_zero() const {
+        for (int32_t i = 1; i <= n_; ++i) {
+            if (row_covered_[i]) continue;
+            for (int32_t j = 1; j <= n_; ++j)
+                if (!col_covered_[j] && c_[i][j] == 0) return Pair{i, j};
+        }
+        return Pair{0, 0};
+    }
+
+    // Makes a new uncovered zero: the least uncovered entry is added to the
+    // covered rows and taken from the uncovered columns.
+    void shift_by_least_uncovered() {
+        int32_t v = std::numeric_limits<int32_t>::max();
+        for (int32_t i = 1; i <= n_; ++i) {
+            if (row_covered_[i]) continue;
+            for (int32_t j = 1; j <= n_; ++j)
+                if (!col_covered_[j]) v = std::min(v, c_[i][j]);
+        }
+        for (int32_t i = 1; i <= n_; ++i)
+            for (int32_t j = 1; j <= n_; ++j) {
+                if (row_covered_[i]) c_[i][j] += v;
+                if (!col_covered_[j]) c_[i][j] -= v;
+            }
+    }
+
+    // Primes uncovered zeros until one lies in a row without a star; returns it.
+    Pair prime_until_row_without_star() {
+        for (;;) {
+            const Pair z = first_uncovered_zero();
+            if (z.first == 0) {
+                shift_by_least_uncovered();
                 continue;
             }
-            prime[pr][pc] = 1;
-            if (star_in_row[pr] == 0) break;
-            row_covered[pr] = 1;
-            col_covered[star_in_row[pr]] = 0;
+            prime_[z.first][z.second] = 1;
+            if (star_in_row_[z.first] == 0) return z;
+            row_covered_[z.first] = 1;
+            col_covered_[star_in_row_[z.first]] = 0;
         }
+    }
 
-        // Augment along the alternating path of primes and stars.
-        std::vector<Pair> path{Pair{pr, pc}};
+    // Swaps primes and stars along the alternating path that starts at a prime.
+    void augment_from(Pair start) {
+        std::vector<Pair> path{start};
         for (;;) {
-            const int32_t r = star_in_col[path.back().second];
+            const int32_t r = star_in_col_[path.back().second];
             if (r == 0) break;
             path.push_back(Pair{r, path.back().second});
             int32_t j = 1;
-            while (!prime[r][j]) ++j;
+            while (!prime_[r][j]) ++j;
             path.push_back(Pair{r, j});
         }
         for (size_t k = 0; k < path.size(); ++k) {
             // Primes sit at even places of the path, stars at odd ones.
-            star[path[k].first][path[k].second] = k % 2 == 0;
+            star_[path[k].first][path[k].second] = k % 2 == 0;
         }
-        for (int32_t i = 1; i <= n; ++i) star_in_row[i] = 0;
-        for (int32_t j = 1; j <= n; ++j) star_in_col[j] = 0;
-        for (int32_t i = 1; i <= n; ++i)
-            for (int32_t j = 1; j <= n; ++j) {
-                prime[i][j] = 0;
-                if (star[i][j]) {
-                    star_in_row[i] = j;
-                    star_in_col[j] = i;
-                }
-            }
-        std::fill(row_covered.begin(), row_covered.end(), 0);
-        done = cover_starred_columns();
     }
 
+    void reindex_stars_and_clear_primes() {
+        for (int32_t i = 1; i <= n_; ++i) star_in_row_[i] = 0;
+        for (int32_t j = 1; j <= n_; ++j) star_in_col_[j] = 0;
+        for (int32_t i = 1; i <= n_; ++i)
+            for (int32_t j = 1; j <= n_; ++j) {
+                prime_[i][j] = 0;
+                if (star_[i][j]) {
+                    star_in_row_[i] = j;
+                    star_in_col_[j] = i;
+                }
+            }
+    }
+
+    int32_t n_;
+    IntegerMatrix c_;
+    BooleanMatrix star_, prime_;
+    BooleanArray row_covered_, col_covered_;
+    // Starred column of each row and starred row of each column (0: none);
+    // a row or column never holds two stars.
+    IntegerArray star_in_row_, star_in_col_;
+};
+
+}  // namespace
+
+int32_t min_cost_assignment(const IntegerMatrix& matrix) {
+    const int32_t n = high(matrix);
+    if (n <= 0) return 0;
+    Assignment assignment(matrix);
+    assignment.solve();
     int32_t sum = 0;
-    for (int32_t i = 1; i <= n; ++i) sum += matrix[i][star_in_row[i]];
+    for (int32_t i = 1; i <= n; ++i) sum += matrix[i][assignment.column_of(i)];
     return sum;
 }
 
