@@ -31,107 +31,144 @@ std::string range_line(const Workspace& ws, Opt from, Opt to) {
     return ">    " + caption(from) + ws.panel.text(from) + " to " + ws.panel.text(to);
 }
 
+// The job log's header, a block at a time in the order the log lists them.
+class JobLogHeader {
+public:
+    explicit JobLogHeader(Workspace& ws) : ws_(ws), p_(ws.panel) {}
+
+    void out(const std::string& line) { ws_.append_line(line); }
+
+    // The genotype grid and the label columns the job reads its sample from.
+    void data_source() {
+        out("> using:");
+        out(">    " + p_.text(Opt::GenotypeGridTitle));
+        out(range_line(ws_, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo));
+        out(range_line(ws_, Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo));
+        out(range_line(ws_, Opt::IndivLabelsInColumnsFrom, Opt::IndivLabelsInColumnsTo));
+        out(range_line(ws_, Opt::GroupLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo));
+        out(">    " + caption(Opt::EstimatedSgLabelsInColumn) + p_.text(Opt::EstimatedSgLabelsInColumn));
+    }
+
+    // The settings only the chosen construction reads.
+    void algorithm_settings(Algorithm algorithm) {
+        out("> Algorithm: " + choice_caption(ws_, Opt::SelectEnumerationAlgorithm));
+        if (algorithm == Algorithm::KrtMG) {
+            out("> " + std::string(option_info(Opt::UseSuggestedSettings).group));
+            if (p_.checked(Opt::UseSuggestedSettings)) {
+                out(">    " + caption(Opt::UseSuggestedSettings));
+            } else {
+                out(value_line(ws_, Opt::MinimumKrtSize));
+                out(value_line(ws_, Opt::NumberOfKrtIterations));
+                out(value_line(ws_, Opt::MinKrtSizeIncrement));
+            }
+        }
+        if (algorithm == Algorithm::KrtT) {
+            out("> " + std::string(option_info(Opt::UnlimitedTripletIterations).group));
+            if (p_.checked(Opt::UnlimitedTripletIterations))
+                out("> " + caption(Opt::UnlimitedTripletIterations));
+            else
+                out(value_line(ws_, Opt::MaximumTripletIterations));
+        }
+    }
+
+    // The limits every search obeys, and the genotype-error screen's settings.
+    void search_limits() {
+        out(value_line(ws_, Opt::MaximumPartitionListSize));
+        // Only limits a settings file changed are logged, so a default run's log is as before.
+        if (const std::string limits = memory_limits_line(ws_.limits); !limits.empty()) out(limits);
+        out(value_line(ws_, Opt::MaxSibSizeForFullSearch));
+        out(">    " + caption(Opt::ReducedSearchDeletion) + "=" +
+            std::to_string(p_.spin_value(Opt::ReducedSearchDeletion)));
+        out(value_line(ws_, Opt::NumberOfErrorIterations));
+        out(value_line(ws_, Opt::MaximumErrorsPerLocus));
+    }
+
+    void bootstrap() {
+        out("> " + std::string(option_info(Opt::NumberOfBootstrapReplications).group));
+        out(value_line(ws_, Opt::NumberOfBootstrapReplications));
+        for (Opt mode : {Opt::ConditionOnAlleles, Opt::ConditionOnGenotypes, Opt::UnconditionalBootstrap})
+            if (p_.checked(mode)) out(">    " + caption(mode));
+    }
+
+    // The seed, the check boxes that are both ticked and in force, and the missing value.
+    void seed_flags_and_missing_value(const EnableFlags& flags) {
+        if (p_.checked(Opt::SpecifyRandomSeed))
+            out(">    " + caption(Opt::SpecifyRandomSeed) + " = " + p_.text(Opt::RandomSeedText));
+        // The check-box flags come in the order the header lists them.
+        for (int f = flag::FirstCheckBox; f <= flag::LastCheckBox; ++f) {
+            const Opt id = flag_control(f);
+            if (p_.checked(id) && flags[f]) out(">    " + caption(id));
+        }
+        if (p_.checked(Opt::UseMissingValue))
+            out(">    Use missing value " + p_.text(Opt::MissingValueCode));
+        else
+            out(">    No missing value");
+    }
+
+    void simulation(int sim_type) {
+        out("> " + std::string(option_info(Opt::SingleTrial).group));
+        if (p_.checked(Opt::SingleTrial))
+            out(">    " + caption(Opt::SingleTrial));
+        else
+            out(value_line(ws_, Opt::NRepeatedTrials));
+        out(">    " + choice_caption(ws_, Opt::SimulationType));
+        if (sim_type == 0) out(value_line(ws_, Opt::SampleSize));
+        if (sim_type == 2 || sim_type == 3) {
+            out(">    " + std::string(option_info(Opt::NumberOfLoci).group));
+            out(">       " + caption(Opt::NumberOfLoci) + "=" + p_.text(Opt::NumberOfLoci));
+            out(">       " + caption(Opt::AllelesPerLocus) + "=" + p_.text(Opt::AllelesPerLocus));
+        }
+        if (sim_type >= 1) sibling_group_sizes();
+    }
+
+private:
+    // One line per row of the sizes grid that has a count: "N x s1, s2, ...",
+    // blank or non-numeric cells left out.
+    void sibling_group_sizes() {
+        out(">    Sibling Group Sizes");
+        const GridModel& g = ws_.sibling_group_sizes;
+        for (int r = 1; r < g.row_count(); ++r) {
+            const std::string n = g.cell(1, r);
+            if (!is_positive_integer(n)) continue;
+            std::string line = ">       " + n + " x";
+            bool first = true;
+            for (int c = 2; c <= 6 && c < g.col_count(); ++c) {
+                const std::string size = g.cell(c, r);
+                if (!is_positive_integer(size)) continue;
+                line += (first ? " " : ", ") + size;
+                first = false;
+            }
+            out(line);
+        }
+    }
+
+    Workspace& ws_;
+    PanelModel& p_;
+};
+
 }  // namespace
 
 void write_job_log_header(Workspace& ws, const ClockReading& start) {
     PanelModel& p = ws.panel;
     const int task = p.choice(Opt::Task);
     const int algorithm_choice = p.choice(Opt::SelectEnumerationAlgorithm);
-    const Algorithm algorithm = algorithm_of_choice(algorithm_choice);
     const int sim_type = p.choice(Opt::SimulationType);
     const EnableFlags flags =
         compute_enable_flags(task, algorithm_choice, sim_type, p.checked(Opt::SingleTrial));
     const bool simulation = task == 2 || task == 3;
     const bool bootstrap = task == 1 || task == 3;
-    auto out = [&ws](const std::string& line) { ws.append_line(line); };
 
-    out("> ============");
-    out("> Started at " + start.time_text + " on " + start.date_text);
-    out("> " + std::string(option_info(Opt::Task).group));
-    out(">    " + choice_caption(ws, Opt::Task));
-    if (!simulation || sim_type == 0) {
-        out("> using:");
-        out(">    " + p.text(Opt::GenotypeGridTitle));
-        out(range_line(ws, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo));
-        out(range_line(ws, Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo));
-        out(range_line(ws, Opt::IndivLabelsInColumnsFrom, Opt::IndivLabelsInColumnsTo));
-        out(range_line(ws, Opt::GroupLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo));
-        out(">    " + caption(Opt::EstimatedSgLabelsInColumn) + p.text(Opt::EstimatedSgLabelsInColumn));
-    }
-    out("> Algorithm: " + choice_caption(ws, Opt::SelectEnumerationAlgorithm));
-    if (algorithm == Algorithm::KrtMG) {
-        out("> " + std::string(option_info(Opt::UseSuggestedSettings).group));
-        if (p.checked(Opt::UseSuggestedSettings)) {
-            out(">    " + caption(Opt::UseSuggestedSettings));
-        } else {
-            out(value_line(ws, Opt::MinimumKrtSize));
-            out(value_line(ws, Opt::NumberOfKrtIterations));
-            out(value_line(ws, Opt::MinKrtSizeIncrement));
-        }
-    }
-    if (algorithm == Algorithm::KrtT) {
-        out("> " + std::string(option_info(Opt::UnlimitedTripletIterations).group));
-        if (p.checked(Opt::UnlimitedTripletIterations))
-            out("> " + caption(Opt::UnlimitedTripletIterations));
-        else
-            out(value_line(ws, Opt::MaximumTripletIterations));
-    }
-    out(value_line(ws, Opt::MaximumPartitionListSize));
-    // Only limits a settings file changed are logged, so a default run's log is as before.
-    if (const std::string limits = memory_limits_line(ws.limits); !limits.empty()) out(limits);
-    out(value_line(ws, Opt::MaxSibSizeForFullSearch));
-    out(">    " + caption(Opt::ReducedSearchDeletion) + "=" +
-        std::to_string(p.spin_value(Opt::ReducedSearchDeletion)));
-    out(value_line(ws, Opt::NumberOfErrorIterations));
-    out(value_line(ws, Opt::MaximumErrorsPerLocus));
-    if (bootstrap) {
-        out("> " + std::string(option_info(Opt::NumberOfBootstrapReplications).group));
-        out(value_line(ws, Opt::NumberOfBootstrapReplications));
-        for (Opt mode : {Opt::ConditionOnAlleles, Opt::ConditionOnGenotypes, Opt::UnconditionalBootstrap})
-            if (p.checked(mode)) out(">    " + caption(mode));
-    }
-    if (p.checked(Opt::SpecifyRandomSeed))
-        out(">    " + caption(Opt::SpecifyRandomSeed) + " = " + p.text(Opt::RandomSeedText));
-    // The check-box flags come in the order the header lists them.
-    for (int f = flag::FirstCheckBox; f <= flag::LastCheckBox; ++f) {
-        const Opt id = flag_control(f);
-        if (p.checked(id) && flags[f]) out(">    " + caption(id));
-    }
-    if (p.checked(Opt::UseMissingValue))
-        out(">    Use missing value " + p.text(Opt::MissingValueCode));
-    else
-        out(">    No missing value");
-    if (simulation) {
-        out("> " + std::string(option_info(Opt::SingleTrial).group));
-        if (p.checked(Opt::SingleTrial))
-            out(">    " + caption(Opt::SingleTrial));
-        else
-            out(value_line(ws, Opt::NRepeatedTrials));
-        out(">    " + choice_caption(ws, Opt::SimulationType));
-        if (sim_type == 0) out(value_line(ws, Opt::SampleSize));
-        if (sim_type == 2 || sim_type == 3) {
-            out(">    " + std::string(option_info(Opt::NumberOfLoci).group));
-            out(">       " + caption(Opt::NumberOfLoci) + "=" + p.text(Opt::NumberOfLoci));
-            out(">       " + caption(Opt::AllelesPerLocus) + "=" + p.text(Opt::AllelesPerLocus));
-        }
-        if (sim_type >= 1) {
-            out(">    Sibling Group Sizes");
-            const GridModel& g = ws.sibling_group_sizes;
-            for (int r = 1; r < g.row_count(); ++r) {
-                const std::string n = g.cell(1, r);
-                if (!is_positive_integer(n)) continue;
-                std::string line = ">       " + n + " x";
-                bool first = true;
-                for (int c = 2; c <= 6 && c < g.col_count(); ++c) {
-                    const std::string size = g.cell(c, r);
-                    if (!is_positive_integer(size)) continue;
-                    line += (first ? " " : ", ") + size;
-                    first = false;
-                }
-                out(line);
-            }
-        }
-    }
+    JobLogHeader header(ws);
+    header.out("> ============");
+    header.out("> Started at " + start.time_text + " on " + start.date_text);
+    header.out("> " + std::string(option_info(Opt::Task).group));
+    header.out(">    " + choice_caption(ws, Opt::Task));
+    if (!simulation || sim_type == 0) header.data_source();
+    header.algorithm_settings(algorithm_of_choice(algorithm_choice));
+    header.search_limits();
+    if (bootstrap) header.bootstrap();
+    header.seed_flags_and_missing_value(flags);
+    if (simulation) header.simulation(sim_type);
 }
 
 void repair_genotype_error_options(Workspace& ws) {
