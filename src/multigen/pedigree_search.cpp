@@ -370,103 +370,137 @@ RandomSample sample_random_orders(Random& random, const LikListList& lists, int3
     return out;
 }
 
+namespace {
+
+// Draws the move's acceptance and applies it; true when accepted.
+bool accept_or_reject(Random& random, Search& search, const MoveRatio& move) {
+    if (random.random_fraction() < move.probability) {
+        search.accept();
+        return true;
+    }
+    search.reject();
+    return false;
+}
+
+// The start temperature, learnt from trial moves: the one at which the mean
+// lowering move seen so far would be taken with the target acceptance. Each
+// trial is scored at the temperature before its own update.
+double trial_temperature(Random& random, Search& search, const AnnealParameters& parameters) {
+    const double chi = parameters.target_acceptance;
+    double temperature = 0;
+    int32_t m1 = 0, m2 = 0;
+    double g = 0;
+    for (int32_t t = 1; t <= parameters.trial_moves; ++t) {
+        const MoveRatio move = search.propose(temperature);
+        if (move.log_ratio >= 0) {
+            ++m1;
+        } else {
+            ++m2;
+            g = ((m2 - 1) * g + move.log_ratio) / m2;
+        }
+        if (m2 > 0) {
+            const double h = m2 * chi - (1 - chi) * m1;
+            if (h > 0) temperature = -g / std::log(m2 / h);
+        }
+        accept_or_reject(random, search, move);
+    }
+    return temperature;
+}
+
+// A level's running mean and variance of the total, and its acceptance rate.
+struct LevelStats {
+    double mean = 0;
+    double variance = 0;
+    double rate = 0;
+};
+
+// Runs one level of chain moves at a fixed temperature, keeping the best total
+// and, when asked, the per-step traces.
+LevelStats run_level(Random& random, Search& search, double temperature, int32_t chain,
+                     bool steps, MCMCSummaryType& record) {
+    LevelStats level;
+    for (int32_t v = 1; v <= chain; ++v) {
+        const MoveRatio move = search.propose(temperature);
+        if (steps) record.traces[6].push_back(move.log_ratio);
+        const int a = accept_or_reject(random, search, move) ? 1 : 0;
+        const double c = search.total();
+        if (steps) record.traces[1].push_back(c);
+        if (c > record.best_total) record.best_total = c;
+        const double vd = v;
+        const double d = c - level.mean;
+        level.variance = (vd - 1) / (vd * vd) * (d * d) + (vd - 1) / vd * level.variance;
+        level.mean = ((vd - 1) * level.mean + c) / vd;
+        level.rate = ((vd - 1) * level.rate + a) / vd;
+    }
+    return level;
+}
+
+// Whether a level's mean rose by no more than the tolerance, in units of the
+// random sample's spread; with no spread, whether the mean stayed put.
+bool level_is_quiet(double mean, double previous_mean, const RandomSample& sample,
+                    double eps) {
+    double z = 0;
+    if (sample.variance == 0)
+        z = mean != previous_mean ? eps + 1 : 0;
+    else
+        z = (mean - previous_mean) / std::sqrt(sample.variance);
+    return z >= 0 && z <= eps;
+}
+
+// The next level's temperature: lowered the less, the wider the level spread.
+double cooled_temperature(double temperature, double variance, double cooling_distance) {
+    const double spread = std::sqrt(variance);
+    const double d = std::log(1 + cooling_distance) * temperature + 3 * spread;
+    return d != 0 ? temperature * (3 * spread) / d : 0;
+}
+
+// Runs levels, cooling after each, until the mean has been quiet for the
+// patience or the temperature reaches 0.
+void cool_until_settled(Random& random, Search& search, double temperature,
+                        const RandomSample& sample, const AnnealParameters& parameters,
+                        MCMCSummaryType& record) {
+    RealArray& temperature_trace = record.traces[2];
+    double mean = sample.mean;
+    int32_t quiet = 0;
+    for (;;) {
+        const double previous_mean = mean;
+        const LevelStats level = run_level(random, search, temperature, record.chain_length,
+                                           parameters.step_traces, record);
+        mean = level.mean;
+        record.traces[4].push_back(level.variance);
+        quiet = level_is_quiet(mean, previous_mean, sample, parameters.stop_tolerance) ? quiet + 1
+                                                                                      : 0;
+        temperature = cooled_temperature(temperature, level.variance, parameters.cooling_distance);
+        record.traces[3].push_back(mean);
+        temperature_trace.push_back(temperature);
+        record.traces[5].push_back(level.rate);
+        if (quiet >= parameters.patience || temperature == 0) break;
+    }
+    // The last temperature belongs to a level that never ran.
+    temperature_trace.pop_back();
+}
+
+}  // namespace
+
 void anneal_pedigree(Random& random, const LikListList& lists, PedigreeType& pedigree,
                      RealArray& ratios, MCMCSummaryType& record,
                      const AnnealParameters& parameters) {
     const int32_t n = high(lists);
-    const double chi = parameters.target_acceptance;
-    const double eps = parameters.stop_tolerance;
-    const bool steps = parameters.step_traces;
     record = MCMCSummaryType{};
     for (int t = 1; t <= 6; ++t) record.traces[t].assign(1, 0.0);
-    RealArray& temperature_trace = record.traces[2];
 
-    Search search(random, lists);
-    RandomSample sample;
-    for (int32_t m = 1; m <= parameters.random_sample_size; ++m)
-        add_to_sample(sample, m, search.start_random());
+    const RandomSample sample = sample_random_orders(random, lists, parameters.random_sample_size);
     record.sample_mean = sample.mean;
     record.sample_variance = sample.variance;
 
+    Search search(random, lists);
     search.start_random();
-    double temperature = 0;
-    if (n >= 2) {
-        int32_t m1 = 0, m2 = 0;
-        double g = 0;
-        for (int32_t t = 1; t <= parameters.trial_moves; ++t) {
-            // The acceptance probability is the one at the temperature before
-            // this trial's update.
-            const MoveRatio move = search.propose(temperature);
-            if (move.log_ratio >= 0) {
-                ++m1;
-            } else {
-                ++m2;
-                g = ((m2 - 1) * g + move.log_ratio) / m2;
-            }
-            if (m2 > 0) {
-                const double h = m2 * chi - (1 - chi) * m1;
-                if (h > 0) temperature = -g / std::log(m2 / h);
-            }
-            if (random.random_fraction() < move.probability)
-                search.accept();
-            else
-                search.reject();
-        }
-    }
-
-    temperature_trace.push_back(temperature);
+    const double temperature = n >= 2 ? trial_temperature(random, search, parameters) : 0;
+    record.traces[2].push_back(temperature);
     record.best_total = search.total();
-    const int32_t chain =
+    record.chain_length =
         n >= 2 ? static_cast<int32_t>(parameters.chain_factor * n * (n - 1) / 2 + 0.5) : 0;
-    record.chain_length = chain;
-    double mean = sample.mean;
-
-    if (n >= 2) {
-        const double sigma = std::sqrt(sample.variance);
-        int32_t quiet = 0;
-        for (;;) {
-            const double previous_mean = mean;
-            double variance = 0, rate = 0;
-            mean = 0;
-            for (int32_t v = 1; v <= chain; ++v) {
-                const MoveRatio move = search.propose(temperature);
-                if (steps) record.traces[6].push_back(move.log_ratio);
-                int a = 0;
-                if (random.random_fraction() < move.probability) {
-                    a = 1;
-                    search.accept();
-                } else {
-                    search.reject();
-                }
-                const double c = search.total();
-                if (steps) record.traces[1].push_back(c);
-                if (c > record.best_total) record.best_total = c;
-                const double vd = v;
-                const double d = c - mean;
-                variance = (vd - 1) / (vd * vd) * (d * d) + (vd - 1) / vd * variance;
-                mean = ((vd - 1) * mean + c) / vd;
-                rate = ((vd - 1) * rate + a) / vd;
-            }
-            record.traces[4].push_back(variance);
-            double z = 0;
-            if (sample.variance == 0)
-                z = mean != previous_mean ? eps + 1 : 0;
-            else
-                z = (mean - previous_mean) / sigma;
-            quiet = (z >= 0 && z <= eps) ? quiet + 1 : 0;
-            bool stop = quiet >= parameters.patience;
-            const double spread = std::sqrt(variance);
-            const double d = std::log(1 + parameters.cooling_distance) * temperature + 3 * spread;
-            temperature = d != 0 ? temperature * (3 * spread) / d : 0;
-            record.traces[3].push_back(mean);
-            temperature_trace.push_back(temperature);
-            record.traces[5].push_back(rate);
-            if (temperature == 0) stop = true;
-            if (stop) break;
-        }
-        // The last temperature belongs to a level that never ran.
-        temperature_trace.pop_back();
-    }
+    if (n >= 2) cool_until_settled(random, search, temperature, sample, parameters, record);
     record.final_total = search.total();
     pedigree = search.pairs();
     ratios = search.ratios();
