@@ -138,17 +138,13 @@ size_t end_column(const std::string& line) {
     return end + 1;
 }
 
-}  // namespace
-
-void import_genepop(Workspace& ws, const std::string& file_name) {
-    const std::vector<std::string> lines = read_file_lines(file_name);
-    if (lines.empty()) wrong(file_name, 1, 1, "expected a title line, found an empty file");
-
-    // Line 1 is the title; locus names follow until the first Pop line.
+// Line 1 is the title; locus names, comma-separated over one or more lines,
+// follow until the first Pop line. Leaves i at that Pop line.
+StringArray read_locus_names(const std::vector<std::string>& lines, const std::string& file_name,
+                             size_t& i) {
     StringArray loci(1);
-    size_t i = 1;
     bool pop = false;
-    for (; i < lines.size(); ++i) {
+    for (i = 1; i < lines.size(); ++i) {
         const std::string t = trim(lines[i]);
         if (t.empty()) continue;
         if (is_pop_line(t)) {
@@ -168,10 +164,46 @@ void import_genepop(Workspace& ws, const std::string& file_name) {
               "expected a Pop line after the locus names, found the end of the file");
     if (high(loci) == 0)
         wrong(file_name, i + 1, 1, "expected locus names before the first Pop line");
+    return loci;
+}
 
+// The alleles 1..2L of one individual's genotypes, one word of 4 or 6 digits
+// per locus; allele 0 is missing.
+IntegerArray read_genepop_genotypes(const std::string& raw, size_t comma, size_t number,
+                                    const StringArray& loci, const std::string& file_name) {
+    const size_t l = static_cast<size_t>(high(loci));
+    const std::vector<Word> genotypes = blank_separated(raw, comma + 1);
+    const std::string expected = "expected " + count_of(high(loci), "genotype", "genotypes") +
+                                 ", one per locus, found " + std::to_string(genotypes.size());
+    if (genotypes.size() < l) wrong(file_name, number, end_column(raw), expected);
+    if (genotypes.size() > l) wrong(file_name, number, genotypes[l].column, expected);
+
+    IntegerArray alleles(1);
+    for (size_t k = 0; k < l; ++k) {
+        const Word& w = genotypes[k];
+        if (!all_digits(w.text) || (w.text.size() != 4 && w.text.size() != 6))
+            wrong(file_name, number, w.column,
+                  "expected the genotype of locus " + loci[k + 1] +
+                      " as 4 or 6 digits (two alleles of 2 or 3 digits), " + found(w.text));
+        const size_t half = w.text.size() / 2;
+        for (const std::string& a : {w.text.substr(0, half), w.text.substr(half)}) {
+            const int32_t v = std::stoi(a);
+            alleles.push_back(v == 0 ? kMissing : v);
+        }
+    }
+    return alleles;
+}
+
+}  // namespace
+
+void import_genepop(Workspace& ws, const std::string& file_name) {
+    const std::vector<std::string> lines = read_file_lines(file_name);
+    if (lines.empty()) wrong(file_name, 1, 1, "expected a title line, found an empty file");
+
+    size_t i = 0;  // the first Pop line, once the names are read
+    const StringArray loci = read_locus_names(lines, file_name, i);
     ImportedData d;
     d.loci = high(loci);
-    const size_t l = static_cast<size_t>(d.loci);
     int32_t pops = 1;
     for (++i; i < lines.size(); ++i) {
         const std::string& raw = lines[i];
@@ -190,27 +222,8 @@ void import_genepop(Workspace& ws, const std::string& file_name) {
         if (label.empty())
             wrong(file_name, number, first_text_column(raw),
                   "expected the individual's label before the comma");
-        const std::vector<Word> genotypes = blank_separated(raw, comma + 1);
-        const std::string expected = "expected " + count_of(d.loci, "genotype", "genotypes") +
-                                     ", one per locus, found " + std::to_string(genotypes.size());
-        if (genotypes.size() < l) wrong(file_name, number, end_column(raw), expected);
-        if (genotypes.size() > l) wrong(file_name, number, genotypes[l].column, expected);
-
-        IntegerArray alleles(1);
-        for (size_t k = 0; k < l; ++k) {
-            const Word& w = genotypes[k];
-            if (!all_digits(w.text) || (w.text.size() != 4 && w.text.size() != 6))
-                wrong(file_name, number, w.column,
-                      "expected the genotype of locus " + loci[k + 1] +
-                          " as 4 or 6 digits (two alleles of 2 or 3 digits), " + found(w.text));
-            const size_t half = w.text.size() / 2;
-            for (const std::string& a : {w.text.substr(0, half), w.text.substr(half)}) {
-                const int32_t v = std::stoi(a);
-                alleles.push_back(v == 0 ? kMissing : v);
-            }
-        }
+        d.alleles.push_back(read_genepop_genotypes(raw, comma, number, loci, file_name));
         d.labels.push_back(label);
-        d.alleles.push_back(std::move(alleles));
     }
     if (high(d.labels) == 0)
         wrong(file_name, lines.size() + 1, 1,
@@ -316,9 +329,9 @@ bool first_row_is_header(const std::vector<TableRow>& rows) {
     return any;
 }
 
-}  // namespace
-
-void import_table(Workspace& ws, const std::string& file_name) {
+// The non-blank lines split at the first one's delimiter, all as wide as the
+// first, with an ID column and at least one genotype column.
+std::vector<TableRow> read_table_rows(const std::string& file_name) {
     std::vector<TableRow> rows;
     char delimiter = 0;
     const std::vector<std::string> lines = read_file_lines(file_name);
@@ -337,13 +350,14 @@ void import_table(Workspace& ws, const std::string& file_name) {
     if (width < 2)
         wrong(file_name, rows[0].number, 1,
               "expected an ID column and genotype columns, found 1 column");
+    return rows;
+}
 
-    const bool header = first_row_is_header(rows);
-    const size_t first_data = header ? 1 : 0;
-    if (first_data == rows.size())
-        wrong(file_name, rows.size() + 1, 1, "expected individuals after the header row");
-
-    // One column per locus when some cell holds a pair.
+// One column per locus when some data cell holds a pair; otherwise two
+// columns per locus, which the width must allow.
+bool genotypes_as_pairs(const std::vector<TableRow>& rows, size_t first_data,
+                        const std::string& file_name) {
+    const int32_t width = high(rows[0].cells);
     bool pairs = false;
     for (size_t r = first_data; r < rows.size() && !pairs; ++r)
         for (int32_t c = 2; c <= width && !pairs; ++c) {
@@ -354,10 +368,14 @@ void import_table(Workspace& ws, const std::string& file_name) {
         wrong(file_name, rows[first_data].number, static_cast<size_t>(width),
               "expected an ID column and two columns per locus (or one per locus as a/b), found " +
                   std::to_string(width - 1) + " columns after the ID");
+    return pairs;
+}
 
-    ImportedData d;
-    d.loci = pairs ? width - 1 : (width - 1) / 2;
-    // [i][1..2L] allele texts as read; "" for missing.
+// Each data row's label into d.labels and its allele texts [1..2L] as read,
+// "" for missing, into the result.
+StringMatrix read_allele_texts(const std::vector<TableRow>& rows, size_t first_data, bool pairs,
+                               const std::string& file_name, ImportedData& d) {
+    const int32_t width = high(rows[0].cells);
     StringMatrix texts(1);
     for (size_t r = first_data; r < rows.size(); ++r) {
         const TableRow& row = rows[r];
@@ -379,38 +397,65 @@ void import_table(Workspace& ws, const std::string& file_name) {
         d.labels.push_back(row.cells[1]);
         texts.push_back(std::move(alleles));
     }
+    return texts;
+}
 
-    // Whole numbers stay; a locus with any other name is numbered 1, 2, ...
+// Locus k's alleles into d.alleles: whole numbers stay; when any allele of
+// the locus has another name, all are numbered 1, 2, ... in order of first
+// appearance and the returned table ("name = code, ...") says how; it is
+// empty when the whole numbers stay.
+std::string code_locus(const StringMatrix& texts, int32_t k, ImportedData& d) {
+    const int32_t n = high(d.labels);
+    bool names = false;
+    for (int32_t i = 1; i <= n; ++i)
+        for (int32_t c : {2 * k - 1, 2 * k})
+            names = names || (!texts[i][c].empty() && !is_allele_number(texts[i][c]));
+    std::map<std::string, int32_t> codes;
+    std::string table;
+    for (int32_t i = 1; i <= n; ++i)
+        for (int32_t c : {2 * k - 1, 2 * k}) {
+            const std::string& t = texts[i][c];
+            if (t.empty()) continue;
+            if (!names) {
+                d.alleles[i][c] = std::stoi(t);
+                continue;
+            }
+            // "120" and "0120" are one allele.
+            const std::string key = is_allele_number(t) ? std::to_string(std::stoi(t)) : t;
+            auto [it, added] = codes.emplace(key, static_cast<int32_t>(codes.size()) + 1);
+            if (added)
+                table += (table.empty() ? "" : ", ") + key + " = " + std::to_string(it->second);
+            d.alleles[i][c] = it->second;
+        }
+    return table;
+}
+
+// Locus k's name in the header row: its column, or the first named of its two.
+std::string header_locus_name(const StringArray& head, int32_t k, bool pairs) {
+    if (pairs) return head[k + 1];
+    return !head[2 * k].empty() ? head[2 * k] : head[2 * k + 1];
+}
+
+}  // namespace
+
+void import_table(Workspace& ws, const std::string& file_name) {
+    const std::vector<TableRow> rows = read_table_rows(file_name);
+    const int32_t width = high(rows[0].cells);
+    const bool header = first_row_is_header(rows);
+    const size_t first_data = header ? 1 : 0;
+    if (first_data == rows.size())
+        wrong(file_name, rows.size() + 1, 1, "expected individuals after the header row");
+    const bool pairs = genotypes_as_pairs(rows, first_data, file_name);
+
+    ImportedData d;
+    d.loci = pairs ? width - 1 : (width - 1) / 2;
+    const StringMatrix texts = read_allele_texts(rows, first_data, pairs, file_name, d);
     const int32_t n = high(d.labels);
     for (int32_t i = 1; i <= n; ++i) d.alleles.push_back(IntegerArray(2 * d.loci + 1, kMissing));
     for (int32_t k = 1; k <= d.loci; ++k) {
-        bool names = false;
-        for (int32_t i = 1; i <= n; ++i)
-            for (int32_t c : {2 * k - 1, 2 * k})
-                names = names || (!texts[i][c].empty() && !is_allele_number(texts[i][c]));
-        std::map<std::string, int32_t> codes;
-        std::string table;
-        for (int32_t i = 1; i <= n; ++i)
-            for (int32_t c : {2 * k - 1, 2 * k}) {
-                const std::string& t = texts[i][c];
-                if (t.empty()) continue;
-                if (!names) {
-                    d.alleles[i][c] = std::stoi(t);
-                    continue;
-                }
-                // "120" and "0120" are one allele.
-                const std::string key = is_allele_number(t) ? std::to_string(std::stoi(t)) : t;
-                auto [it, added] = codes.emplace(key, static_cast<int32_t>(codes.size()) + 1);
-                if (added)
-                    table += (table.empty() ? "" : ", ") + key + " = " + std::to_string(it->second);
-                d.alleles[i][c] = it->second;
-            }
-        if (!names) continue;
-        std::string name;
-        if (header) {
-            const StringArray& head = rows[0].cells;
-            name = pairs ? head[k + 1] : (!head[2 * k].empty() ? head[2 * k] : head[2 * k + 1]);
-        }
+        const std::string table = code_locus(texts, k, d);
+        if (table.empty()) continue;
+        const std::string name = header ? header_locus_name(rows[0].cells, k, pairs) : "";
         d.code_lines.push_back("Locus " + std::to_string(k) +
                                (name.empty() ? "" : " (" + name + ")") + " allele codes: " + table);
     }
