@@ -438,14 +438,21 @@ void TForm3::sample_plots() {
         if (v) v->sample();
 }
 
+// Along the window's foot: the progress panel, the memory limits and the job buttons.
 QWidget* TForm3::build_bottom() {
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("Bottom"));
     auto* row = new QHBoxLayout(bottom);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
+    row->addWidget(build_progress_panel(), 1);
+    row->addWidget(build_system_group(), 0, Qt::AlignTop);
+    row->addLayout(build_job_buttons());
+    return bottom;
+}
 
-    // Progress panel: five rows, each a caption, its bar(s) and "On".
+// Five rows, each a caption, its bar(s) and "On".
+QWidget* TForm3::build_progress_panel() {
     auto* progress = new QFrame(this);
     progress->setObjectName(QStringLiteral("Progress"));
     progress->setFrameShape(QFrame::StyledPanel);
@@ -465,13 +472,6 @@ QWidget* TForm3::build_bottom() {
         {Opt::OnBootstrapReplications, Bar::BootstrapReplications, false},
         {Opt::OnSimulationTrials, Bar::SimulationTrials, false},
     };
-    auto make_bar = [this](Bar b) {
-        auto* bar = new QProgressBar;
-        bar->setTextVisible(false);
-        bar->setFixedHeight(14);
-        bars_[static_cast<size_t>(b)] = bar;
-        return bar;
-    };
     int r = 0;
     for (const ProgressRowInfo& p : rows) {
         grid->addWidget(new QLabel(qs(option_info(p.on).group)), r, 0);
@@ -479,27 +479,39 @@ QWidget* TForm3::build_bottom() {
             auto* pair = new QHBoxLayout;
             pair->setContentsMargins(0, 0, 0, 0);
             pair->setSpacing(2);
-            pair->addWidget(make_bar(p.first));
-            pair->addWidget(make_bar(Bar::PartitionRight));
+            pair->addWidget(make_progress_bar(p.first));
+            pair->addWidget(make_progress_bar(Bar::PartitionRight));
             grid->addLayout(pair, r, 1);
         } else {
-            grid->addWidget(make_bar(p.first), r, 1);
+            grid->addWidget(make_progress_bar(p.first), r, 1);
         }
         grid->addWidget(make_control(p.on), r++, 2);
     }
     grid->setColumnStretch(1, 1);
-    row->addWidget(progress, 1);
+    return progress;
+}
 
-    // "System": the memory limits, read-only.
+QProgressBar* TForm3::make_progress_bar(Bar b) {
+    auto* bar = new QProgressBar;
+    bar->setTextVisible(false);
+    bar->setFixedHeight(14);
+    bars_[static_cast<size_t>(b)] = bar;
+    return bar;
+}
+
+// "System": the memory limits, read-only.
+QWidget* TForm3::build_system_group() {
     Group* system = make_group("System");
     for (Opt id : {Opt::TreeMem, Opt::MaxKrt, Opt::MaxPartitionList}) {
         add_option(*system, id);
         static_cast<QLineEdit*>(control(id))->setReadOnly(true);
     }
-    row->addWidget(system->box, 0, Qt::AlignTop);
+    return system->box;
+}
 
-    // The job buttons, in the order Go, Show Main Form, Run Script, Hide
-    // Control Panel, Cancel.
+// The job buttons, in the order Go, Show Main Form, Run Script, Hide
+// Control Panel, Cancel.
+QLayout* TForm3::build_job_buttons() {
     auto* buttons = new QGridLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(4);
@@ -518,14 +530,13 @@ QWidget* TForm3::build_bottom() {
     button_box->setContentsMargins(0, 0, 0, 0);
     button_box->addLayout(buttons);
     button_box->addStretch(1);
-    row->addLayout(button_box);
 
     connect(go_, &QPushButton::clicked, this, &TForm3::go);
     connect(run_script_, &QPushButton::clicked, this, &TForm3::run_script);
     connect(cancel_, &QPushButton::clicked, this, &TForm3::cancel);
     connect(show_main_, &QPushButton::clicked, this, &TForm3::showMainFormRequested);
     connect(hide_, &QPushButton::clicked, this, &QWidget::hide);
-    return bottom;
+    return button_box;
 }
 
 // The window writes the model; the model's change comes back through

@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -102,6 +103,10 @@ class TForm3 : public QWidget {
     QWidget* build_chart_page(Page page);
     QWidget* build_plot_page(const QString& name);
     QWidget* build_bottom();
+    QWidget* build_progress_panel();
+    QProgressBar* make_progress_bar(Bar b);
+    QWidget* build_system_group();
+    QLayout* build_job_buttons();
     Group* make_group(std::string_view caption);
     void add_option(Group& g, Opt id);
     QWidget* make_control(Opt id);
