@@ -71,87 +71,107 @@ int32_t observed_pool(const dna_type& src, int32_t l, int32_t code, IntegerArray
     return high(pool);
 }
 
+// Locus l dealt from its shuffled pool of alleles; with a missing code the
+// observed alleles are drawn up to a full pool first.
+void resample_locus_on_alleles(Random& random, const dna_type& source, dna_type& dest, int32_t l,
+                               std::optional<int32_t> missing_code, Work& w) {
+    const int32_t n = source.individual_count;
+    if (missing_code) {
+        const int32_t s = observed_pool(source, l, *missing_code, w.pool);
+        if (s == 0) {
+            set_missing(dest, l, *missing_code);
+            return;
+        }
+        w.pool.resize(2 * static_cast<size_t>(n) + 1);
+        for (int32_t p = s + 1; p <= 2 * n; ++p) w.pool[p] = w.pool[draw_position(random, s)];
+    } else {
+        plain_pool(source, l, w.pool);
+    }
+    w.draw_keys(random, 2 * n);
+    w.sort_by_keys(w.pool, 2 * n);
+    deal_pool(w.pool, n, dest, l);
+}
+
+// Locus l's genotypes kept whole and shuffled among the rows; with a missing
+// code an incomplete genotype is replaced by a drawn complete one (the row
+// keys are drawn before those replacements).
+void resample_locus_on_genotypes(Random& random, const dna_type& source, dna_type& dest,
+                                 int32_t l, std::optional<int32_t> missing_code, Work& w) {
+    const int32_t n = source.individual_count;
+    w.rows.resize(static_cast<size_t>(n) + 1);
+    w.a1.resize(static_cast<size_t>(n) + 1);
+    w.a2.resize(static_cast<size_t>(n) + 1);
+    for (int32_t j = 1; j <= n; ++j) {
+        w.a1[j] = source.allele(j, l, 1);
+        w.a2[j] = source.allele(j, l, 2);
+    }
+    if (missing_code) {
+        w.complete.assign(1, 0);
+        w.incomplete.assign(1, 0);
+        for (int32_t j = 1; j <= n; ++j)
+            (w.a1[j] != *missing_code && w.a2[j] != *missing_code ? w.complete : w.incomplete)
+                .push_back(j);
+        if (high(w.complete) == 0) {
+            set_missing(dest, l, *missing_code);
+            return;
+        }
+    }
+    w.keys.resize(static_cast<size_t>(n) + 1);
+    for (int32_t j = 1; j <= n; ++j) {
+        w.rows[j] = j;
+        w.keys[j] = random.random_fraction();
+    }
+    if (missing_code) {
+        for (int32_t k = 1; k <= high(w.incomplete); ++k) {
+            const int32_t m = w.incomplete[k];
+            const int32_t c = w.complete[draw_position(random, high(w.complete))];
+            w.a1[m] = w.a1[c];
+            w.a2[m] = w.a2[c];
+        }
+    }
+    w.sort_by_keys(w.rows, n);
+    for (int32_t j = 1; j <= n; ++j) {
+        dest.allele(j, l, 1) = w.a1[w.rows[j]];
+        dest.allele(j, l, 2) = w.a2[w.rows[j]];
+    }
+}
+
+// Each allele of locus l drawn with replacement from the locus's (observed) alleles.
+void resample_locus_unconditionally(Random& random, const dna_type& source, dna_type& dest,
+                                    int32_t l, std::optional<int32_t> missing_code, Work& w) {
+    const int32_t n = source.individual_count;
+    int32_t s = 2 * n;
+    if (missing_code) {
+        s = observed_pool(source, l, *missing_code, w.pool);
+        if (s == 0) {
+            set_missing(dest, l, *missing_code);
+            return;
+        }
+    } else {
+        plain_pool(source, l, w.pool);
+    }
+    for (int32_t j = 1; j <= n; ++j) {
+        dest.allele(j, l, 1) = w.pool[draw_position(random, s)];
+        dest.allele(j, l, 2) = w.pool[draw_position(random, s)];
+    }
+}
+
 }  // namespace
 
 void resample_table(Random& random, bootstrap_mode mode, const dna_type& source, dna_type& dest,
                     std::optional<int32_t> missing_code) {
-    const int32_t n = source.individual_count;
     Work w;
     for (int32_t l = 1; l <= source.locus_count; ++l) {
         switch (mode) {
-            case bootstrap_mode::condition_on_alleles: {
-                if (missing_code) {
-                    const int32_t s = observed_pool(source, l, *missing_code, w.pool);
-                    if (s == 0) {
-                        set_missing(dest, l, *missing_code);
-                        break;
-                    }
-                    w.pool.resize(2 * static_cast<size_t>(n) + 1);
-                    for (int32_t p = s + 1; p <= 2 * n; ++p) w.pool[p] = w.pool[draw_position(random, s)];
-                } else {
-                    plain_pool(source, l, w.pool);
-                }
-                w.draw_keys(random, 2 * n);
-                w.sort_by_keys(w.pool, 2 * n);
-                deal_pool(w.pool, n, dest, l);
+            case bootstrap_mode::condition_on_alleles:
+                resample_locus_on_alleles(random, source, dest, l, missing_code, w);
                 break;
-            }
-            case bootstrap_mode::condition_on_genotypes: {
-                w.rows.resize(static_cast<size_t>(n) + 1);
-                w.a1.resize(static_cast<size_t>(n) + 1);
-                w.a2.resize(static_cast<size_t>(n) + 1);
-                for (int32_t j = 1; j <= n; ++j) {
-                    w.a1[j] = source.allele(j, l, 1);
-                    w.a2[j] = source.allele(j, l, 2);
-                }
-                if (missing_code) {
-                    w.complete.assign(1, 0);
-                    w.incomplete.assign(1, 0);
-                    for (int32_t j = 1; j <= n; ++j)
-                        (w.a1[j] != *missing_code && w.a2[j] != *missing_code ? w.complete : w.incomplete)
-                            .push_back(j);
-                    if (high(w.complete) == 0) {
-                        set_missing(dest, l, *missing_code);
-                        break;
-                    }
-                }
-                w.keys.resize(static_cast<size_t>(n) + 1);
-                for (int32_t j = 1; j <= n; ++j) {
-                    w.rows[j] = j;
-                    w.keys[j] = random.random_fraction();
-                }
-                if (missing_code) {
-                    for (int32_t k = 1; k <= high(w.incomplete); ++k) {
-                        const int32_t m = w.incomplete[k];
-                        const int32_t c = w.complete[draw_position(random, high(w.complete))];
-                        w.a1[m] = w.a1[c];
-                        w.a2[m] = w.a2[c];
-                    }
-                }
-                w.sort_by_keys(w.rows, n);
-                for (int32_t j = 1; j <= n; ++j) {
-                    dest.allele(j, l, 1) = w.a1[w.rows[j]];
-                    dest.allele(j, l, 2) = w.a2[w.rows[j]];
-                }
+            case bootstrap_mode::condition_on_genotypes:
+                resample_locus_on_genotypes(random, source, dest, l, missing_code, w);
                 break;
-            }
-            case bootstrap_mode::unconditional_bootstrap: {
-                int32_t s = 2 * n;
-                if (missing_code) {
-                    s = observed_pool(source, l, *missing_code, w.pool);
-                    if (s == 0) {
-                        set_missing(dest, l, *missing_code);
-                        break;
-                    }
-                } else {
-                    plain_pool(source, l, w.pool);
-                }
-                for (int32_t j = 1; j <= n; ++j) {
-                    dest.allele(j, l, 1) = w.pool[draw_position(random, s)];
-                    dest.allele(j, l, 2) = w.pool[draw_position(random, s)];
-                }
+            case bootstrap_mode::unconditional_bootstrap:
+                resample_locus_unconditionally(random, source, dest, l, missing_code, w);
                 break;
-            }
         }
     }
 }
