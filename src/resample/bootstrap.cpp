@@ -129,6 +129,27 @@ int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSo
         std::move(done));
 }
 
+void reset_construction_bars(ProgressModel& progress) {
+    for (Bar b : {Bar::KrtListConstruction, Bar::KrtListTrim, Bar::PartitionLeft, Bar::PartitionRight})
+        progress.set_position(b, 0);
+}
+
+void queue_replicates(Workspace& ws, EstimateQueue& queue,
+                      const std::shared_ptr<const ReplicateSource>& source,
+                      std::vector<int32_t>& distances, result_type* completed) {
+    dna_type resampled = source->parents;
+    for (int32_t r = 1; r <= high(distances); ++r) {
+        queue.throttle();
+        reset_construction_bars(ws.progress);
+        dna_type o = draw_replicate(ws.random, *source, resampled);
+        int32_t* slot = &distances[static_cast<size_t>(r)];
+        submit_replicate(queue, source, std::move(o), slot, [&ws, completed, slot] {
+            if (completed) completed->push_back(*slot);
+            if (ws.progress.on(ProgressRow::BootstrapReplications)) ws.progress.step_it(Bar::BootstrapReplications);
+        });
+    }
+}
+
 void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, bootstrap_mode mode,
                           dna_type& g, result_type& results) {
     results.assign(1, 0);
@@ -139,23 +160,12 @@ void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, boot
     }
     const std::shared_ptr<const ReplicateSource> source =
         make_replicate_source(ws.random, mode, estimate, g, bootstrap_missing_code(settings));
-    dna_type resampled = source->parents;
 
     const int32_t replicates = str_to_int(ws.panel.text(Opt::NumberOfBootstrapReplications));
     ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);
     std::vector<int32_t> distances(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
     EstimateQueue queue(ws, settings);
-    for (int32_t r = 1; r <= replicates; ++r) {
-        queue.throttle();
-        for (Bar b : {Bar::KrtListConstruction, Bar::KrtListTrim, Bar::PartitionLeft, Bar::PartitionRight})
-            ws.progress.set_position(b, 0);
-        dna_type o = draw_replicate(ws.random, *source, resampled);
-        int32_t* slot = &distances[static_cast<size_t>(r)];
-        submit_replicate(queue, source, std::move(o), slot, [&ws, &results, slot] {
-            results.push_back(*slot);
-            if (ws.progress.on(ProgressRow::BootstrapReplications)) ws.progress.step_it(Bar::BootstrapReplications);
-        });
-    }
+    queue_replicates(ws, queue, source, distances, &results);
     queue.drain();
 }
 

@@ -13,6 +13,7 @@
 
 namespace tarnwell {
 
+class ProgressModel;
 class Workspace;
 
 // Rows 2g-1 and 2g of parents (sized 2k x L by the caller) get the two parents
@@ -48,6 +49,17 @@ dna_type draw_replicate(Random& random, const ReplicateSource& source, dna_type&
 // estimate goes to *distance when it has run.
 int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSource> source,
                          dna_type offspring, int32_t* distance, EstimateQueue::Done done);
+
+// Zeroes the bars of one estimate's construction before the next estimate.
+void reset_construction_bars(ProgressModel& progress);
+
+// Draws each replicate of source in turn and queues its estimate; replicate
+// r's distance goes to distances[r] (distances[0] unused). As each completes,
+// on the job's thread, its distance is appended to *completed when given and
+// the replicates bar steps.
+void queue_replicates(Workspace& ws, EstimateQueue& queue,
+                      const std::shared_ptr<const ReplicateSource>& source,
+                      std::vector<int32_t>& distances, result_type* completed);
 
 // The missing code of the resampling: only with "Use Missing Value" in tasks (1) and (2).
 std::optional<int32_t> bootstrap_missing_code(const EstimatorSettings& settings);

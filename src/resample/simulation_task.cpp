@@ -27,11 +27,6 @@ constexpr ModeBox kModes[] = {{Opt::ConditionOnAlleles, bootstrap_mode::conditio
                               {Opt::ConditionOnGenotypes, bootstrap_mode::condition_on_genotypes},
                               {Opt::UnconditionalBootstrap, bootstrap_mode::unconditional_bootstrap}};
 
-void reset_construction_bars(ProgressModel& progress) {
-    for (Bar b : {Bar::KrtListConstruction, Bar::KrtListTrim, Bar::PartitionLeft, Bar::PartitionRight})
-        progress.set_position(b, 0);
-}
-
 void step_trials(Workspace& ws) {
     if (ws.progress.on(ProgressRow::SimulationTrials)) ws.progress.step_it(Bar::SimulationTrials);
 }
@@ -78,13 +73,75 @@ struct TrialResult {
     std::vector<std::shared_ptr<ReplicateSource>> sources;
 };
 
+// The bootstrap modes whose boxes are ticked.
+std::vector<ModeBox> checked_modes(const Workspace& ws) {
+    std::vector<ModeBox> modes;
+    for (const ModeBox& m : kModes)
+        if (ws.panel.checked(m.box)) modes.push_back(m);
+    return modes;
+}
+
+// Queues the estimate of one trial's data and its distance to the truth; for
+// each mode it then makes the source of that mode's replicates.
+int64_t submit_trial(EstimateQueue& queue, std::shared_ptr<SimulatedData> data,
+                     std::shared_ptr<TrialResult> result, const std::vector<ModeBox>& modes,
+                     EstimateQueue::Done done, bool urgent) {
+    return queue.submit(
+        [data, result, modes](EstimatorContext& ctx) {
+            const int32_t n = data->table.individual_count;
+            partition_type estimate(1);
+            estimate_partition(ctx, data->table, all_individuals(n), false, estimate);
+            result->distance = partition_distance(data->truth, estimate);
+            // Each mode estimates the data again as the last estimate left
+            // it; none of this draws, so it all runs here.
+            for (const ModeBox& m : modes) {
+                auto e = std::make_shared<partition_type>(1);
+                estimate_partition(ctx, data->table, all_individuals(n), false, *e);
+                Random unused;  // the plain form draws nothing
+                result->sources.push_back(
+                    make_replicate_source(unused, m.mode, e, data->table, std::nullopt));
+            }
+        },
+        std::move(done), urgent);
+}
+
+// Queues each mode's replicates of one trial, their distances into a new
+// slot list per mode in per_mode. replicates is read from the panel when
+// first needed and kept for later trials.
+void queue_trial_replicates(Workspace& ws, EstimateQueue& queue, const TrialResult& result,
+                            size_t mode_count, int32_t& replicates,
+                            std::vector<std::vector<int32_t>>& per_mode) {
+    for (size_t k = 0; k < mode_count; ++k) {
+        if (replicates < 0) replicates = str_to_int(ws.panel.text(Opt::NumberOfBootstrapReplications));
+        const std::shared_ptr<const ReplicateSource> source = result.sources[k];
+        auto& slots = per_mode.emplace_back(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
+        ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);
+        queue_replicates(ws, queue, source, slots, nullptr);
+    }
+}
+
+// The coverage plot: per mode, each trial's true distance with the summary of
+// its bootstrap distances.
+void draw_trial_coverage(Workspace& ws, const result_type& distances,
+                         const std::deque<std::vector<std::vector<int32_t>>>& replicate_distances,
+                         const std::vector<ModeBox>& modes, int32_t trials) {
+    boot_summaries summaries;
+    for (auto& s : summaries) s.resize(1);
+    for (int32_t t = 1; t <= trials; ++t)
+        for (size_t k = 0; k < modes.size(); ++k) {
+            const auto& slots = replicate_distances[static_cast<size_t>(t - 1)][k];
+            boot_record record;
+            record.distance = distances[static_cast<size_t>(t)];
+            build_distance_summary(result_type(slots.begin(), slots.end()), record.summary);
+            summaries[static_cast<size_t>(modes[k].mode) + 1].push_back(std::move(record));
+        }
+    draw_coverage_plot(ws, summaries);
+}
+
 void run_repeated_trials(Workspace& ws, const EstimatorSettings& settings,
                          const SimulationInputs& in, int task, int32_t trials) {
     const bool bootstrap = task == 3;
-    std::vector<ModeBox> modes;
-    if (bootstrap)
-        for (const ModeBox& m : kModes)
-            if (ws.panel.checked(m.box)) modes.push_back(m);
+    const std::vector<ModeBox> modes = bootstrap ? checked_modes(ws) : std::vector<ModeBox>{};
 
     result_type distances(1, 0);
     std::vector<std::shared_ptr<TrialResult>> trial_results;
@@ -100,22 +157,8 @@ void run_repeated_trials(Workspace& ws, const EstimatorSettings& settings,
         draw_simulated_data(ws.random, in, *data);
         auto result = std::make_shared<TrialResult>();
         trial_results.push_back(result);
-        const int64_t unit = queue.submit(
-            [data, result, modes](EstimatorContext& ctx) {
-                const int32_t n = data->table.individual_count;
-                partition_type estimate(1);
-                estimate_partition(ctx, data->table, all_individuals(n), false, estimate);
-                result->distance = partition_distance(data->truth, estimate);
-                // Each mode estimates the data again as the last estimate left
-                // it; none of this draws, so it all runs here.
-                for (const ModeBox& m : modes) {
-                    auto e = std::make_shared<partition_type>(1);
-                    estimate_partition(ctx, data->table, all_individuals(n), false, *e);
-                    Random unused;  // the plain form draws nothing
-                    result->sources.push_back(
-                        make_replicate_source(unused, m.mode, e, data->table, std::nullopt));
-                }
-            },
+        const int64_t unit = submit_trial(
+            queue, data, result, modes,
             [&distances, result, bootstrap, &ws] {
                 distances.push_back(result->distance);
                 if (!bootstrap) step_trials(ws);
@@ -124,41 +167,14 @@ void run_repeated_trials(Workspace& ws, const EstimatorSettings& settings,
         if (!bootstrap) continue;
 
         queue.wait_run(unit);
-        replicate_distances.emplace_back();
-        for (size_t k = 0; k < modes.size(); ++k) {
-            if (replicates < 0) replicates = str_to_int(ws.panel.text(Opt::NumberOfBootstrapReplications));
-            const std::shared_ptr<const ReplicateSource> source = result->sources[k];
-            auto& slots = replicate_distances.back().emplace_back(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
-            ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);
-            dna_type resampled = source->parents;
-            for (int32_t r = 1; r <= replicates; ++r) {
-                queue.throttle();
-                reset_construction_bars(ws.progress);
-                dna_type o = draw_replicate(ws.random, *source, resampled);
-                submit_replicate(queue, source, std::move(o), &slots[static_cast<size_t>(r)], [&ws] {
-                    if (ws.progress.on(ProgressRow::BootstrapReplications))
-                        ws.progress.step_it(Bar::BootstrapReplications);
-                });
-            }
-        }
+        queue_trial_replicates(ws, queue, *result, modes.size(), replicates,
+                               replicate_distances.emplace_back());
         queue.submit([](EstimatorContext&) {}, [&ws] { step_trials(ws); });
     }
     queue.drain();
 
     report_distances(ws, distances, "Simulation Summary", true);
-    if (bootstrap) {
-        boot_summaries summaries;
-        for (auto& s : summaries) s.resize(1);
-        for (int32_t t = 1; t <= trials; ++t)
-            for (size_t k = 0; k < modes.size(); ++k) {
-                const auto& slots = replicate_distances[static_cast<size_t>(t - 1)][k];
-                boot_record record;
-                record.distance = distances[static_cast<size_t>(t)];
-                build_distance_summary(result_type(slots.begin(), slots.end()), record.summary);
-                summaries[static_cast<size_t>(modes[k].mode) + 1].push_back(std::move(record));
-            }
-        draw_coverage_plot(ws, summaries);
-    }
+    if (bootstrap) draw_trial_coverage(ws, distances, replicate_distances, modes, trials);
     ws.append_line("> end");
 }
 
