@@ -415,8 +415,10 @@ struct LevelStats {
 };
 
 // Runs one level of chain moves at a fixed temperature, keeping the best total
-// and, when asked, the per-step traces.
-LevelStats run_level(Random& random, Search& search, double temperature, int32_t chain,
+// and, when asked, the per-step traces. Kept out of line: inlined into the
+// annealing, the running sum of the accepted total spilled to the stack and the
+// search ran several per cent slower.
+[[gnu::noinline]] LevelStats run_level(Random& random, Search& search, double temperature, int32_t chain,
                      bool steps, MCMCSummaryType& record) {
     LevelStats level;
     for (int32_t v = 1; v <= chain; ++v) {
