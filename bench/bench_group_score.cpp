@@ -74,18 +74,16 @@ void BM_PartitionListFill(benchmark::State& state) {
         scores[i] = step(rng) / 8.0L + i / 100000.0L;
     }
     if (state.range(0) == 0) std::shuffle(scores.begin(), scores.end(), rng);
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    PartitionList list;
     int64_t replaced = 0;
     for (auto _ : state) {
-        prepare_lists(ctx, 3000, 2000);
-        ctx.lists.lowest_score = -1000.0L;
-        ctx.lists.lowest_slot = 1;
+        list.prepare(3000, 2000);
         replaced = 0;
         for (int32_t i = 0; i < kOffers; ++i) {
-            replaced += ctx.partition_list.count == 3000 && scores[i] > ctx.lists.lowest_score;
-            partition_list_add(ctx, &members[i * 8], sizes[i], scores[i]);
+            replaced += list.count() == 3000 && scores[i] > list.lowest_score();
+            list.add(&members[i * 8], sizes[i], scores[i]);
         }
-        benchmark::DoNotOptimize(ctx.lists.lowest_slot);
+        benchmark::DoNotOptimize(list.lowest_slot());
     }
     state.SetItemsProcessed(state.iterations() * kOffers);
     state.counters["replaced"] = static_cast<double>(replaced);

@@ -40,7 +40,6 @@ class EstimatorContext {
 
     PartitionList partition_list;
     KrtStore krt_store;
-    ListBookkeeping lists;
     TermTables terms;
     ClassSlots slots;
     TreeStore tree;

@@ -12,7 +12,7 @@ namespace {
 
 // Scores a zero-based run of members and offers it to the partition list.
 void offer_candidate(EstimatorContext& ctx, const int32_t* members, int32_t n, const dna_type& t) {
-    partition_list_add(ctx, members, n, group_score(ctx, members, n, t));
+    ctx.partition_list.add(members, n, group_score(ctx, members, n, t));
 }
 
 // Ascending union of an entry's members and a group, as insert_sorted would build it.
@@ -20,6 +20,104 @@ void entry_union(const uint16_t* entry, int32_t size, const arctype& group, arct
     out.assign(group.begin(), group.end());
     if (out.empty()) out.push_back(0);
     for (int32_t i = 1; i <= size; ++i) insert_sorted(entry[i], out);
+}
+
+// The groups assembled so far and, for each individual, the group holding it
+// (the overlap test by lookup).
+struct Assembly {
+    Assembly(partition_type& p, int32_t individuals)
+        : partition(p), owner(static_cast<size_t>(individuals) + 1, 0) {}
+
+    partition_type& partition;
+    std::vector<int32_t> owner;   // [individual]: its group, 0 for none
+    arctype joined = new_list();  // the union being scored
+    arctype best_union = new_list();
+
+    int32_t groups() const { return static_cast<int32_t>(partition.size()) - 1; }
+    void own(int32_t g) {
+        const arctype& m = partition[g].members;
+        for (int32_t i = 1; i <= high(m); ++i) owner[m[i]] = g;
+    }
+    // A group of its own for entry e, with the given score.
+    void add_group(const PartitionList& list, int32_t e, long double score) {
+        partitionunit unit;
+        const uint16_t* em = list.members(e);
+        for (int32_t i = 1; i <= list.size(e); ++i) insert_sorted(em[i], unit.members);
+        unit.score = score;
+        partition.push_back(std::move(unit));
+        own(groups());
+    }
+};
+
+constexpr int32_t kSeveralGroups = -1;
+
+// The one group that holds members of entry e: 0 for none, kSeveralGroups
+// when more than one does.
+int32_t owning_group(const Assembly& a, const PartitionList& list, int32_t e) {
+    const int32_t size = list.size(e);
+    const uint16_t* em = list.members(e);
+    int32_t g = 0;
+    for (int32_t i = 1; i <= size; ++i) {
+        const int32_t o = a.owner[em[i]];
+        if (o == 0 || o == g) continue;
+        if (g != 0) return kSeveralGroups;
+        g = o;
+    }
+    return g;
+}
+
+// An entry that meets group g alone: their union replaces the group when it
+// is compatible and scores higher; otherwise the entry is dropped.
+void join_owning_group(EstimatorContext& ctx, const dna_type& t, Assembly& a, int32_t e,
+                       int32_t g) {
+    const PartitionList& list = ctx.partition_list;
+    partitionunit& group = a.partition[g];
+    if (!union_compatible(ctx, e, group.members, t)) return;
+    entry_union(list.members(e), list.size(e), group.members, a.joined);
+    const long double y = group_score(ctx, a.joined, t);
+    if (y > group.score) {
+        group.members.swap(a.joined);
+        group.score = y;
+        a.own(g);
+    }
+}
+
+// An entry that meets no group joins the group where the partition's score
+// gains most, when that gain beats the entry as a group of its own.
+void place_free_entry(EstimatorContext& ctx, const dna_type& t, Assembly& a, int32_t e) {
+    const PartitionList& list = ctx.partition_list;
+    const int32_t size = list.size(e);
+    const uint16_t* em = list.members(e);
+    partition_type& partition = a.partition;
+    const long double entry_score = list.score(e);
+    const int32_t groups = a.groups();
+    // Each sum is kept in a double, as the gains it is compared with.
+    double best = static_cast<double>(entry_score);
+    for (int32_t q = 1; q <= groups; ++q) best = static_cast<double>(best + partition[q].score);
+    const double base = static_cast<double>(best - entry_score);
+    int32_t choice = 0;
+    long double choice_score = 0;
+    for (int32_t q = 1; q <= groups; ++q) {
+        if (!union_compatible(ctx, e, partition[q].members, t)) continue;
+        entry_union(em, size, partition[q].members, a.joined);
+        const long double y = group_score(ctx, a.joined, t);
+        const double sum = static_cast<double>(y + base);
+        const double gain = static_cast<double>(sum - partition[q].score);
+        if (gain > best) {
+            best = gain;
+            choice = q;
+            choice_score = y;
+            a.best_union.swap(a.joined);
+        }
+    }
+    if (choice == 0) {
+        a.add_group(list, e, entry_score);
+        return;
+    }
+    // The union scored above is the group with the entry inserted.
+    partition[choice].members.swap(a.best_union);
+    partition[choice].score = choice_score;
+    a.own(choice);
 }
 
 }  // namespace
@@ -88,8 +186,8 @@ void add_pair_candidates(EstimatorContext& ctx, const dna_type& t) {
     int32_t pair[2];
     for (int32_t j = 1; j < n; ++j) {
         for (int32_t k = j + 1; k <= n; ++k) {
-            partition_list_add(ctx, &j, 1, single[j]);
-            partition_list_add(ctx, &k, 1, single[k]);
+            ctx.partition_list.add(&j, 1, single[j]);
+            ctx.partition_list.add(&k, 1, single[k]);
             pair[0] = j;
             pair[1] = k;
             offer_candidate(ctx, pair, 2, t);
@@ -98,115 +196,81 @@ void add_pair_candidates(EstimatorContext& ctx, const dna_type& t) {
     }
 }
 
-void rank_candidates(EstimatorContext& ctx) {
-    PartitionList& list = ctx.partition_list;
-    const int32_t count = list.count;
-    ctx.lists.capacity = count;
-    list.order.assign(static_cast<size_t>(count) + 1, 0);
-    for (int32_t s = 1; s <= count; ++s) list.order[s] = static_cast<uint16_t>(s);
-    const std::vector<long double>& scores = list.scores;
-    std::stable_sort(list.order.begin() + 1, list.order.end(),
-                     [&](uint16_t a, uint16_t b) { return scores[a] > scores[b]; });
+std::vector<int32_t> rank_candidates(const PartitionList& list) {
+    std::vector<int32_t> order(static_cast<size_t>(list.count()));
+    for (int32_t s = 1; s <= list.count(); ++s) order[s - 1] = s;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return list.score(a) > list.score(b); });
+    return order;
 }
 
-void assemble_partition(EstimatorContext& ctx, const dna_type& t, partition_type& partition) {
-    PartitionList& list = ctx.partition_list;
-    const int32_t count = ctx.lists.capacity;  // C' after the ranking
+void assemble_partition(EstimatorContext& ctx, const dna_type& t, const std::vector<int32_t>& order,
+                        partition_type& partition) {
     partition.assign(1, partitionunit{});
-    if (count < 1) return;
-
-    // owner[i]: the group holding individual i (0: none); the overlap scan by lookup.
-    std::vector<int32_t> owner(static_cast<size_t>(t.individual_count) + 1, 0);
-    auto own = [&](int32_t g) {
-        const arctype& m = partition[g].members;
-        for (int32_t i = 1; i <= high(m); ++i) owner[m[i]] = g;
-    };
-
-    {
-        const int32_t e = list.order[1];
-        partitionunit first;
-        const uint16_t* em = entry_members(ctx, e);
-        for (int32_t i = 1; i <= entry_size(ctx, e); ++i) insert_sorted(em[i], first.members);
-        first.score = group_score(ctx, first.members, t);
-        partition.push_back(std::move(first));
-        own(1);
-    }
+    if (order.empty()) return;
+    const int32_t count = static_cast<int32_t>(order.size());
+    const PartitionList& list = ctx.partition_list;
+    Assembly a(partition, t.individual_count);
+    // The best entry starts the first group, scored again from its members.
+    a.add_group(list, order[0], 0);
+    partition[1].score = group_score(ctx, partition[1].members, t);
 
     ProgressModel* progress = ctx.progress();
     if (progress) progress->set_bar(Bar::PartitionRight, 0, count, 1, 0);
-    arctype joined = new_list();
-    arctype best_union = new_list();
     for (int32_t m = 2; m <= count; ++m) {
-        const int32_t e = list.order[m];
-        const int32_t size = entry_size(ctx, e);
-        const uint16_t* em = entry_members(ctx, e);
-
-        int32_t g = 0;
-        bool several = false;
-        for (int32_t i = 1; i <= size; ++i) {
-            const int32_t o = owner[em[i]];
-            if (o == 0 || o == g) continue;
-            if (g == 0) {
-                g = o;
-            } else {
-                several = true;
-                break;
-            }
-        }
-
-        if (several) {
+        const int32_t e = order[m - 1];
+        const int32_t g = owning_group(a, list, e);
+        if (g == kSeveralGroups) {
             // dropped: it would tie two groups together
         } else if (g != 0) {
-            if (union_compatible(ctx, e, partition[g].members, t)) {
-                entry_union(em, size, partition[g].members, joined);
-                const long double y = group_score(ctx, joined, t);
-                if (y > partition[g].score) {
-                    partition[g].members.swap(joined);
-                    partition[g].score = y;
-                    own(g);
-                }
-            }
+            join_owning_group(ctx, t, a, e, g);
         } else {
-            const long double entry_score = list.scores[e];
-            const int32_t groups = static_cast<int32_t>(partition.size()) - 1;
-            double best = static_cast<double>(entry_score);
-            for (int32_t q = 1; q <= groups; ++q)
-                best = static_cast<double>(best + partition[q].score);
-            const double base = static_cast<double>(best - entry_score);
-            int32_t choice = 0;
-            long double choice_score = 0;
-            for (int32_t q = 1; q <= groups; ++q) {
-                if (!union_compatible(ctx, e, partition[q].members, t)) continue;
-                entry_union(em, size, partition[q].members, joined);
-                const long double y = group_score(ctx, joined, t);
-                const double sum = static_cast<double>(y + base);
-                const double gain = static_cast<double>(sum - partition[q].score);
-                if (gain > best) {
-                    best = gain;
-                    choice = q;
-                    choice_score = y;
-                    best_union.swap(joined);
-                }
-            }
-            if (choice == 0) {
-                partitionunit unit;
-                for (int32_t i = 1; i <= size; ++i) insert_sorted(em[i], unit.members);
-                unit.score = entry_score;
-                partition.push_back(std::move(unit));
-                own(groups + 1);
-            } else {
-                // The union scored above is the group with the entry inserted.
-                partition[choice].members.swap(best_union);
-                partition[choice].score = choice_score;
-                own(choice);
-            }
+            place_free_entry(ctx, t, a, e);
         }
-
         if (progress && progress->position(Bar::PartitionRight) < progress->max(Bar::PartitionRight) &&
             progress->on(ProgressRow::Partition))
             progress->step_it(Bar::PartitionRight);
         ctx.cancel_check();
     }
+}
+
+ListLimits list_limits(const EstimatorSettings& s, const dna_type& t) {
+    ListLimits limits;
+    limits.capacity = str_to_int(s.maximum_partition_list_size);
+    const int32_t max_krt = str_to_int(s.max_krt);
+    limits.full_search = str_to_int(s.max_sib_size_for_full_search);
+    limits.member_limit = std::min(t.individual_count, max_krt);
+    return limits;
+}
+
+void prepare_construction(EstimatorContext& ctx, const ListLimits& limits) {
+    prepare_lists(ctx, limits.capacity, limits.member_limit);
+    build_term_tables(ctx, limits.member_limit);
+}
+
+void partition_from_krts(EstimatorContext& ctx, const nodetype& krts, const ListLimits& limits,
+                         KrtBar bar, const dna_type& t, partition_type& partition) {
+    const int32_t count = high(krts);
+    ProgressModel* progress = ctx.progress();
+    if (progress) progress->set_bar(Bar::PartitionLeft, 0, count, 1, 0);
+    for (int32_t i = 1; i <= count; ++i) {
+        const arctype& s = krts[i].list;
+        if (high(s) > limits.member_limit) throw UserError(kMaxKrtTooLow);
+        if (high(s) > limits.full_search)
+            expand_by_deletion(ctx, s, t);
+        else
+            expand_all_subsets(ctx, s, t);
+        if (progress && progress->on(ProgressRow::Partition)) {
+            if (bar == KrtBar::Numbered)
+                progress->set_position(Bar::PartitionLeft, i);
+            else
+                progress->step_it(Bar::PartitionLeft);
+        }
+        ctx.cancel_check();
+    }
+
+    add_pair_candidates(ctx, t);
+    assemble_partition(ctx, t, rank_candidates(ctx.partition_list), partition);
 }
 
 }  // namespace tarnwell

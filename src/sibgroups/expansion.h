@@ -7,7 +7,30 @@ namespace tarnwell {
 void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type& t);
 void expand_by_deletion(EstimatorContext& ctx, const arctype& s, const dna_type& t);
 void add_pair_candidates(EstimatorContext& ctx, const dna_type& t);
-void rank_candidates(EstimatorContext& ctx);
-void assemble_partition(EstimatorContext& ctx, const dna_type& t, partition_type& partition);
+// The slots of the partition list by descending score, ties in slot order.
+std::vector<int32_t> rank_candidates(const PartitionList& list);
+// The greedy assembly of the partition from the entries in ranked order.
+void assemble_partition(EstimatorContext& ctx, const dna_type& t, const std::vector<int32_t>& order,
+                        partition_type& partition);
+
+// The limits a construction reads from the settings (EConvertError for a bad text).
+struct ListLimits {
+    int32_t capacity = 0;      // C: Maximum Partition List Size
+    int32_t member_limit = 0;  // M: the smaller of N and Max KRT
+    int32_t full_search = 0;   // F: Max Sib Size for Full Search
+};
+ListLimits list_limits(const EstimatorSettings& s, const dna_type& t);
+// Both lists prepared for the limits and emptied, the term tables built to M.
+void prepare_construction(EstimatorContext& ctx, const ListLimits& limits);
+
+// How the Partition bar follows the KRTs: KRT-G sets it to the KRT's number,
+// KRT-T steps it (they part only when the row's On box changes mid-run).
+enum class KrtBar { Numbered, Stepped };
+
+// The tail KRT-G and KRT-T share: the candidates of each KRT krts[1..] (every
+// subset up to F members, deletions beyond), every single and pair, then the
+// ranking and the assembly into the partition.
+void partition_from_krts(EstimatorContext& ctx, const nodetype& krts, const ListLimits& limits,
+                         KrtBar bar, const dna_type& t, partition_type& partition);
 
 }  // namespace tarnwell

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 
 #include "partition/random.h"
@@ -28,71 +27,6 @@ inline double round_to_double(long double x) {
 
 bool genotype_less(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
     return a1 < b1 || (a1 == b1 && a2 < b2);
-}
-
-// Makes sure row s exists; rows taken for the first time since a reset are zero.
-void ensure_row(std::vector<uint16_t>& members, int32_t stride, int32_t s) {
-    const size_t need = (static_cast<size_t>(s) + 1) * static_cast<size_t>(stride);
-    if (members.size() < need) members.resize(need, 0);
-}
-
-// Rows hold members in 16 bits; a larger number would silently become another.
-void check_members(const int32_t* members, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
-        if (members[i] < 1 || members[i] > 65535)
-            throw UserError("Individual " + std::to_string(members[i]) +
-                            " is outside the 1 to 65535 that the candidate lists can hold");
-}
-
-// Writes n members into row s, clearing what an earlier occupant left beyond
-// them, so a row always reads as its members followed by zeros.
-void write_row(uint16_t* row, const int32_t* members, int32_t n, int32_t old_size) {
-    for (int32_t i = 0; i < n; ++i) row[i + 1] = static_cast<uint16_t>(members[i]);
-    for (int32_t i = n + 1; i <= old_size; ++i) row[i] = 0;
-}
-
-// (score, slot) order: the lower score, ties to the lower slot.
-inline bool lower_entry(const std::vector<long double>& scores, int32_t a, int32_t b) {
-    if (b == 0) return a != 0;
-    if (a == 0) return false;
-    return scores[a] < scores[b] || (scores[a] == scores[b] && a < b);
-}
-
-void build_tree(PartitionList& pl, int32_t capacity) {
-    int32_t leaves = 1;
-    while (leaves < capacity) leaves *= 2;
-    pl.leaves = leaves;
-    pl.tree.assign(2 * static_cast<size_t>(leaves), 0);
-    for (int32_t s = 1; s <= capacity; ++s) pl.tree[leaves + s - 1] = s;
-    for (int32_t v = leaves - 1; v >= 1; --v) {
-        const int32_t a = pl.tree[2 * v], b = pl.tree[2 * v + 1];
-        pl.tree[v] = lower_entry(pl.scores, b, a) ? b : a;
-    }
-    pl.tree_ready = true;
-}
-
-void update_tree(PartitionList& pl, int32_t s) {
-    int32_t v = (pl.leaves + s - 1) / 2;
-    while (v >= 1) {
-        const int32_t a = pl.tree[2 * v], b = pl.tree[2 * v + 1];
-        pl.tree[v] = lower_entry(pl.scores, b, a) ? b : a;
-        v /= 2;
-    }
-}
-
-// First slot in chain order holding the smallest score; the walk may stop at a
-// score equal to `floor`, which no held score is below.
-void find_krt_lowest(EstimatorContext& ctx, long double floor, bool use_floor) {
-    KrtStore& ks = ctx.krt_store;
-    int32_t best = 0;
-    for (int32_t p = ks.head; p != 0; p = ks.next[p]) {
-        if (best == 0 || ks.scores[p] < ks.scores[best]) best = p;
-        if (use_floor && ks.scores[p] == floor) break;
-    }
-    if (best != 0) {
-        ctx.lists.lowest_score = ks.scores[best];
-        ctx.lists.lowest_slot = best;
-    }
 }
 
 // ln(k / r) for the small factors of the multinomial part, worked out once:
@@ -346,175 +280,13 @@ sgarraytype mask_flags(int32_t n, int64_t mask) {
 // ---- the two scored lists ----
 
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit) {
-    if (capacity < 1) throw UserError("Invalid Maximum Partition List Size");
-    if (capacity > kListCapacity)
-        throw UserError(
-            "Not enough memory allocated for partition list. See Memory Allocation topic in Help "
-            "File.");
-    if (member_limit < 0) member_limit = 0;
-    ListBookkeeping& lists = ctx.lists;
-    lists.capacity = capacity;
-    lists.member_limit = member_limit;
-    const size_t slots = static_cast<size_t>(capacity) + 1;
-    const int32_t stride = member_limit + 1;
-    // Rows are reserved, not touched: pages are taken only as slots fill.
-    for (auto* rows : {&ctx.partition_list.members, &ctx.krt_store.members}) {
-        rows->clear();
-        rows->reserve(slots * static_cast<size_t>(stride));
-    }
-    PartitionList& pl = ctx.partition_list;
-    pl.stride = stride;
-    pl.scores.assign(slots, 0.0L);
-    pl.sizes.assign(slots, 0);
-    pl.order.assign(slots, 0);
-    KrtStore& ks = ctx.krt_store;
-    ks.stride = stride;
-    ks.scores.assign(slots, 0.0L);
-    ks.sizes.assign(slots, 0);
-    ks.next.assign(slots, 0);
-    reset_partition_list(ctx);
-    reset_krt_store(ctx);
-}
-
-void reset_partition_list(EstimatorContext& ctx) {
-    PartitionList& pl = ctx.partition_list;
-    pl.count = 0;
-    pl.members.clear();  // rows come back zeroed as they are taken again
-    pl.tree_ready = false;
-}
-
-void reset_krt_store(EstimatorContext& ctx) {
-    KrtStore& ks = ctx.krt_store;
-    const int32_t c = ctx.lists.capacity;
-    ks.count = 0;
-    ks.head = 0;
-    ks.free_head = c >= 1 ? 1 : 0;
-    if (ks.next.size() < static_cast<size_t>(c) + 1) ks.next.resize(static_cast<size_t>(c) + 1);
-    if (ks.sizes.size() < static_cast<size_t>(c) + 1) ks.sizes.resize(static_cast<size_t>(c) + 1);
-    for (int32_t s = 1; s < c; ++s) ks.next[s] = static_cast<uint16_t>(s + 1);
-    if (c >= 1) ks.next[c] = 0;
-    for (int32_t s = 1; s <= c; ++s) ks.sizes[s] = 0;
-    ks.members.clear();
-}
-
-void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double x) {
-    ListBookkeeping& lists = ctx.lists;
-    PartitionList& pl = ctx.partition_list;
-    if (n > lists.member_limit) throw UserError(kMaxKrtTooLow);
-    if (pl.count < lists.capacity) {
-        check_members(members, n);
-        const int32_t s = ++pl.count;
-        ensure_row(pl.members, pl.stride, s);
-        pl.scores[s] = x;
-        // A caller may empty the list by setting count to 0: clear what the
-        // slot held before, and build the tree afresh once the list is full.
-        write_row(&pl.members[static_cast<size_t>(s) * pl.stride], members, n,
-                  std::min<int32_t>(pl.sizes[s], lists.member_limit));
-        pl.sizes[s] = static_cast<uint16_t>(n);
-        pl.tree_ready = false;
-        if (s == 1 || x < lists.lowest_score) {
-            lists.lowest_score = x;
-            lists.lowest_slot = s;
-        }
-        return;
-    }
-    if (x <= lists.lowest_score) return;  // equal to the lowest does not enter
-    check_members(members, n);
-    const int32_t s = lists.lowest_slot;
-    if (s < 1 || s > pl.count) throw std::logic_error("partition list: lowest slot out of range");
-    pl.scores[s] = x;
-    write_row(&pl.members[static_cast<size_t>(s) * pl.stride], members, n, pl.sizes[s]);
-    pl.sizes[s] = static_cast<uint16_t>(n);
-    if (pl.tree_ready)
-        update_tree(pl, s);
-    else
-        build_tree(pl, pl.count);
-    lists.lowest_slot = pl.tree[1];
-    lists.lowest_score = pl.scores[pl.tree[1]];
-}
-
-void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double x) {
-    ListBookkeeping& lists = ctx.lists;
-    KrtStore& ks = ctx.krt_store;
-    if (n > lists.member_limit) throw UserError(kMaxKrtTooLow);
-    if (ks.count < lists.capacity) {
-        check_members(members, n);
-        const int32_t s = ks.free_head;
-        if (s < 1 || s > lists.capacity) throw std::logic_error("KRT store: free chain broken");
-        ++ks.count;
-        ks.free_head = ks.next[s];
-        ensure_row(ks.members, ks.stride, s);
-        write_row(&ks.members[static_cast<size_t>(s) * ks.stride], members, n,
-                  std::min<int32_t>(ks.sizes[s], lists.member_limit));
-        ks.sizes[s] = static_cast<uint16_t>(n);
-        ks.scores[s] = x;
-        if (ks.count == 1 || x < lists.lowest_score) {
-            lists.lowest_score = x;
-            lists.lowest_slot = s;
-        }
-        ks.next[s] = static_cast<uint16_t>(ks.head);
-        ks.head = s;
-        return;
-    }
-    if (x <= lists.lowest_score) return;
-    check_members(members, n);
-    const int32_t s = lists.lowest_slot;
-    if (s < 1 || s > lists.capacity) throw std::logic_error("KRT store: lowest slot out of range");
-    const long double previous = lists.lowest_score;
-    ks.scores[s] = x;
-    write_row(&ks.members[static_cast<size_t>(s) * ks.stride], members, n, ks.sizes[s]);
-    ks.sizes[s] = static_cast<uint16_t>(n);
-    find_krt_lowest(ctx, previous, true);
-}
-
-void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred) {
-    KrtStore& ks = ctx.krt_store;
-    if (pred == 0 ? ks.head != s : ks.next[pred] != s)
-        throw std::logic_error("KRT store: slot is not linked after its predecessor");
-    if (pred == 0)
-        ks.head = ks.next[s];
-    else
-        ks.next[pred] = ks.next[s];
-    --ks.count;
-    ks.next[s] = static_cast<uint16_t>(ks.free_head);
-    ks.free_head = s;
-    // The lowest entry gone, the next replacement must not evict whatever
-    // entry later takes over its slot: find the lowest of what is left.
-    if (s == ctx.lists.lowest_slot && ks.count > 0) find_krt_lowest(ctx, 0, false);
-}
-
-void krt_store_find_lowest(EstimatorContext& ctx) {
-    if (ctx.krt_store.count == 0 || ctx.krt_store.head == 0) {
-        ctx.lists.lowest_score = -1000.0L;
-        ctx.lists.lowest_slot = 1;
-        return;
-    }
-    find_krt_lowest(ctx, 0, false);
-}
-
-int32_t entry_size(const EstimatorContext& ctx, int32_t s) {
-    const PartitionList& pl = ctx.partition_list;
-    if (s < 1 || s > pl.count) return 0;
-    return pl.sizes[s];
-}
-
-const uint16_t* entry_members(const EstimatorContext& ctx, int32_t s) {
-    return ctx.partition_list.members.data() + static_cast<size_t>(s) * ctx.partition_list.stride;
-}
-
-int32_t krt_entry_size(const EstimatorContext& ctx, int32_t s) {
-    const KrtStore& ks = ctx.krt_store;
-    if (s < 1 || static_cast<size_t>(s) >= ks.sizes.size()) return 0;
-    return ks.sizes[s];
-}
-
-const uint16_t* krt_entry_members(const EstimatorContext& ctx, int32_t s) {
-    return ctx.krt_store.members.data() + static_cast<size_t>(s) * ctx.krt_store.stride;
+    ctx.partition_list.prepare(capacity, member_limit);
+    ctx.krt_store.prepare(capacity, member_limit);
 }
 
 bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list) {
-    const int32_t n = entry_size(ctx, s);
-    const uint16_t* row = entry_members(ctx, s);
+    const int32_t n = ctx.partition_list.size(s);
+    const uint16_t* row = ctx.partition_list.members(s);
     const int32_t m = high(list);
     for (int32_t i = 1; i <= n; ++i)
         for (int32_t j = 1; j <= m; ++j)
@@ -525,8 +297,8 @@ bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list)
 bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t) {
     arctype& u = ctx.group_scratch.group;
     u.resize(1);
-    const int32_t n = entry_size(ctx, s);
-    const uint16_t* row = entry_members(ctx, s);
+    const int32_t n = ctx.partition_list.size(s);
+    const uint16_t* row = ctx.partition_list.members(s);
     for (int32_t i = 1; i <= n; ++i) insert_sorted(row[i], u);
     for (int32_t j = 1; j <= high(list); ++j) insert_sorted(list[j], u);
     return group_compatible(u, t, ctx.compat, ctx.compat_scratch);

@@ -1,4 +1,4 @@
-// The two scored lists of the KRT work arrays, the term tables and the group score.
+// List helpers, the term tables and the group score.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "partition/compatibility.h"
 #include "shell/partition_records.h"
 #include "shell/types.h"
+#include "sibgroups/scored_lists.h"
 
 namespace tarnwell {
 
@@ -22,47 +23,11 @@ arctype merge_sorted(const arctype& a, const arctype& b);
 bool is_subset(const arctype& a, const arctype& b);
 sgarraytype mask_flags(int32_t n, int64_t mask);
 
-// Scored candidate list (slots 1..count). Rows grow as used: capacity is a limit.
-// Scores of occupied slots change only through partition_list_add while filling.
-struct PartitionList {
-    std::vector<long double> scores;  // [slot]
-    std::vector<uint16_t> members;    // row s at s * stride, positions 1..M
-    int32_t stride = 0;               // M + 1 for the current construction
-    int32_t count = 0;
-    std::vector<uint16_t> order;  // the ranking, order[1..C']
-    std::vector<uint16_t> sizes;  // [slot]: members of the entry
-    // Once the list is full: a tournament tree over slots 1..C keyed (score, slot),
-    // so a replacement finds the new lowest entry without rescanning every slot.
-    std::vector<int32_t> tree;
-    int32_t leaves = 0;
-    bool tree_ready = false;
-};
-
-struct KrtStore {
-    std::vector<long double> scores;
-    std::vector<uint16_t> members;
-    int32_t stride = 0;
-    std::vector<uint16_t> sizes;
-    std::vector<uint16_t> next;
-    int32_t count = 0;
-    int32_t head = 0;
-    int32_t free_head = 1;
-};
-
 // Work lists of group_score and union_compatible, reused between calls.
 struct GroupScratch {
     std::vector<Pair> genotypes;  // zero-based, ascending (first, second)
     std::vector<int32_t> counts;
     arctype group = new_list();
-};
-
-// Bookkeeping shared by the two lists.
-struct ListBookkeeping {
-    int32_t capacity = 0;      // C
-    int32_t member_limit = 0;  // M
-    long double lowest_score = -1000.0L;
-    int32_t lowest_slot = 1;
-    int32_t loci = 0;  // L, for group_score
 };
 
 // The segregation pattern one locus of a group shows, named by the parents it
@@ -86,33 +51,11 @@ struct TermTables {
     term_type single_class_terms;
 };
 
-// A group longer than the member limit M.
-inline constexpr const char* kMaxKrtTooLow =
-    "Max KRT setting too low. See Memory Allocation topic in Help File.";
-
-// Sets C and M, makes the rows M + 1 words wide and empties both lists; throws
-// UserError when C lies outside 1..P.
+// Prepares both lists of the context for capacity C and member limit M (the
+// rows M + 1 words wide) and empties them; UserError when C lies outside
+// 1..kListCapacity.
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit);
-void reset_partition_list(EstimatorContext& ctx);
-void reset_krt_store(EstimatorContext& ctx);
-void partition_list_add(EstimatorContext& ctx, const int32_t* members, int32_t n,
-                        long double score);
-void krt_store_add(EstimatorContext& ctx, const int32_t* members, int32_t n, long double score);
-// Unlinks slot s (pred = its predecessor in the chain, 0 when s is the head) and
-// frees it; when s held the lowest score, the lowest is found again in chain order.
-void krt_store_remove(EstimatorContext& ctx, int32_t s, int32_t pred);
-// The lowest found again after removals: the smallest score held, in the first
-// slot of the chain holding it; an empty store goes back to the starting values.
-void krt_store_find_lowest(EstimatorContext& ctx);
-
-// Members of partition-list entry s (positions 1.. up to the first 0 or M).
-int32_t entry_size(const EstimatorContext& ctx, int32_t s);
-// The start of row s: p[1..entry_size] are the members (p[0] holds no value).
-// Valid until the next add or reset.
-const uint16_t* entry_members(const EstimatorContext& ctx, int32_t s);
-// The same for KRT-store slot s (p[1..krt_entry_size]).
-int32_t krt_entry_size(const EstimatorContext& ctx, int32_t s);
-const uint16_t* krt_entry_members(const EstimatorContext& ctx, int32_t s);
+// Whether partition-list entry s shares a member with the list.
 bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list);
 bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t);
 

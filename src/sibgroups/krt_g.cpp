@@ -31,8 +31,8 @@ void index_slot(EstimatorContext& ctx, int32_t slot) {
     KrtStoreIndex& index = ctx.krt_index;
     const KrtStore& store = ctx.krt_store;
     index_clear_slot(index, slot);
-    const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
-    for (int32_t i = 1; i <= store.sizes[slot]; ++i) {
+    const uint16_t* row = store.members(slot);
+    for (int32_t i = 1; i <= store.size(slot); ++i) {
         index.indexed[slot].push_back(row[i]);
         index.slots_of[row[i]].push_back(slot);
     }
@@ -52,8 +52,8 @@ void index_reset(EstimatorContext& ctx, int32_t c, int32_t n) {
 
 // Whether the stored row of slot equals s.
 bool row_is(const KrtStore& store, int32_t slot, const arctype& s) {
-    if (slot < 1 || store.sizes[slot] != high(s)) return false;
-    const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
+    if (slot < 1 || store.size(slot) != high(s)) return false;
+    const uint16_t* row = store.members(slot);
     for (int32_t i = 1; i <= high(s); ++i)
         if (row[i] != s[i]) return false;
     return true;
@@ -82,7 +82,7 @@ int quick_filter(EstimatorContext& ctx, const arctype& s) {
     }
     bool accept = true;
     for (int32_t slot : index.touched) {
-        const int32_t size = store.sizes[slot];
+        const int32_t size = store.size(slot);
         if (size < n) {
             if (index.hits[slot] == size) return -1;
         } else if (index.hits[slot] == n) {
@@ -96,7 +96,7 @@ int quick_filter(EstimatorContext& ctx, const arctype& s) {
 
 bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
     KrtStore& store = ctx.krt_store;
-    if (store.count == 0) return true;
+    if (store.count() == 0) return true;
     if (ctx.krt_index.valid) {
         const int quick = quick_filter(ctx, s);
         if (quick >= 0) return quick == 1;
@@ -112,11 +112,11 @@ bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
     in_s.begin(65535);
     for (int32_t i = 1; i <= n; ++i) in_s.mark(s[i]);
     int32_t pred = 0;
-    int32_t slot = store.head;
+    int32_t slot = store.head();
     while (slot != 0) {
-        const int32_t follow = store.next[slot];
-        const int32_t size = store.sizes[slot];
-        const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
+        const int32_t follow = store.next(slot);
+        const int32_t size = store.size(slot);
+        const uint16_t* row = store.members(slot);
         if (size < n) {
             bool inside = true;
             for (int32_t i = 1; i <= size; ++i)
@@ -125,7 +125,7 @@ bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
                     break;
                 }
             if (inside) {
-                krt_store_remove(ctx, slot, pred);
+                store.remove(slot, pred);
                 if (ctx.krt_index.valid) index_clear_slot(ctx.krt_index, slot);
                 removed = true;
                 slot = follow;
@@ -144,8 +144,9 @@ bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
         pred = slot;
         slot = follow;
     }
-    // Without this the lowest slot could name a freed slot that a better KRT has since taken.
-    if (removed) krt_store_find_lowest(ctx);
+    // Removing the lowest found it again; this looks once more over what is
+    // left, so that of equal scores the first in chain order is the lowest.
+    if (removed) store.find_lowest();
     return accept;
 }
 
@@ -154,15 +155,15 @@ void offer_krt(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
     const int32_t n = high(s);
     const long double x = group_score(ctx, s.data() + 1, n, t);
     KrtStore& store = ctx.krt_store;
-    const int32_t count = store.count;
-    const int32_t lowest_slot = ctx.lists.lowest_slot;
-    const long double lowest = ctx.lists.lowest_score;
-    krt_store_add(ctx, s.data() + 1, n, x);
+    const int32_t count = store.count();
+    const int32_t lowest_slot = store.lowest_slot();
+    const long double lowest = store.lowest_score();
+    store.add(s.data() + 1, n, x);
     if (!ctx.krt_index.valid) return;
     // A new entry goes to the head; a full store puts a better one in the lowest slot.
     int32_t slot = 0;
-    if (store.count > count)
-        slot = store.head;
+    if (store.count() > count)
+        slot = store.head();
     else if (x > lowest)
         slot = lowest_slot;
     if (slot == 0) return;
@@ -172,92 +173,95 @@ void offer_krt(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
         ctx.krt_index.valid = false;  // not where expected: walk from now on
 }
 
+namespace {
+
+int32_t recorded_leaves(const TreeStore& tree) {
+    return static_cast<int32_t>(tree.leaf_start.size()) - 1;
+}
+
+// Offers the KRTs the build recorded, in visiting order (ascending node number).
+void offer_recorded_krts(EstimatorContext& ctx, const dna_type& t, int32_t member_limit) {
+    const TreeStore& tree = ctx.tree;
+    const int32_t leaves = recorded_leaves(tree);
+    ProgressModel* progress = ctx.progress();
+    arctype krt = new_list();
+    for (int32_t leaf = 0; leaf < leaves; ++leaf) {
+        const int32_t node = tree.leaf_node + leaf;
+        if (tree.nodes[node].active) {
+            krt.assign(1, 0);
+            krt.insert(krt.end(), tree.leaf_members.begin() + tree.leaf_start[leaf],
+                       tree.leaf_members.begin() + tree.leaf_start[leaf + 1]);
+            if (high(krt) > member_limit) throw UserError(kMaxKrtTooLow);
+            offer_krt(ctx, krt, t);
+        }
+        // The walk would now hold the next KRT, or still the last one.
+        if (progress && progress->on(ProgressRow::Partition))
+            progress->set_position(Bar::PartitionLeft, leaf + 1 < leaves ? node + 1 : node);
+        ctx.cancel_check();
+    }
+}
+
+// Offers the KRTs met walking the tree on from the first one, which `it` and
+// `path` hold.
+void offer_walked_krts(EstimatorContext& ctx, const dna_type& t, int32_t member_limit,
+                       TreeIterator& it, krt_tree_index_type& path) {
+    const int32_t depth = t.locus_count;
+    ProgressModel* progress = ctx.progress();
+    while (!it.done) {
+        if (ctx.tree.nodes[path[depth].node].active) {
+            const IntegerArray& krt = path[depth].individuals;
+            if (high(krt) > member_limit) throw UserError(kMaxKrtTooLow);
+            offer_krt(ctx, krt, t);
+        }
+        tree_next(ctx, depth, it, path, t);
+        if (progress && progress->on(ProgressRow::Partition))
+            progress->set_position(Bar::PartitionLeft, path[depth].node);
+        ctx.cancel_check();
+    }
+}
+
+// The store's KRTs in chain order (the newest first).
+nodetype stored_krts(const KrtStore& store) {
+    nodetype krts(1);
+    for (int32_t slot = store.head(); slot != 0; slot = store.next(slot)) {
+        const uint16_t* row = store.members(slot);
+        nodeunit u;
+        u.list.assign(row, row + store.size(slot) + 1);
+        u.list[0] = 0;
+        krts.push_back(std::move(u));
+    }
+    return krts;
+}
+
+}  // namespace
+
 void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& partition) {
     partition.assign(1, partitionunit{});
-    const int32_t depth = t.locus_count;
     TreeStore& tree = ctx.tree;
-    // The build recorded the KRTs in visiting order (ascending node number);
-    // otherwise they are read by walking the tree.
+    // The build recorded the KRTs in visiting order; otherwise they are read
+    // by walking the tree.
     const bool recorded = tree.leaves_valid;
-    const int32_t leaves = recorded ? static_cast<int32_t>(tree.leaf_start.size()) - 1 : 0;
     TreeIterator it;
     krt_tree_index_type path;
     if (recorded) {
-        if (leaves == 0) return;
+        if (recorded_leaves(tree) == 0) return;
     } else {
-        tree_first(ctx, depth, it, path, t);
+        tree_first(ctx, t.locus_count, it, path, t);
         if (it.done) return;
     }
 
-    const int32_t c = str_to_int(ctx.settings.maximum_partition_list_size);
-    const int32_t max_krt = str_to_int(ctx.settings.max_krt);
-    const int32_t f = str_to_int(ctx.settings.max_sib_size_for_full_search);
-    const int32_t m = std::min(t.individual_count, max_krt);
-
-    prepare_lists(ctx, c, m);  // empties both lists
-    index_reset(ctx, c, t.individual_count);
-    ctx.lists.loci = depth;
-    ctx.lists.lowest_score = -1000.0L;
-    ctx.lists.lowest_slot = 1;
-    build_term_tables(ctx, m);
-
-    ProgressModel* progress = ctx.progress();
-    if (progress) progress->set_bar(Bar::PartitionLeft, 0, tree.used, 1, 0);
-    if (recorded) {
-        arctype krt = new_list();
-        for (int32_t leaf = 0; leaf < leaves; ++leaf) {
-            const int32_t node = tree.leaf_node + leaf;
-            if (tree.nodes[node].active) {
-                krt.assign(1, 0);
-                krt.insert(krt.end(), tree.leaf_members.begin() + tree.leaf_start[leaf],
-                           tree.leaf_members.begin() + tree.leaf_start[leaf + 1]);
-                if (high(krt) > m) throw UserError(kMaxKrtTooLow);
-                offer_krt(ctx, krt, t);
-            }
-            // The walk would now hold the next KRT, or still the last one.
-            if (progress && progress->on(ProgressRow::Partition))
-                progress->set_position(Bar::PartitionLeft, leaf + 1 < leaves ? node + 1 : node);
-            ctx.cancel_check();
-        }
-    } else {
-        while (!it.done) {
-            if (tree.nodes[path[depth].node].active) {
-                const IntegerArray& krt = path[depth].individuals;
-                if (high(krt) > m) throw UserError(kMaxKrtTooLow);
-                offer_krt(ctx, krt, t);
-            }
-            tree_next(ctx, depth, it, path, t);
-            if (progress && progress->on(ProgressRow::Partition))
-                progress->set_position(Bar::PartitionLeft, path[depth].node);
-            ctx.cancel_check();
-        }
-    }
+    const ListLimits limits = list_limits(ctx.settings, t);
+    prepare_construction(ctx, limits);
+    index_reset(ctx, limits.capacity, t.individual_count);
+    if (ProgressModel* progress = ctx.progress())
+        progress->set_bar(Bar::PartitionLeft, 0, tree.used, 1, 0);
+    if (recorded)
+        offer_recorded_krts(ctx, t, limits.member_limit);
+    else
+        offer_walked_krts(ctx, t, limits.member_limit, it, path);
     ctx.krt_index.valid = false;
 
-    KrtStore& store = ctx.krt_store;
-    if (progress) progress->set_bar(Bar::PartitionLeft, 0, store.count, 1, 0);
-    ctx.partition_list.count = 0;
-    arctype members = new_list();
-    int32_t l = 0;
-    for (int32_t slot = store.head; slot != 0; slot = store.next[slot]) {
-        ++l;
-        const int32_t size = store.sizes[slot];
-        const uint16_t* row = store.members.data() + static_cast<size_t>(slot) * store.stride;
-        members.assign(row, row + size + 1);
-        members[0] = 0;
-        if (size > m) throw UserError(kMaxKrtTooLow);
-        if (size > f)
-            expand_by_deletion(ctx, members, t);
-        else
-            expand_all_subsets(ctx, members, t);
-        if (progress && progress->on(ProgressRow::Partition))
-            progress->set_position(Bar::PartitionLeft, l);
-        ctx.cancel_check();
-    }
-
-    add_pair_candidates(ctx, t);
-    rank_candidates(ctx);
-    assemble_partition(ctx, t, partition);
+    partition_from_krts(ctx, stored_krts(ctx.krt_store), limits, KrtBar::Numbered, t, partition);
 }
 
 KrtSchedule krt_g_schedule(const EstimatorSettings& s, int32_t count) {
@@ -285,6 +289,65 @@ int32_t next_minimum_size(int32_t a, int32_t inc) {
     return static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(a) - inc, 3));
 }
 
+namespace {
+
+// The rows of the remaining individuals as a table of their own, row i for
+// remaining[i], each genotype's smaller code first.
+void fill_remaining_table(const dna_type& t, const IntegerArray& remaining, dna_type& local) {
+    const int32_t count = high(remaining), loci = t.locus_count;
+    local.individual_count = count;
+    local.locus_count = loci;
+    local.table.assign(static_cast<size_t>(count) + 1,
+                       IntegerArray(static_cast<size_t>(2 * loci) + 1, 0));
+    for (int32_t i = 1; i <= count; ++i)
+        for (int32_t q = 1; q <= loci; ++q) {
+            int32_t x = t.allele(remaining[i], q, 1), y = t.allele(remaining[i], q, 2);
+            order_pair(x, y);
+            local.allele(i, q, 1) = x;
+            local.allele(i, q, 2) = y;
+        }
+    rebuild_genotype_index(local);
+}
+
+// Keeps the groups of an iteration at minimum size a that reach a members
+// (every group when a is 3), in the sample's numbers; marks their members placed.
+void keep_large_groups(const partition_type& local, const IntegerArray& remaining, int32_t a,
+                       std::vector<uint8_t>& placed, partition_type& partition) {
+    for (int32_t g = 1; g < static_cast<int32_t>(local.size()); ++g) {
+        const arctype& lm = local[g].members;
+        if (high(lm) < a && a != 3) continue;
+        partitionunit unit;
+        unit.score = 0;
+        for (int32_t i = 1; i <= high(lm); ++i) unit.members.push_back(remaining[lm[i]]);
+        std::sort(unit.members.begin() + 1, unit.members.end());
+        for (int32_t i = 1; i <= high(unit.members); ++i) placed[unit.members[i]] = 1;
+        partition.push_back(std::move(unit));
+    }
+}
+
+// Trims the iteration's tree and shows its KRTs on the Output Grid in the
+// sample's numbers, as rows j + 1, j + 2, ...
+void show_iteration_krts(EstimatorContext& ctx, const dna_type& local,
+                         const IntegerArray& remaining, int32_t& j) {
+    const int32_t loci = local.locus_count;
+    trim_tree(ctx, local);
+    TreeIterator it;
+    krt_tree_index_type path;
+    arctype shown = new_list();
+    tree_first(ctx, loci, it, path, local);
+    while (!it.done) {
+        if (ctx.tree.nodes[path[loci].node].active) {
+            const IntegerArray& krt = path[loci].individuals;
+            shown.assign(1, 0);
+            for (int32_t i = 1; i <= high(krt); ++i) shown.push_back(remaining[krt[i]]);
+            show_krt_row(ctx, ++j, shown);
+        }
+        tree_next(ctx, loci, it, path, local);
+    }
+}
+
+}  // namespace
+
 void run_krt_g(EstimatorContext& ctx, const dna_type& t, const IntegerArray& individuals,
                bool show, partition_type& partition) {
     partition.assign(1, partitionunit{});
@@ -292,77 +355,30 @@ void run_krt_g(EstimatorContext& ctx, const dna_type& t, const IntegerArray& ind
 
     const KrtSchedule schedule = krt_g_schedule(ctx.settings, high(individuals));
     int32_t a = schedule.a;
-    const int32_t n = schedule.n, inc = schedule.inc;
-
-    const int32_t loci = t.locus_count;
-    const int32_t rows = t.individual_count;
-    std::vector<uint8_t> placed(static_cast<size_t>(rows) + 1, 0);
+    std::vector<uint8_t> placed(static_cast<size_t>(t.individual_count) + 1, 0);
     int32_t k = 1, j = 0;
     dna_type local_table;
     partition_type local;
-    arctype shown = new_list();
-    while (k <= n && a > 2 && high(remaining) > 2) {
-        const int32_t count = high(remaining);
-        local_table.individual_count = count;
-        local_table.locus_count = loci;
-        local_table.table.assign(static_cast<size_t>(count) + 1,
-                                 IntegerArray(static_cast<size_t>(2 * loci) + 1, 0));
-        for (int32_t i = 1; i <= count; ++i) {
-            const IntegerArray& src = t.table[remaining[i]];
-            IntegerArray& dst = local_table.table[i];
-            for (int32_t q = 1; q <= loci; ++q) {
-                int32_t x = src[2 * q - 1], y = src[2 * q];
-                order_pair(x, y);
-                dst[2 * q - 1] = x;
-                dst[2 * q] = y;
-            }
-        }
-        rebuild_genotype_index(local_table);
-
+    while (k <= schedule.n && a > 2 && high(remaining) > 2) {
+        fill_remaining_table(t, remaining, local_table);
         init_tree(ctx);
         build_tree(ctx, local_table, a);
         build_krt_g(ctx, local_table, local);
-
-        for (int32_t g = 1; g < static_cast<int32_t>(local.size()); ++g) {
-            const arctype& lm = local[g].members;
-            if (high(lm) < a && a != 3) continue;
-            partitionunit unit;
-            unit.score = 0;
-            for (int32_t i = 1; i <= high(lm); ++i) unit.members.push_back(remaining[lm[i]]);
-            std::sort(unit.members.begin() + 1, unit.members.end());
-            for (int32_t i = 1; i <= high(unit.members); ++i) placed[unit.members[i]] = 1;
-            partition.push_back(std::move(unit));
-        }
-
-        if (show) {
-            trim_tree(ctx, local_table);
-            TreeIterator it;
-            krt_tree_index_type path;
-            tree_first(ctx, loci, it, path, local_table);
-            while (!it.done) {
-                if (ctx.tree.nodes[path[loci].node].active) {
-                    const IntegerArray& krt = path[loci].individuals;
-                    shown.assign(1, 0);
-                    for (int32_t i = 1; i <= high(krt); ++i) shown.push_back(remaining[krt[i]]);
-                    show_krt_row(ctx, ++j, shown);
-                }
-                tree_next(ctx, loci, it, path, local_table);
-            }
-        }
+        keep_large_groups(local, remaining, a, placed, partition);
+        if (show) show_iteration_krts(ctx, local_table, remaining, j);
 
         IntegerArray next = new_list();
         for (int32_t i = 1; i <= high(individuals); ++i)
             if (!placed[individuals[i]]) next.push_back(individuals[i]);
         remaining.swap(next);
-
         ++k;
-        a = next_minimum_size(a, inc);
+        a = next_minimum_size(a, schedule.inc);
     }
 
+    // Whoever no iteration placed is a group of one.
     for (int32_t i = 1; i <= high(remaining); ++i) {
-        const int32_t x = remaining[i];
         arctype single = new_list();
-        single.push_back(x);
+        single.push_back(remaining[i]);
         if (show) show_krt_row(ctx, ++j, single);
         partitionunit unit;
         unit.score = 0;

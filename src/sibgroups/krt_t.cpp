@@ -501,11 +501,165 @@ void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const Class
         });
 }
 
-void add_krt(nodetype& krt_list, const LevelList& w, int32_t i, int32_t& largest) {
-    nodeunit u;
-    u.list = w.as_list(i);
-    largest = std::max(largest, w.length(i));
-    krt_list.push_back(std::move(u));
+// The triples in (i, j, k) order into the level list: in pieces of first
+// members on the pool when there are enough individuals.
+void find_all_triples(EstimatorContext& ctx, const ClassMasks& masks,
+                      const IntegerArray& individuals, LevelList& level, TripletPacer& pacer) {
+    const int32_t b = high(individuals);
+    if (WorkerPool* pool = ctx.split_pool(); pool && b >= kFewForPieces) {
+        find_triples_in_pieces(ctx, *pool, masks, individuals, level, pacer);
+        return;
+    }
+    find_triples(
+        masks, individuals, 1, b - 1,
+        [&](const int32_t* sorted, const uint64_t* c) {
+            level.append(sorted, 3, c);
+            pacer.check_size(level);
+        },
+        [&](int32_t i) { pacer.at(i - 1); }, [&] { pacer.tick(); }, masks.new_scratch());
+}
+
+// One merge pass over the sets of `work`, each against its later partners
+// whose union is compatible, in order. A union not inside a set the pass
+// already holds goes to `level`; a set that merges with no partner is a KRT.
+class MergePass {
+  public:
+    MergePass(const LevelList& work, LevelList& level, TripletPacer& pacer, nodetype& krt_list,
+              int32_t& largest, int32_t universe, int32_t words)
+        : work_(work),
+          level_(level),
+          pacer_(pacer),
+          krt_list_(krt_list),
+          largest_(largest),
+          words_(words),
+          was_merged_(static_cast<size_t>(work.size()), 0),
+          classes_(static_cast<size_t>(words)),
+          u_(static_cast<size_t>(universe) + 1) {}
+
+    // Set k with its compatible partner l > k.
+    void merge(int32_t k, int32_t l) {
+        const uint64_t* mk = work_.classes(k);
+        const uint64_t* ml = work_.classes(l);
+        for (int32_t w = 0; w < words_; ++w) classes_[w] = mk[w] | ml[w];
+        const int32_t n = merge_runs(work_.members(k), work_.length(k), work_.members(l),
+                                     work_.length(l), u_.data());
+        if (!level_.contains_superset(u_.data(), n)) {
+            level_.append(u_.data(), n, classes_.data());
+            pacer_.check_size(level_);
+        }
+        was_merged_[k] = 1;
+        was_merged_[l] = 1;
+        merged_ = true;
+    }
+    // After the partners of set k: k is a KRT when it merged with none.
+    void finish(int32_t k) {
+        if (was_merged_[k]) return;
+        nodeunit u;
+        u.list = work_.as_list(k);
+        largest_ = std::max(largest_, work_.length(k));
+        krt_list_.push_back(std::move(u));
+    }
+    bool merged() const { return merged_; }
+
+  private:
+    const LevelList& work_;
+    LevelList& level_;
+    TripletPacer& pacer_;
+    nodetype& krt_list_;
+    int32_t& largest_;
+    int32_t words_;
+    std::vector<uint8_t> was_merged_;
+    std::vector<uint64_t> classes_;
+    std::vector<int32_t> u_;
+    bool merged_ = false;
+};
+
+// The compatibility tests of a pass, its bulk, in pieces on the pool; the
+// unions then go into the level list in the serial order.
+void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& masks,
+                     const LevelList& work, MergePass& pass, TripletPacer& pacer) {
+    const int32_t len = work.size();
+    const auto runs = split_by_cost(0, len - 1, 8 * pool.threads(),
+                                    [len](int32_t k) { return int64_t{len} - 1 - k; });
+    std::vector<std::vector<std::vector<int32_t>>> partners(runs.size());
+    ordered_pieces(
+        ctx, pool, runs.size(),
+        [&](size_t r, const std::atomic<bool>& stop) {
+            auto scratch = masks.new_scratch();
+            PiecePoll poll{ctx, stop};
+            auto& lists = partners[r];
+            lists.resize(static_cast<size_t>(runs[r].second - runs[r].first));
+            for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
+                const uint64_t* mk = work.classes(k);
+                auto& list = lists[static_cast<size_t>(k - runs[r].first)];
+                for (int32_t l = k + 1; l < len; ++l) {
+                    poll();
+                    if (masks.compatible_with(scratch, mk, work.classes(l))) list.push_back(l);
+                }
+            }
+        },
+        [&](size_t r) {
+            for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
+                pacer.at(k);
+                for (int32_t l : partners[r][static_cast<size_t>(k - runs[r].first)])
+                    pass.merge(k, l);
+                pass.finish(k);
+            }
+            partners[r] = {};
+        });
+}
+
+// Runs one merge pass from `work` into `level`; true when some set merged.
+bool run_merge_pass(EstimatorContext& ctx, const ClassMasks& masks, const LevelList& work,
+                    LevelList& level, TripletPacer& pacer, nodetype& krt_list, int32_t& largest,
+                    int32_t universe) {
+    const int32_t len = work.size();
+    MergePass pass(work, level, pacer, krt_list, largest, universe, masks.words());
+    pacer.start(len - 1);
+    WorkerPool* pool = ctx.split_pool();
+    if (pool && len >= kFewForPieces * 4) {
+        merge_in_pieces(ctx, *pool, masks, work, pass, pacer);
+    } else {
+        for (int32_t k = 0; k < len - 1; ++k) {
+            pacer.at(k);
+            const uint64_t* mk = work.classes(k);
+            for (int32_t l = k + 1; l < len; ++l) {
+                pacer.tick();
+                if (masks.compatible(mk, work.classes(l))) pass.merge(k, l);
+            }
+            pass.finish(k);
+        }
+    }
+    if (len > 0) pass.finish(len - 1);
+    return pass.merged();
+}
+
+// The triples, then merge passes until a pass merges nothing or the pass limit
+// is reached; true when the last pass merged nothing (the enumeration is complete).
+bool search_by_merging(EstimatorContext& ctx, const IntegerArray& individuals, nodetype& krt_list,
+                       const dna_type& t, int32_t pass_limit, int32_t& largest) {
+    const int32_t b = high(individuals);
+    int32_t universe = t.individual_count;
+    for (int32_t i = 1; i <= b; ++i) universe = std::max(universe, individuals[i]);
+    const ClassMasks masks(t, individuals, ctx.compat);
+    LevelList level(universe, masks.words()), work(universe, masks.words());
+    TripletPacer pacer(ctx);
+    pacer.start(b - 2);
+    find_all_triples(ctx, masks, individuals, level, pacer);
+
+    bool merged = level.size() > 0;
+    bool complete = !merged;
+    int32_t r = 1;
+    if (r == pass_limit) merged = false;
+    while (merged) {
+        work.swap(level);
+        level.clear();
+        merged = run_merge_pass(ctx, masks, work, level, pacer, krt_list, largest, universe);
+        complete = !merged;
+        ++r;
+        if (r == pass_limit) merged = false;
+    }
+    return complete;
 }
 
 }  // namespace
@@ -515,107 +669,8 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
     if (krt_list.empty()) krt_list.emplace_back();
     bool complete = true;
     int32_t largest = 0;
-    const int32_t b = high(individuals);
-
-    int32_t universe = t.individual_count;
-    for (int32_t i = 1; i <= b; ++i) universe = std::max(universe, individuals[i]);
-
-    if (b >= 3) {
-        const ClassMasks masks(t, individuals, ctx.compat);
-        const int32_t words = masks.words();
-        LevelList level(universe, words), work(universe, words);
-        std::vector<uint64_t> classes(static_cast<size_t>(words));
-        TripletPacer pacer(ctx);
-        pacer.start(b - 2);
-        if (WorkerPool* pool = ctx.split_pool(); pool && b >= kFewForPieces)
-            find_triples_in_pieces(ctx, *pool, masks, individuals, level, pacer);
-        else
-            find_triples(masks, individuals, 1, b - 1, [&](const int32_t* sorted, const uint64_t* c) {
-                level.append(sorted, 3, c);
-                pacer.check_size(level);
-            }, [&](int32_t i) { pacer.at(i - 1); }, [&] { pacer.tick(); }, masks.new_scratch());
-
-        bool merged = level.size() > 0;
-        complete = !merged;
-        int32_t r = 1;
-        if (r == pass_limit) merged = false;
-
-        std::vector<int32_t> u(static_cast<size_t>(universe) + 1);
-        std::vector<uint8_t> was_merged;
-        while (merged) {
-            work.swap(level);
-            level.clear();
-            const int32_t len = work.size();
-            was_merged.assign(static_cast<size_t>(len), 0);
-            merged = false;
-            pacer.start(len - 1);
-            // Set k against its partners l > k whose union is compatible, in order.
-            auto merge_with = [&](int32_t k, int32_t l) {
-                const uint64_t* mk = work.classes(k);
-                const uint64_t* ml = work.classes(l);
-                for (int32_t w = 0; w < words; ++w) classes[w] = mk[w] | ml[w];
-                const int32_t n = merge_runs(work.members(k), work.length(k), work.members(l),
-                                             work.length(l), u.data());
-                if (!level.contains_superset(u.data(), n)) {
-                    level.append(u.data(), n, classes.data());
-                    pacer.check_size(level);
-                }
-                was_merged[k] = 1;
-                was_merged[l] = 1;
-                merged = true;
-            };
-            auto finish = [&](int32_t k) {
-                if (!was_merged[k]) add_krt(krt_list, work, k, largest);
-            };
-            WorkerPool* pool = ctx.split_pool();
-            if (pool && len >= kFewForPieces * 4) {
-                // The compatibility tests, the bulk of a pass, in pieces; the
-                // unions then go into the level list in the serial order.
-                const auto runs = split_by_cost(0, len - 1, 8 * pool->threads(),
-                                                [len](int32_t k) { return int64_t{len} - 1 - k; });
-                std::vector<std::vector<std::vector<int32_t>>> partners(runs.size());
-                ordered_pieces(
-                    ctx, *pool, runs.size(),
-                    [&](size_t r, const std::atomic<bool>& stop) {
-                        auto scratch = masks.new_scratch();
-                        PiecePoll poll{ctx, stop};
-                        auto& lists = partners[r];
-                        lists.resize(static_cast<size_t>(runs[r].second - runs[r].first));
-                        for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
-                            const uint64_t* mk = work.classes(k);
-                            auto& list = lists[static_cast<size_t>(k - runs[r].first)];
-                            for (int32_t l = k + 1; l < len; ++l) {
-                                poll();
-                                if (masks.compatible_with(scratch, mk, work.classes(l))) list.push_back(l);
-                            }
-                        }
-                    },
-                    [&](size_t r) {
-                        for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
-                            pacer.at(k);
-                            for (int32_t l : partners[r][static_cast<size_t>(k - runs[r].first)])
-                                merge_with(k, l);
-                            finish(k);
-                        }
-                        partners[r] = {};
-                    });
-            } else {
-                for (int32_t k = 0; k < len - 1; ++k) {
-                    pacer.at(k);
-                    const uint64_t* mk = work.classes(k);
-                    for (int32_t l = k + 1; l < len; ++l) {
-                        pacer.tick();
-                        if (masks.compatible(mk, work.classes(l))) merge_with(k, l);
-                    }
-                    finish(k);
-                }
-            }
-            if (len > 0 && !was_merged[len - 1]) add_krt(krt_list, work, len - 1, largest);
-            complete = !merged;
-            ++r;
-            if (r == pass_limit) merged = false;
-        }
-    }
+    if (high(individuals) >= 3)
+        complete = search_by_merging(ctx, individuals, krt_list, t, pass_limit, largest);
 
     if (ctx.settings.task == 0 || ctx.settings.task == 1) {
         ctx.append_line(std::string(complete ? ">Triplet enumeration complete. Max Size = "
@@ -626,35 +681,9 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
 
 void build_krt_t(EstimatorContext& ctx, const nodetype& krt_list, const dna_type& t,
                  partition_type& partition) {
-    const int32_t capacity = str_to_int(ctx.settings.maximum_partition_list_size);
-    const int32_t max_krt = str_to_int(ctx.settings.max_krt);
-    const int32_t full_search = str_to_int(ctx.settings.max_sib_size_for_full_search);
-    const int32_t member_limit = std::min(t.individual_count, max_krt);
-
-    prepare_lists(ctx, capacity, member_limit);  // empties both lists
-    ctx.lists.loci = t.locus_count;
-    ctx.lists.lowest_score = -1000.0L;
-    ctx.lists.lowest_slot = 1;
-    auto& scores = ctx.partition_list.scores;
-    for (int32_t s = 1; s <= capacity && s < static_cast<int32_t>(scores.size()); ++s)
-        scores[s] = -1000.0L;
-    build_term_tables(ctx, member_limit);
-
-    const int32_t k_count = high(krt_list);
-    ProgressModel* progress = ctx.progress();
-    if (progress) progress->set_bar(Bar::PartitionLeft, 0, k_count, 1, 0);
-    for (int32_t i = 1; i <= k_count; ++i) {
-        const arctype& s = krt_list[i].list;
-        if (high(s) > member_limit) throw UserError(kMaxKrtTooLow);
-        if (high(s) > full_search) expand_by_deletion(ctx, s, t);
-        else expand_all_subsets(ctx, s, t);
-        if (progress && progress->on(ProgressRow::Partition)) progress->step_it(Bar::PartitionLeft);
-        ctx.cancel_check();
-    }
-
-    add_pair_candidates(ctx, t);
-    rank_candidates(ctx);
-    assemble_partition(ctx, t, partition);
+    const ListLimits limits = list_limits(ctx.settings, t);
+    prepare_construction(ctx, limits);
+    partition_from_krts(ctx, krt_list, limits, KrtBar::Stepped, t, partition);
 }
 
 void run_krt_t(EstimatorContext& ctx, const dna_type& t, const IntegerArray& individuals, bool show,

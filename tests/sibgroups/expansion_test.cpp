@@ -11,8 +11,7 @@ namespace {
 using namespace testing_krt;
 
 std::vector<int32_t> entry(const EstimatorContext& ctx, int32_t s) {
-    const uint16_t* m = entry_members(ctx, s);
-    return std::vector<int32_t>(m + 1, m + 1 + entry_size(ctx, s));
+    return testing_krt::entry(ctx.partition_list, s);
 }
 
 // One family at one locus, parents (1,2) x (3,4), and whoever else a test adds.
@@ -25,20 +24,20 @@ dna_type family_table(std::vector<Genotype> extra = {}) {
 TEST(Expansion, FullSearchOffersEveryNonEmptySubsetAscendingInMaskOrder) {
     dna_type t = family_table();
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 100, 5, 1);
+    fresh_lists(ctx, 100, 5);
     expand_all_subsets(ctx, list_of({3, 1, 2}), t);
-    ASSERT_EQ(ctx.partition_list.count, 7);
+    ASSERT_EQ(ctx.partition_list.count(), 7);
     std::vector<std::vector<int32_t>> got;
     for (int32_t s = 1; s <= 7; ++s) got.push_back(entry(ctx, s));
     EXPECT_EQ(got, (std::vector<std::vector<int32_t>>{{3}, {1}, {1, 3}, {2}, {2, 3}, {1, 2}, {1, 2, 3}}));
-    EXPECT_EQ(ctx.partition_list.scores[7], group_score(ctx, list_of({1, 2, 3}), t));
+    EXPECT_EQ(ctx.partition_list.score(7), group_score(ctx, list_of({1, 2, 3}), t));
 }
 
 TEST(Expansion, FullSearchOverThirtyMembersStopsWithAClearError) {
     std::vector<std::vector<Genotype>> rows(31, {{1, 2}});
     dna_type t = make_table(rows);
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 10, 31, 1);
+    fresh_lists(ctx, 10, 31);
     arctype big = all_rows(31);
     try {
         expand_all_subsets(ctx, big, t);
@@ -46,7 +45,7 @@ TEST(Expansion, FullSearchOverThirtyMembersStopsWithAClearError) {
     } catch (const UserError& e) {
         EXPECT_NE(std::string(e.what()).find("Max Sib Size for Full Search"), std::string::npos);
     }
-    EXPECT_EQ(ctx.partition_list.count, 0);
+    EXPECT_EQ(ctx.partition_list.count(), 0);
 }
 
 TEST(Expansion, DeletionSearchCountsFollowTheReducedSearchSetting) {
@@ -60,9 +59,9 @@ TEST(Expansion, DeletionSearchCountsFollowTheReducedSearchSetting) {
         EstimatorSettings s;
         s.reduced_search_deletion = c.r;
         EstimatorContext ctx(s, nullptr);
-        fresh_lists(ctx, 100, 5, 1);
+        fresh_lists(ctx, 100, 5);
         expand_by_deletion(ctx, krt, t);
-        EXPECT_EQ(ctx.partition_list.count, c.count) << "R = " << c.r;
+        EXPECT_EQ(ctx.partition_list.count(), c.count) << "R = " << c.r;
         EXPECT_EQ(entry(ctx, 1), (std::vector<int32_t>{5, 3, 1, 4, 2}));  // the KRT as given
         if (c.r >= 1) {
             EXPECT_EQ(entry(ctx, 2), (std::vector<int32_t>{1, 2, 3, 4}));  // without its 1st, 5
@@ -78,9 +77,9 @@ TEST(Expansion, DeletionSearchCountsFollowTheReducedSearchSetting) {
 TEST(Expansion, PairCandidatesOfferEverySingleAndPair) {
     dna_type t = family_table();
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 100, 5, 1);
+    fresh_lists(ctx, 100, 5);
     add_pair_candidates(ctx, t);
-    EXPECT_EQ(ctx.partition_list.count, 3 * 5 * 4 / 2);
+    EXPECT_EQ(ctx.partition_list.count(), 3 * 5 * 4 / 2);
     EXPECT_EQ(entry(ctx, 1), std::vector<int32_t>{1});
     EXPECT_EQ(entry(ctx, 2), std::vector<int32_t>{2});
     EXPECT_EQ(entry(ctx, 3), (std::vector<int32_t>{1, 2}));
@@ -90,26 +89,22 @@ TEST(Expansion, PairCandidatesOfferEverySingleAndPair) {
 TEST(Expansion, RankingIsByDescendingScoreWithTiesInSlotOrder) {
     dna_type t = family_table();
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 100, 5, 1);
+    fresh_lists(ctx, 100, 5);
     const long double scores[] = {1, 3, 1, 3, 2, -1};
     for (int32_t i = 0; i < 6; ++i) {
         int32_t m = i % 5 + 1;
-        partition_list_add(ctx, &m, 1, scores[i]);
+        ctx.partition_list.add(&m, 1, scores[i]);
     }
-    rank_candidates(ctx);
-    EXPECT_EQ(ctx.lists.capacity, 6);
-    std::vector<int32_t> order(ctx.partition_list.order.begin() + 1, ctx.partition_list.order.end());
-    EXPECT_EQ(order, (std::vector<int32_t>{2, 4, 5, 1, 3, 6}));
+    EXPECT_EQ(rank_candidates(ctx.partition_list), (std::vector<int32_t>{2, 4, 5, 1, 3, 6}));
 }
 
 // Builds the partition from entries given in rank order (scores falling).
 partition_type assemble(EstimatorContext& ctx, const dna_type& t,
                         std::vector<std::pair<arctype, long double>> entries) {
-    fresh_lists(ctx, 100, t.individual_count, t.locus_count);
-    for (auto& [m, x] : entries) partition_list_add(ctx, m.data() + 1, high(m), x);
-    rank_candidates(ctx);
+    fresh_lists(ctx, 100, t.individual_count);
+    for (auto& [m, x] : entries) ctx.partition_list.add(m.data() + 1, high(m), x);
     partition_type p;
-    assemble_partition(ctx, t, p);
+    assemble_partition(ctx, t, rank_candidates(ctx.partition_list), p);
     return p;
 }
 
@@ -152,11 +147,10 @@ TEST(Expansion, AssemblyRulesForEntriesMeetingOneTwoOrNoGroups) {
 TEST(Expansion, SmallListCapacityLeavesLowScoringSinglesOut) {
     dna_type t = family_table({{5, 6}});
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 3, 6, 1);
+    fresh_lists(ctx, 3, 6);
     add_pair_candidates(ctx, t);
-    rank_candidates(ctx);
     partition_type p;
-    assemble_partition(ctx, t, p);
+    assemble_partition(ctx, t, rank_candidates(ctx.partition_list), p);
     int32_t placed = 0;
     for (size_t i = 1; i < p.size(); ++i) placed += high(p[i].members);
     EXPECT_LT(placed, 6);  // the driver gives the others groups of their own

@@ -28,15 +28,16 @@ inline IntegerArray all_rows(int32_t n) {
     return a;
 }
 
-// Lists, scores and term tables made ready as a construction makes them.
-inline void fresh_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit, int32_t loci) {
+// Lists and term tables made ready as a construction makes them.
+inline void fresh_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit) {
     prepare_lists(ctx, capacity, member_limit);
-    reset_krt_store(ctx);
-    ctx.lists.loci = loci;
-    ctx.lists.lowest_score = -1000.0L;
-    ctx.lists.lowest_slot = 1;
-    reset_partition_list(ctx);
     build_term_tables(ctx, member_limit);
+}
+
+// Partition-list entry s as its members.
+inline std::vector<int32_t> entry(const PartitionList& list, int32_t s) {
+    const uint16_t* m = list.members(s);
+    return std::vector<int32_t>(m + 1, m + 1 + list.size(s));
 }
 
 // The groups of a partition as plain member vectors, in partition order.

@@ -16,6 +16,7 @@
 #include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "sibgroups/expansion.h"
 #include "sibgroups/krt_g.h"
 
 namespace tarnwell {
@@ -493,7 +494,6 @@ struct Oracle {
         F = str_to_int(s.max_sib_size_for_full_search);
         M = std::min(t.individual_count, str_to_int(s.max_krt));
         prepare_lists(prim, C, M);
-        prim.lists.loci = L;
         build_term_tables(prim, M);
         store.assign(static_cast<size_t>(C) + 1, Row{});
         nxt.assign(static_cast<size_t>(C) + 1, 0);
@@ -696,19 +696,22 @@ TEST(KrtGOracle, FastBuildGivesThePartitionsOfThePlainAlgorithm) {
             // One iteration leaves its store behind: the same KRTs in the same chain order.
             if (c.algorithm == 0 && !oracle.chain.empty()) {
                 std::vector<std::vector<int32_t>> chain;
-                for (int32_t sl = ctx.krt_store.head; sl != 0; sl = ctx.krt_store.next[sl]) {
-                    const uint16_t* row = ctx.krt_store.members.data() + static_cast<size_t>(sl) * ctx.krt_store.stride;
-                    chain.emplace_back(row + 1, row + 1 + ctx.krt_store.sizes[sl]);
+                for (int32_t sl = ctx.krt_store.head(); sl != 0; sl = ctx.krt_store.next(sl)) {
+                    const uint16_t* row = ctx.krt_store.members(sl);
+                    chain.emplace_back(row + 1, row + 1 + ctx.krt_store.size(sl));
                 }
                 ASSERT_EQ(chain, oracle.chain) << "case " << (&c - cases) << " round " << round;
                 // The candidates in the same slots with the same scores, ranked alike.
-                ASSERT_EQ(ctx.partition_list.count, oracle.pcount);
+                ASSERT_EQ(ctx.partition_list.count(), oracle.pcount);
+                const std::vector<int32_t> order = rank_candidates(ctx.partition_list);
                 for (int32_t sl = 1; sl <= oracle.pcount; ++sl) {
-                    const uint16_t* e = entry_members(ctx, sl);
-                    EXPECT_EQ(std::vector<int32_t>(e + 1, e + 1 + entry_size(ctx, sl)), oracle.plist[sl].m)
+                    const uint16_t* e = ctx.partition_list.members(sl);
+                    EXPECT_EQ(std::vector<int32_t>(e + 1, e + 1 + ctx.partition_list.size(sl)),
+                              oracle.plist[sl].m)
                         << "slot " << sl;
-                    EXPECT_EQ(ctx.partition_list.scores[sl], oracle.plist[sl].score) << "slot " << sl;
-                    EXPECT_EQ(ctx.partition_list.order[sl], oracle.order[sl]) << "rank " << sl;
+                    EXPECT_EQ(ctx.partition_list.score(sl), oracle.plist[sl].score)
+                        << "slot " << sl;
+                    EXPECT_EQ(order[sl - 1], oracle.order[sl]) << "rank " << sl;
                 }
                 evictions += oracle.pcount == oracle.C;
                 // The same tree, and the trim leaves the same KRTs active.

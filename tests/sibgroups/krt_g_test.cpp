@@ -24,27 +24,27 @@ using namespace testing_krt;
 std::vector<std::vector<int32_t>> store_entries(const EstimatorContext& ctx) {
     std::vector<std::vector<int32_t>> out;
     const KrtStore& s = ctx.krt_store;
-    for (int32_t slot = s.head; slot != 0; slot = s.next[slot]) {
-        const uint16_t* row = s.members.data() + static_cast<size_t>(slot) * s.stride;
-        out.emplace_back(row + 1, row + 1 + s.sizes[slot]);
+    for (int32_t slot = s.head(); slot != 0; slot = s.next(slot)) {
+        const uint16_t* row = s.members(slot);
+        out.emplace_back(row + 1, row + 1 + s.size(slot));
     }
     return out;
 }
 
 // The filter, then the store, with a score of our choosing.
 void offer_scored(EstimatorContext& ctx, const arctype& s, long double score) {
-    if (krt_store_filter(ctx, s)) krt_store_add(ctx, s.data() + 1, high(s), score);
+    if (krt_store_filter(ctx, s)) ctx.krt_store.add(s.data() + 1, high(s), score);
 }
 
 TEST(KrtStore, FilterKeepsOnlyTheLargerOfTwoNestedKrtsInEitherOrder) {
     dna_type t = make_table({{{1, 2}}, {{1, 2}}, {{1, 3}}, {{2, 3}}});
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 10, 4, 1);
+    fresh_lists(ctx, 10, 4);
     offer_krt(ctx, list_of({1, 2, 3}), t);
     offer_krt(ctx, list_of({1, 2, 3, 4}), t);
     EXPECT_EQ(store_entries(ctx), (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}}));
 
-    fresh_lists(ctx, 10, 4, 1);
+    fresh_lists(ctx, 10, 4);
     offer_krt(ctx, list_of({1, 2, 3, 4}), t);
     EXPECT_FALSE(krt_store_filter(ctx, list_of({1, 2, 3})));
     EXPECT_FALSE(krt_store_filter(ctx, list_of({4, 3, 2, 1})));  // an equal set is refused
@@ -54,7 +54,7 @@ TEST(KrtStore, FilterKeepsOnlyTheLargerOfTwoNestedKrtsInEitherOrder) {
 
 TEST(KrtStore, ChainRunsFromTheNewestEntryAndAWalkRemovesEveryContainedOne) {
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 10, 9, 1);
+    fresh_lists(ctx, 10, 9);
     offer_scored(ctx, list_of({1, 2}), 1);
     offer_scored(ctx, list_of({5, 6}), 2);
     offer_scored(ctx, list_of({3, 4}), 3);
@@ -63,37 +63,37 @@ TEST(KrtStore, ChainRunsFromTheNewestEntryAndAWalkRemovesEveryContainedOne) {
               (std::vector<std::vector<int32_t>>{{7, 8, 9}, {3, 4}, {5, 6}, {1, 2}}));
     offer_scored(ctx, list_of({4, 3, 2, 1}), 0.5);  // swallows (3,4) and (1,2)
     EXPECT_EQ(store_entries(ctx), (std::vector<std::vector<int32_t>>{{4, 3, 2, 1}, {7, 8, 9}, {5, 6}}));
-    EXPECT_EQ(ctx.krt_store.count, 3);
-    EXPECT_EQ(ctx.lists.lowest_score, 0.5L);
+    EXPECT_EQ(ctx.krt_store.count(), 3);
+    EXPECT_EQ(ctx.krt_store.lowest_score(), 0.5L);
 }
 
 TEST(KrtStore, LowestSlotIsRecomputedAfterAWalkRemovedEntries) {
     // Capacity 2: A (1) and B (5); C (9) contains A and takes A's freed slot.
     // The lowest entry is now B, so D (6) must replace B and not C.
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 2, 9, 1);
+    fresh_lists(ctx, 2, 9);
     offer_scored(ctx, list_of({1, 2}), 1);  // A
     offer_scored(ctx, list_of({3, 4}), 5);  // B
     offer_scored(ctx, list_of({1, 2, 5}), 9);  // C
-    EXPECT_EQ(ctx.lists.lowest_score, 5.0L);
+    EXPECT_EQ(ctx.krt_store.lowest_score(), 5.0L);
     offer_scored(ctx, list_of({6, 7}), 6);  // D
     std::vector<std::vector<int32_t>> e = store_entries(ctx);
     std::sort(e.begin(), e.end());
     EXPECT_EQ(e, (std::vector<std::vector<int32_t>>{{1, 2, 5}, {6, 7}}));
-    EXPECT_EQ(ctx.lists.lowest_score, 6.0L);
+    EXPECT_EQ(ctx.krt_store.lowest_score(), 6.0L);
 
     // A walk that empties the store leaves the reset values.
-    fresh_lists(ctx, 2, 9, 1);
+    fresh_lists(ctx, 2, 9);
     offer_scored(ctx, list_of({1, 2}), 1);
     ASSERT_TRUE(krt_store_filter(ctx, list_of({1, 2, 3})));
-    EXPECT_EQ(ctx.krt_store.count, 0);
-    EXPECT_EQ(ctx.lists.lowest_score, -1000.0L);
-    EXPECT_EQ(ctx.lists.lowest_slot, 1);
+    EXPECT_EQ(ctx.krt_store.count(), 0);
+    EXPECT_EQ(ctx.krt_store.lowest_score(), -1000.0L);
+    EXPECT_EQ(ctx.krt_store.lowest_slot(), 1);
 }
 
 TEST(KrtStore, CapacityOneKeepsTheBestAndYieldsToAKrtThatContainsIt) {
     EstimatorContext ctx(EstimatorSettings{}, nullptr);
-    fresh_lists(ctx, 1, 9, 1);
+    fresh_lists(ctx, 1, 9);
     offer_scored(ctx, list_of({1, 2}), 3);
     offer_scored(ctx, list_of({3, 4}), 2);  // not above the lowest: stays out
     offer_scored(ctx, list_of({5, 6}), 4);  // better: replaces

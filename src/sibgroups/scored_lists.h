@@ -1,0 +1,128 @@
+// The two scored lists a construction fills: the KRT store, then the partition
+// list of candidates. Each holds up to C entries of up to M members in slots
+// 1..C, in rows M + 1 words wide that are taken only as slots fill, and keeps
+// its own lowest entry, the one a better entry replaces once the list is full.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarnwell {
+
+// A group longer than the member limit M.
+inline constexpr const char* kMaxKrtTooLow =
+    "Max KRT setting too low. See Memory Allocation topic in Help File.";
+
+// What the lowest reads while a list holds nothing.
+inline constexpr long double kNoLowestScore = -1000.0L;
+
+// Candidates in slots 1..count, filled in order; an entry's members are
+// members(s)[1..size(s)], each in 1..65535.
+// - count <= capacity; the lowest slot holds the smallest score (slot 1 and
+//   kNoLowestScore while empty).
+// - Filling, a later entry becomes the lowest only below it: ties keep the
+//   earlier slot.
+// - Full, an entry enters only above the lowest (equal does not enter), into
+//   the lowest's slot; the lowest is then the smallest score, ties to the
+//   lower slot.
+class PartitionList {
+  public:
+    // C must lie in 1..kListCapacity (UserError); empties the list.
+    void prepare(int32_t capacity, int32_t member_limit);
+    void clear();
+    // Offers n members with score x; kMaxKrtTooLow when n exceeds M.
+    void add(const int32_t* members, int32_t n, long double x);
+
+    int32_t count() const { return count_; }
+    int32_t capacity() const { return capacity_; }
+    int32_t member_limit() const { return member_limit_; }
+    long double lowest_score() const { return lowest_score_; }
+    int32_t lowest_slot() const { return lowest_slot_; }
+    // For slots 1..count.
+    long double score(int32_t s) const { return scores_[s]; }
+    // 0 outside 1..count.
+    int32_t size(int32_t s) const { return s < 1 || s > count_ ? 0 : sizes_[s]; }
+    // The start of row s (p[0] holds no value); valid until the next add or clear.
+    const uint16_t* members(int32_t s) const {
+        return rows_.data() + static_cast<size_t>(s) * stride_;
+    }
+    // Words the rows take now.
+    size_t row_words() const { return rows_.size(); }
+
+  private:
+    void build_tree();
+    void update_tree(int32_t s);
+
+    int32_t capacity_ = 0;      // C
+    int32_t member_limit_ = 0;  // M
+    int32_t stride_ = 0;        // M + 1
+    int32_t count_ = 0;
+    long double lowest_score_ = kNoLowestScore;
+    int32_t lowest_slot_ = 1;
+    std::vector<long double> scores_;  // [slot]
+    std::vector<uint16_t> sizes_;      // [slot]
+    std::vector<uint16_t> rows_;       // row s at s * stride
+    // Once the list is full: a tournament tree over slots 1..C keyed (score, slot),
+    // so a replacement finds the new lowest without rescanning every slot.
+    std::vector<int32_t> tree_;
+    int32_t leaves_ = 0;
+    bool tree_ready_ = false;
+};
+
+// KRTs in slots 1..C. The held slots form a chain from the newest (head) to
+// the oldest, the other slots a free chain taken from its front.
+// - count is the held chain's length; each slot is on exactly one chain.
+// - The lowest slot holds the smallest score held (slot 1 and kNoLowestScore
+//   while empty). Adding, ties keep the entry held before; a replacement, the
+//   removal of the lowest and find_lowest take the first in chain order.
+// - Full, an entry enters only above the lowest (equal does not enter), into
+//   the lowest's slot, which keeps its place in the chain.
+class KrtStore {
+  public:
+    // C must lie in 1..kListCapacity (UserError); empties the store.
+    void prepare(int32_t capacity, int32_t member_limit);
+    void clear();
+    // Offers n members with score x; kMaxKrtTooLow when n exceeds M.
+    void add(const int32_t* members, int32_t n, long double x);
+    // Unlinks slot s (pred: its predecessor in the chain, 0 when s is the head)
+    // and frees it.
+    void remove(int32_t s, int32_t pred);
+    // The lowest looked for again: the first slot in chain order holding the
+    // smallest score.
+    void find_lowest();
+
+    int32_t count() const { return count_; }
+    int32_t capacity() const { return capacity_; }
+    long double lowest_score() const { return lowest_score_; }
+    int32_t lowest_slot() const { return lowest_slot_; }
+    int32_t head() const { return head_; }  // 0: empty
+    int32_t first_free() const { return free_head_; }
+    // The slot after s on its chain; 0 at the end.
+    int32_t next(int32_t s) const { return next_[s]; }
+    // 0 outside 1..C.
+    int32_t size(int32_t s) const {
+        return s < 1 || static_cast<size_t>(s) >= sizes_.size() ? 0 : sizes_[s];
+    }
+    // The start of row s (p[0] holds no value); valid until the next add or clear.
+    const uint16_t* members(int32_t s) const {
+        return rows_.data() + static_cast<size_t>(s) * stride_;
+    }
+
+  private:
+    void find_lowest_from_head(long double floor, bool use_floor);
+
+    int32_t capacity_ = 0;      // C
+    int32_t member_limit_ = 0;  // M
+    int32_t stride_ = 0;        // M + 1
+    int32_t count_ = 0;
+    int32_t head_ = 0;
+    int32_t free_head_ = 1;
+    long double lowest_score_ = kNoLowestScore;
+    int32_t lowest_slot_ = 1;
+    std::vector<long double> scores_;  // [slot]
+    std::vector<uint16_t> sizes_;      // [slot]
+    std::vector<uint16_t> next_;       // [slot]: along the held or the free chain
+    std::vector<uint16_t> rows_;       // row s at s * stride
+};
+
+}  // namespace tarnwell
