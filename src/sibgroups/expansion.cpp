@@ -82,8 +82,9 @@ void join_owning_group(EstimatorContext& ctx, const dna_type& t, Assembly& a, in
     }
 }
 
-// An entry that meets no group joins the group where the partition's score
-// gains most, when that gain beats the entry as a group of its own.
+// An entry that meets no group joins the group that gives the partition its
+// highest score, when that beats the partition with the entry as a group of
+// its own.
 void place_free_entry(EstimatorContext& ctx, const dna_type& t, Assembly& a, int32_t e) {
     const PartitionList& list = ctx.partition_list;
     const int32_t size = list.size(e);
@@ -91,7 +92,8 @@ void place_free_entry(EstimatorContext& ctx, const dna_type& t, Assembly& a, int
     partition_type& partition = a.partition;
     const long double entry_score = list.score(e);
     const int32_t groups = a.groups();
-    // Each sum is kept in a double, as the gains it is compared with.
+    // The totals are rounded to a double at every step, as the gains are:
+    // which group wins depends on those roundings.
     double best = static_cast<double>(entry_score);
     for (int32_t q = 1; q <= groups; ++q) best = static_cast<double>(best + partition[q].score);
     const double base = static_cast<double>(best - entry_score);
