@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,10 +25,13 @@ struct TreeNode {
     uint16_t child_count = 0;
     int32_t first_child = 0;
 };
+static_assert(std::is_trivially_copyable_v<TreeNode> && std::is_aggregate_v<TreeNode>);
 
 // The node array in fixed blocks: growing it never copies the nodes already
 // there, so a tree of tens of millions of nodes peaks at its own size rather
-// than at one and a half times it while a single array reallocates.
+// than at one and a half times it while a single array reallocates. Blocks
+// are raw storage: their pages are touched first by whoever writes the nodes,
+// so a build that places nodes on several threads also takes the pages there.
 class NodeBlocks {
   public:
     static constexpr int kShift = 14;
@@ -36,25 +42,37 @@ class NodeBlocks {
     size_t size() const { return size_; }
     size_t capacity() const { return blocks_.size() * kBlock; }
     void push_back(const TreeNode& node) {
-        if (size_ == capacity()) blocks_.emplace_back(kBlock);
+        if (size_ == capacity()) blocks_.push_back(new_block());
         (*this)[size_++] = node;
+    }
+    // n more nodes, not yet written: the caller writes each before any is read.
+    void extend(size_t n) {
+        size_ += n;
+        while (capacity() < size_) blocks_.push_back(new_block());
     }
     // Keeps the first block for the next tree.
     void clear() {
         size_ = 0;
         if (blocks_.size() > 1) blocks_.resize(1);
-        if (!blocks_.empty() && blocks_[0].empty()) blocks_.clear();
+        if (!blocks_.empty() && !blocks_[0]) blocks_.clear();
     }
     // Frees block b once its nodes have been copied elsewhere; only clear()
     // may follow.
-    void drop_block(size_t b) { std::vector<TreeNode>().swap(blocks_[b]); }
+    void drop_block(size_t b) { blocks_[b].reset(); }
     void shrink_to_fit() {
         if (size_ == 0) blocks_.clear();
         blocks_.shrink_to_fit();
     }
 
   private:
-    std::vector<std::vector<TreeNode>> blocks_;
+    struct Release {
+        void operator()(TreeNode* p) const { ::operator delete(p); }
+    };
+    using Block = std::unique_ptr<TreeNode[], Release>;
+    // TreeNode is an aggregate of plain fields, so the storage holds nodes as
+    // soon as they are assigned.
+    static Block new_block() { return Block(static_cast<TreeNode*>(::operator new(kBlock * sizeof(TreeNode)))); }
+    std::vector<Block> blocks_;
     size_t size_ = 0;
 };
 
@@ -153,7 +171,6 @@ struct TreeStore {
     };
     std::vector<Front> front, next_front;
     std::vector<int32_t> front_members, next_members;
-    IntegerArray parent = new_list();
     // The individuals of every node of depth L (path order), recorded by the
     // build so the KRTs can be read without walking the tree again: leaf i is
     // node leaf_node + i, its individuals leaf_members[leaf_start[i] .. leaf_start[i+1]).
@@ -187,10 +204,20 @@ struct TreeIterator {
 
 void init_tree(EstimatorContext& ctx);
 void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a);
-void expand_node(EstimatorContext& ctx, int32_t k, int32_t a, const IntegerArray& s, const dna_type& t);
-// The same on a given store (a piece of a split build has its own).
+// Adds to the store the children of a node whose individuals at locus k are
+// members[0..n-1] (a piece of a split build has a store of its own).
 void expand_node_in(TreeStore& tree, const CompatOptions& compat, int32_t k, int32_t a,
-                    const IntegerArray& s, const dna_type& t);
+                    const int32_t* members, int32_t n, const dna_type& t);
+// Appends a node with classes[1..n]; past the room left it releases the tree
+// and throws the tree memory message (PieceOutOfRoom in a piece).
+void add_child(TreeStore& tree, const int32_t* classes, int32_t n);
+// Frees every node, after a build that failed.
+void release_tree(TreeStore& tree);
+// Thrown inside a piece of a split depth whose shared room is used up; the
+// build decides in frontier order whether the tree is really out of room.
+struct PieceOutOfRoom {};
+inline constexpr const char* kTreeMemoryMessage =
+    "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.";
 void path_individuals(EstimatorContext& ctx, int32_t d, krt_tree_index_type& path, const dna_type& t);
 void tree_first(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree_index_type& path,
                 const dna_type& t);

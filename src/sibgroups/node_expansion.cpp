@@ -1,0 +1,463 @@
+// The children of one node of the locus tree: the maximal sets of the node's
+// genotype classes at the next locus that one pair of parents can give, each
+// holding at least a individuals.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "partition/compatibility.h"
+#include "shell/errors.h"
+#include "sibgroups/locus_tree.h"
+
+namespace tarnwell {
+
+void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
+    if (tree.budget) {
+        // A piece of a depth takes room from the share of all pieces in grants,
+        // so that pieces seldom meet on the counter.
+        if (tree.granted == 0) {
+            constexpr int64_t kGrant = 1024;
+            const int64_t left = tree.budget->fetch_sub(kGrant, std::memory_order_relaxed);
+            if (left <= 0) throw PieceOutOfRoom();
+            tree.granted = std::min(left, kGrant);
+        }
+        --tree.granted;
+    } else if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
+        release_tree(tree);
+        throw UserError(kTreeMemoryMessage);
+    }
+    TreeNode node;
+    for (int32_t i = 0; i < 10; ++i) node.classes[i] = 0;
+    for (int32_t i = 1; i <= n; ++i) node.classes[i] = static_cast<uint16_t>(classes[i]);
+    node.class_count = static_cast<uint8_t>(n);
+    node.active = 1;
+    node.first_child = 0;
+    node.child_count = 0;
+    tree.nodes.push_back(node);
+    ++tree.used;
+}
+
+namespace {
+
+using ClassSet = TreeStore::ClassSet;
+
+// Clears four set bits: any left means the set shows five alleles or more.
+inline bool within_four_alleles(uint64_t bits) {
+    for (int q = 0; q < 4; ++q) bits &= bits - 1;
+    return bits == 0;
+}
+
+// The alleles a class adds to a set that are not known there yet, when the
+// alleles are listed rather than held as bits (more than 64 of them).
+struct AddedAlleles {
+    int32_t value[2];
+    int32_t count = 0;
+};
+
+// One call of the expansion. Classes are numbered 1..u by first appearance
+// among the node's individuals (positions); a ClassSet lists positions
+// ascending. Sets are grown a class at a time, pass by pass: pass n holds
+// every compatible set of n classes, in lexicographic order, and the sets of
+// a pass that no class extends are the children, in that order.
+class NodeExpansion {
+  public:
+    NodeExpansion(TreeStore& tree, const CompatOptions& compat, int32_t k, int32_t a,
+                  const dna_type& t)
+        : tree_(tree), compat_(compat), k_(k), a_(a), t_(t), pairs_(t.genotype_list[k]) {}
+
+    // members[0..n-1]: the node's individuals.
+    void run(const int32_t* members, int32_t n) {
+        if (n < a_) return;
+        used_before_ = tree_.used;
+        collect_classes(members, n);
+        if (u_ == 1) {
+            add_child(tree_, tree_.cls.data(), 1);
+            return;
+        }
+        // Two classes: the one pair cannot be extended and holds all n >= a.
+        if (u_ == 2) {
+            add_set(set_of({1, 2}));
+            return;
+        }
+        if (u_ == 3) {
+            expand_three();
+            return;
+        }
+        seed_pairs();
+        start_pass_index();
+        while (grow_pass()) {
+        }
+    }
+
+  private:
+    static ClassSet set_of(std::initializer_list<int32_t> positions) {
+        ClassSet c;
+        for (int32_t p : positions) c.pos[++c.n] = p;
+        return c;
+    }
+
+    // Distinct classes of the members at locus k, in order of first appearance, with counts.
+    void collect_classes(const int32_t* members, int32_t n) {
+        const size_t genotypes = t_.genotype_list[k_].size();
+        if (tree_.class_seen.size() < genotypes) {
+            tree_.class_seen.resize(genotypes, 0);
+            tree_.class_pos.resize(genotypes, 0);
+        }
+        if (++tree_.class_gen == 0) {
+            std::fill(tree_.class_seen.begin(), tree_.class_seen.end(), 0u);
+            tree_.class_gen = 1;
+        }
+        // build_tree keeps a flat copy of the genotype numbers; other callers read the index.
+        const bool flat = tree_.genotype_stride == t_.individual_count + 1 &&
+                          tree_.genotype_at.size() ==
+                              static_cast<size_t>(t_.locus_count + 1) * tree_.genotype_stride;
+        const int32_t* at =
+            flat ? tree_.genotype_at.data() + static_cast<size_t>(k_) * tree_.genotype_stride : nullptr;
+        tree_.cls.resize(static_cast<size_t>(n) + 1);
+        tree_.cnt.resize(static_cast<size_t>(n) + 1);
+        int32_t* cl = tree_.cls.data();
+        int32_t* ct = tree_.cnt.data();
+        uint32_t* seen = tree_.class_seen.data();
+        int32_t* where = tree_.class_pos.data();
+        const uint32_t gen = tree_.class_gen;
+        int32_t found = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t g = flat ? at[members[i]] : t_.genotype_of_individual[members[i]][k_];
+            if (seen[g] != gen) {
+                seen[g] = gen;
+                where[g] = ++found;
+                cl[found] = g;
+                ct[found] = 0;
+            }
+            ++ct[where[g]];
+        }
+        tree_.cls.resize(static_cast<size_t>(found) + 1);
+        tree_.cnt.resize(static_cast<size_t>(found) + 1);
+        u_ = found;
+    }
+
+    const Pair& pair_at(int32_t position) const { return pairs_[tree_.cls[position]]; }
+
+    void add_set(const ClassSet& set) {
+        if (tree_.used - used_before_ >= 65535)
+            throw UserError("A node of the locus tree would have more than 65535 children (locus " +
+                              std::to_string(k_) +
+                              " shows too many distinct genotypes); the tree cannot record them.");
+        int32_t classes[10];
+        for (int32_t i = 1; i <= set.n; ++i) classes[i] = tree_.cls[set.pos[i]];
+        add_child(tree_, classes, set.n);
+    }
+
+    // The known alleles of a class: both, or those that differ from the code.
+    bool known(int32_t allele) const { return !compat_.missing_mode || allele != compat_.code; }
+
+    // Adds the class's new known alleles to the set's list; false past four. No
+    // class set with more than four known alleles passes missing_value_test
+    // (each parent carries two), so such a set needs no test.
+    bool add_alleles(ClassSet& c, const Pair& p) const {
+        for (int32_t v : {p.first, p.second}) {
+            if (!known(v)) continue;
+            bool seen = false;
+            for (int32_t q = 0; q < c.alleles; ++q) seen = seen || c.allele[q] == v;
+            if (seen) continue;
+            if (c.alleles == 4) return false;
+            c.allele[c.alleles++] = v;
+        }
+        return true;
+    }
+
+    // ---- the test of a set, remembered for sets of up to four classes ----
+
+    // Key of a set of up to four classes: the genotype numbers ascending, 16 bits
+    // each (0 when none); 0 when they do not fit. The locus is kept beside it.
+    uint64_t key_of(const ClassSet& c, int32_t x) const {
+        if (c.n + 1 > 4) return 0;
+        uint64_t g[4] = {0, 0, 0, 0};
+        int32_t m = 0;
+        for (int32_t i = 1; i <= c.n; ++i) g[m++] = static_cast<uint64_t>(tree_.cls[c.pos[i]]);
+        g[m++] = static_cast<uint64_t>(tree_.cls[x]);
+        for (int32_t i = 0; i < m; ++i)
+            if (g[i] > 65535) return 0;
+        // Sorted without branches: a fixed network for four (absent ones are 0 and stay first).
+        auto order = [](uint64_t& p, uint64_t& q) {
+            const uint64_t lo = std::min(p, q), hi = std::max(p, q);
+            p = lo;
+            q = hi;
+        };
+        order(g[0], g[1]);
+        order(g[2], g[3]);
+        order(g[0], g[2]);
+        order(g[1], g[3]);
+        order(g[1], g[2]);
+        return g[0] | g[1] << 16 | g[2] << 32 | g[3] << 48;
+    }
+
+    static constexpr int32_t kTrue = int32_t(1) << 30;
+
+    // One entry per slot (key, stamp, locus and result together), so a probe reads one line.
+    size_t memo_slot(uint64_t key, int32_t locus) const {
+        const size_t bits_mask = tree_.memo.size() - 1;
+        const uint64_t mixed =
+            (key ^ (static_cast<uint64_t>(locus) * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull;
+        size_t h = static_cast<size_t>(mixed >> 29) & bits_mask;
+        for (;;) {
+            const TreeStore::MemoEntry& e = tree_.memo[h];
+            if (e.stamp != tree_.memo_gen || (e.key == key && (e.locus & ~kTrue) == locus)) return h;
+            h = (h + 1) & bits_mask;
+        }
+    }
+
+    void grow_memo() {
+        std::vector<TreeStore::MemoEntry> old(tree_.memo.size() * 2);
+        old.swap(tree_.memo);
+        for (const TreeStore::MemoEntry& e : old)
+            if (e.stamp == tree_.memo_gen) tree_.memo[memo_slot(e.key, e.locus & ~kTrue)] = e;
+    }
+
+    // The test of c with x (tree_.test holds their pairs); compatibility
+    // belongs to the set, not to the order of its classes.
+    bool compatible(const ClassSet& c, int32_t x) {
+        const uint64_t key = key_of(c, x);
+        if (key == 0) return missing_value_test(tree_.test, compat_);
+        size_t h = memo_slot(key, k_);
+        if (tree_.memo[h].stamp == tree_.memo_gen) return (tree_.memo[h].locus & kTrue) != 0;
+        const bool result = missing_value_test(tree_.test, compat_);
+        if (2 * (tree_.memo_count + 1) > tree_.memo.size()) {
+            grow_memo();
+            h = memo_slot(key, k_);
+        }
+        tree_.memo[h] = TreeStore::MemoEntry{key, tree_.memo_gen, k_ | (result ? kTrue : 0)};
+        ++tree_.memo_count;
+        return result;
+    }
+
+    // ---- three classes ----
+
+    // Each pair's only extension is the same set of three, and compatibility
+    // is a property of the set, so one test settles all three.
+    void expand_three() {
+        ClassSet c;
+        bool fits = true;
+        for (int32_t i = 1; i <= 3 && fits; ++i) fits = add_alleles(c, pair_at(i));
+        if (fits) {
+            tree_.test.resize(4);
+            for (int32_t i = 1; i <= 3; ++i) tree_.test[i] = pair_at(i);
+            fits = compatible(set_of({1, 2}), 3);
+        }
+        if (fits) {
+            add_set(set_of({1, 2, 3}));
+            return;
+        }
+        const std::vector<int32_t>& cnt = tree_.cnt;
+        for (auto [i, j] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
+            if (cnt[i] + cnt[j] >= a_) add_set(set_of({i, j}));
+    }
+
+    // ---- four classes or more: the passes ----
+
+    // Pass 2: every pair of classes (two classes always fit one pair of
+    // parents). With at most 64 known alleles among the classes each class's
+    // alleles become bits, so counting the alleles of a set is a popcount.
+    void seed_pairs() {
+        std::vector<int32_t>& codes = tree_.allele_codes;
+        codes.clear();
+        for (int32_t x = 1; x <= u_; ++x)
+            for (int32_t v : {pair_at(x).first, pair_at(x).second})
+                if (known(v)) codes.push_back(v);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        bits_ = codes.size() <= 64;
+        std::vector<uint64_t>& class_bits = tree_.class_bits;
+        class_bits.assign(static_cast<size_t>(u_) + 1, 0);
+        if (bits_)
+            for (int32_t x = 1; x <= u_; ++x)
+                for (int32_t v : {pair_at(x).first, pair_at(x).second})
+                    if (known(v))
+                        class_bits[x] |= uint64_t{1}
+                                         << (std::lower_bound(codes.begin(), codes.end(), v) - codes.begin());
+        std::vector<ClassSet>& candidates = tree_.candidates;
+        candidates.clear();
+        for (int32_t i = 1; i < u_; ++i)
+            for (int32_t j = i + 1; j <= u_; ++j) {
+                ClassSet c = set_of({i, j});
+                if (bits_) {
+                    c.allele_bits = class_bits[i] | class_bits[j];
+                } else {
+                    add_alleles(c, pair_at(i));
+                    add_alleles(c, pair_at(j));  // two classes never exceed four alleles
+                }
+                candidates.push_back(c);
+            }
+    }
+
+    // For a set's alleles, the positions (ascending) of the classes that keep
+    // it within four known alleles, found once per distinct allele set of this node.
+    void start_pass_index() {
+        tree_.pass_positions.clear();
+        if (++tree_.pass_gen == 0) {
+            for (TreeStore::PassRun& r : tree_.pass_runs) r.stamp = 0;
+            tree_.pass_gen = 1;
+        }
+        tree_.pass_count = 0;
+    }
+
+    size_t pass_slot(uint64_t alleles) const {
+        const size_t bits_mask = tree_.pass_runs.size() - 1;
+        size_t h = static_cast<size_t>((alleles * 0x9E3779B97F4A7C15ull) >> 29) & bits_mask;
+        while (tree_.pass_runs[h].stamp == tree_.pass_gen && tree_.pass_runs[h].alleles != alleles)
+            h = (h + 1) & bits_mask;
+        return h;
+    }
+
+    std::pair<const int32_t*, const int32_t*> passing(uint64_t alleles) {
+        size_t h = pass_slot(alleles);
+        if (tree_.pass_runs[h].stamp != tree_.pass_gen) {
+            const int32_t offset = static_cast<int32_t>(tree_.pass_positions.size());
+            for (int32_t x = 1; x <= u_; ++x)
+                if (within_four_alleles(alleles | tree_.class_bits[x])) tree_.pass_positions.push_back(x);
+            const int32_t length = static_cast<int32_t>(tree_.pass_positions.size()) - offset;
+            if (2 * (tree_.pass_count + 1) > tree_.pass_runs.size()) {
+                std::vector<TreeStore::PassRun> old(tree_.pass_runs.size() * 2);
+                old.swap(tree_.pass_runs);
+                for (const TreeStore::PassRun& r : old)
+                    if (r.stamp == tree_.pass_gen) tree_.pass_runs[pass_slot(r.alleles)] = r;
+                h = pass_slot(alleles);
+            }
+            tree_.pass_runs[h] = TreeStore::PassRun{alleles, tree_.pass_gen, offset, length};
+            ++tree_.pass_count;
+        }
+        const int32_t* first = tree_.pass_positions.data() + tree_.pass_runs[h].offset;
+        return {first, first + tree_.pass_runs[h].length};
+    }
+
+    // Whether class x joins c (tree_.test holds c's pairs in 1..n).
+    bool fits(const ClassSet& c, int32_t x, AddedAlleles& added) {
+        const Pair& px = pair_at(x);
+        if (bits_) {
+            if (!within_four_alleles(c.allele_bits | tree_.class_bits[x])) return false;
+        } else {
+            added.count = 0;
+            for (int32_t v : {px.first, px.second}) {
+                if (!known(v) || (added.count == 1 && added.value[0] == v)) continue;
+                bool seen = false;
+                for (int32_t q = 0; q < c.alleles; ++q) seen = seen || c.allele[q] == v;
+                if (!seen) added.value[added.count++] = v;
+            }
+            if (c.alleles + added.count > 4) return false;
+        }
+        tree_.test[static_cast<size_t>(c.n) + 1] = px;
+        return compatible(c, x);
+    }
+
+    void extend(const ClassSet& c, int32_t x, const AddedAlleles& added) {
+        ClassSet e = c;
+        e.pos[++e.n] = x;
+        e.allele_bits = c.allele_bits | tree_.class_bits[x];
+        if (!bits_)
+            for (int32_t q = 0; q < added.count; ++q) e.allele[e.alleles++] = added.value[q];
+        tree_.next.push_back(e);
+    }
+
+    // Every x above the set's largest position is tried, since each one that
+    // fits makes a set of the next pass; below it, only whether some x fits
+    // matters (the set is then not maximal), so the first success ends the
+    // search. Returns whether some class extends c. `xs` lists the classes to
+    // try, ascending, or is null for all of 1..u.
+    bool try_extensions(const ClassSet& c, const int32_t* xs, const int32_t* end) {
+        const int32_t w = c.pos[c.n];
+        AddedAlleles added;
+        bool extended = false;
+        if (!xs) {
+            for (int32_t x = w + 1; x <= u_; ++x)
+                if (fits(c, x, added)) {
+                    extend(c, x, added);
+                    extended = true;
+                }
+            if (extended) return true;
+            int32_t in = 1;  // walks c.pos alongside x
+            for (int32_t x = 1; x < w; ++x) {
+                if (in <= c.n && c.pos[in] == x) {
+                    ++in;
+                    continue;
+                }
+                if (fits(c, x, added)) return true;
+            }
+            return false;
+        }
+        const int32_t* above = std::upper_bound(xs, end, w);
+        for (const int32_t* p = above; p != end; ++p)
+            if (fits(c, *p, added)) {
+                extend(c, *p, added);
+                extended = true;
+            }
+        if (extended) return true;
+        int32_t in = 1;
+        for (const int32_t* p = xs; p != above; ++p) {
+            const int32_t x = *p;
+            while (in <= c.n && c.pos[in] < x) ++in;
+            if (in <= c.n && c.pos[in] == x) continue;
+            if (fits(c, x, added)) return true;
+        }
+        return false;
+    }
+
+    // Tries every set of the current pass, adds the maximal ones that hold at
+    // least a individuals as children, and makes the extended sets the next
+    // pass. False once no set was extended.
+    bool grow_pass() {
+        std::vector<ClassSet>& candidates = tree_.candidates;
+        std::vector<uint8_t>& maximal = tree_.maximal;
+        tree_.next.clear();
+        maximal.assign(candidates.size(), 1);
+        bool extended = false;
+        for (size_t ci = 0; ci < candidates.size(); ++ci) {
+            const ClassSet& c = candidates[ci];
+            if (c.n >= 9) continue;  // nine classes is the most a compatible set can hold
+            // Without missing values more than four classes never fit one pair
+            // of parents, so a set of four cannot be extended.
+            if (c.n >= 4 && !compat_.missing_mode) continue;
+            tree_.test.resize(static_cast<size_t>(c.n) + 2);
+            for (int32_t i = 1; i <= c.n; ++i) tree_.test[i] = pair_at(c.pos[i]);
+            bool grows;
+            if (bits_ && u_ >= 12) {
+                // Only the classes that keep the set within four alleles; worth
+                // its lookup only when the classes are many.
+                const auto run = passing(c.allele_bits);
+                grows = try_extensions(c, run.first, run.second);
+            } else {
+                grows = try_extensions(c, nullptr, nullptr);
+            }
+            if (grows) {
+                extended = true;
+                maximal[ci] = 0;
+            }
+        }
+        for (size_t ci = 0; ci < candidates.size(); ++ci) {
+            if (!maximal[ci]) continue;
+            const ClassSet& c = candidates[ci];
+            int32_t total = 0;
+            for (int32_t i = 1; i <= c.n; ++i) total += tree_.cnt[c.pos[i]];
+            if (total >= a_) add_set(c);
+        }
+        candidates.swap(tree_.next);
+        return extended;
+    }
+
+    TreeStore& tree_;
+    const CompatOptions& compat_;
+    const int32_t k_, a_;
+    const dna_type& t_;
+    const PairArray& pairs_;
+    int32_t used_before_ = 0;
+    int32_t u_ = 0;
+    bool bits_ = false;
+};
+
+}  // namespace
+
+void expand_node_in(TreeStore& tree, const CompatOptions& compat, int32_t k, int32_t a,
+                    const int32_t* members, int32_t n, const dna_type& t) {
+    NodeExpansion(tree, compat, k, a, t).run(members, n);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,404 @@
+// The locus tree built depth by depth. Each depth's frontier (the nodes of
+// the depth above that can have children, in ascending number) is expanded
+// in pieces, on the pool when there is one, and the pieces are put into the
+// tree in frontier order, so node numbers, children and individual lists are
+// those of a build that expands one node after another.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "shell/errors.h"
+#include "shell/progress_model.h"
+#include "shell/worker_pool.h"
+#include "sibgroups/estimator_context.h"
+#include "sibgroups/locus_tree.h"
+
+namespace tarnwell {
+
+namespace {
+
+using Front = TreeStore::Front;
+
+// The expansion of a run of frontier nodes of one depth, made apart from the
+// tree: the children numbered from 0 in frontier order, and what the next
+// depth needs of them.
+struct FrontPiece {
+    int32_t begin = 0, end = 0;     // frontier entries [begin, end)
+    TreeStore work;                 // scratch; work.nodes holds the children
+    std::vector<int32_t> children;  // [entry - begin]: its number of children
+    std::vector<Front> next;        // next frontier, nodes numbered within the piece
+    std::vector<int32_t> members;   // their individuals (offsets into this)
+    std::vector<int32_t> leaf_start{0}, leaf_members;  // depth L: every child's individuals
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    // Where the piece goes in the tree, the next frontier and the leaves.
+    int32_t node_base = 0;
+    size_t front_base = 0, member_base = 0, leaf_base = 0, leaf_member_base = 0;
+
+    void clear_results() {
+        children.clear();
+        next.clear();
+        members.clear();
+        leaf_start.assign(1, 0);
+        leaf_members.clear();
+        work.nodes.clear();
+        work.used = 0;
+        error = nullptr;
+    }
+};
+
+// The individuals of the node's children by class (class_pos holds this
+// node's positions), each class ascending as the genotype index lists them.
+void bucket_by_class(TreeStore& w, const int32_t* members, int32_t length, const int32_t* at) {
+    const int32_t u = static_cast<int32_t>(w.cls.size()) - 1;
+    w.bucket_start.assign(static_cast<size_t>(u) + 2, 0);
+    for (int32_t p = 1; p <= u; ++p) w.bucket_start[p + 1] = w.bucket_start[p] + w.cnt[p];
+    w.bucket_fill.assign(w.bucket_start.begin(), w.bucket_start.end());
+    w.bucketed.resize(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i) {
+        const int32_t x = members[i];
+        w.bucketed[w.bucket_fill[w.class_pos[at[x]]]++] = x;
+    }
+    for (int32_t p = 1; p <= u; ++p) {
+        int32_t* lo = w.bucketed.data() + w.bucket_start[p];
+        int32_t* hi = w.bucketed.data() + w.bucket_start[p + 1];
+        if (hi - lo > 16) {
+            std::sort(lo, hi);
+            continue;
+        }
+        for (int32_t* i = lo + 1; i < hi; ++i)  // insertion sort: buckets are small
+            for (int32_t* j = i; j > lo && j[-1] > *j; --j) std::swap(j[-1], *j);
+    }
+}
+
+// Appends the individuals of a child (a node of w) in path order: its classes
+// in class order, each class's bucket.
+void append_child_members(const TreeStore& w, const TreeNode& child, std::vector<int32_t>& out) {
+    for (int32_t q = 1; q <= child.class_count; ++q) {
+        const int32_t p = w.class_pos[child.classes[q]];
+        out.insert(out.end(), w.bucketed.begin() + w.bucket_start[p],
+                   w.bucketed.begin() + w.bucket_start[p + 1]);
+    }
+}
+
+int32_t child_length(const TreeStore& w, const TreeNode& child) {
+    int32_t length = 0;
+    for (int32_t q = 1; q <= child.class_count; ++q) length += w.cnt[w.class_pos[child.classes[q]]];
+    return length;
+}
+
+// Records what the next depth needs of the children just added (nodes
+// [before, w.used) of the piece): at the last locus every child's
+// individuals, since those are the KRTs; above it the children with at least
+// a individuals, which are the next frontier.
+void record_children(FrontPiece& piece, int32_t before, bool last_locus, int32_t a) {
+    const TreeStore& w = piece.work;
+    for (int32_t c = before; c < w.used; ++c) {
+        const TreeNode& child = w.nodes[c];
+        if (last_locus) {
+            append_child_members(w, child, piece.leaf_members);
+            piece.leaf_start.push_back(static_cast<int32_t>(piece.leaf_members.size()));
+            continue;
+        }
+        const int32_t length = child_length(w, child);
+        if (length < a) continue;  // too few to have children: not kept
+        const int32_t offset = static_cast<int32_t>(piece.members.size());
+        append_child_members(w, child, piece.members);
+        piece.next.push_back(Front{c, offset, length});
+    }
+}
+
+// Expands the piece's frontier entries at locus k. Stops at a cancel request.
+void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type& t, int32_t k,
+                  int32_t a, const std::vector<Front>& front,
+                  const std::vector<int32_t>& front_members) {
+    TreeStore& w = piece.work;
+    const bool last_locus = k == t.locus_count;
+    const int32_t* at = w.genotype_at.data() + static_cast<size_t>(k) * w.genotype_stride;
+    for (int32_t e = piece.begin; e < piece.end; ++e) {
+        if (ctx.cancel_requested()) throw Cancelled();
+        const Front& f = front[e];
+        const int32_t* members = front_members.data() + f.offset;
+        const int32_t before = w.used;
+        expand_node_in(w, ctx.compat, k, a, members, f.length, t);
+        piece.children.push_back(w.used - before);
+        if (w.used == before) continue;
+        bucket_by_class(w, members, f.length, at);
+        record_children(piece, before, last_locus, a);
+    }
+}
+
+// Frontier runs of about equal work (individuals to sort through), several per thread.
+std::vector<std::pair<int32_t, int32_t>> split_front(const std::vector<Front>& front, int threads) {
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    const int32_t entries = static_cast<int32_t>(front.size());
+    if (threads <= 1 || entries < 2) {
+        if (entries > 0) runs.emplace_back(0, entries);
+        return runs;
+    }
+    int64_t total = 0;
+    for (const Front& f : front) total += f.length;
+    const int64_t share = std::max<int64_t>(total / (8 * static_cast<int64_t>(threads)), 1);
+    int32_t begin = 0;
+    int64_t load = 0;
+    for (int32_t e = 0; e < entries; ++e) {
+        load += front[e].length;
+        if (load >= share || e + 1 == entries) {
+            runs.emplace_back(begin, e + 1);
+            begin = e + 1;
+            load = 0;
+        }
+    }
+    return runs;
+}
+
+// Runs f(0..count-1) on the pool, or in turn on this thread without one.
+template <class F>
+void run_all(WorkerPool* pool, size_t count, F f) {
+    if (!pool) {
+        for (size_t i = 0; i < count; ++i) f(i);
+        return;
+    }
+    std::atomic<size_t> finished{0};
+    for (size_t i = 0; i < count; ++i)
+        pool->submit([&f, &finished, i](int) {
+            f(i);
+            finished.fetch_add(1, std::memory_order_release);
+        });
+    pool->help_until([&] { return finished.load(std::memory_order_acquire) == count; });
+}
+
+// Copies a finished piece into the room set aside for it: its nodes, its
+// parents' child runs, its part of the next frontier and of the leaves.
+// Pieces write disjoint places, so they are copied at the same time.
+void place_piece(TreeStore& tree, FrontPiece& piece) {
+    int32_t node = piece.node_base;
+    for (int32_t e = piece.begin; e < piece.end; ++e) {
+        const int32_t count = piece.children[e - piece.begin];
+        TreeNode& parent = tree.nodes[tree.front[e].node];
+        parent.first_child = count == 0 ? 0 : node;
+        parent.child_count = static_cast<uint16_t>(count);
+        node += count;
+    }
+    const NodeBlocks& from = piece.work.nodes;
+    for (int32_t local = 0; local < piece.work.used; ++local) {
+        tree.nodes[static_cast<size_t>(piece.node_base) + local] = from[local];
+        if ((local + 1) % NodeBlocks::kBlock == 0) piece.work.nodes.drop_block(local / NodeBlocks::kBlock);
+    }
+    piece.work.nodes.clear();
+    Front* next = tree.next_front.data() + piece.front_base;
+    for (const Front& f : piece.next)
+        *next++ = Front{piece.node_base + f.node, static_cast<int32_t>(piece.member_base) + f.offset,
+                        f.length};
+    std::copy(piece.members.begin(), piece.members.end(), tree.next_members.begin() + piece.member_base);
+    for (size_t i = 1; i < piece.leaf_start.size(); ++i)
+        tree.leaf_start[piece.leaf_base + i] =
+            static_cast<int32_t>(piece.leaf_member_base) + piece.leaf_start[i];
+    std::copy(piece.leaf_members.begin(), piece.leaf_members.end(),
+              tree.leaf_members.begin() + piece.leaf_member_base);
+}
+
+class DepthBuild {
+  public:
+    DepthBuild(EstimatorContext& ctx, const dna_type& t, int32_t k, int32_t a,
+               std::vector<std::unique_ptr<FrontPiece>>& pieces)
+        : ctx_(ctx), tree_(ctx.tree), t_(t), k_(k), a_(a), pieces_(pieces), pool_(ctx.split_pool()),
+          budget_(tree_.capacity - tree_.used) {}
+
+    void run() {
+        const auto runs = split_front(tree_.front, pool_ ? pool_->threads() : 1);
+        prepare_pieces(runs);
+        if (pool_)
+            for (size_t r = 0; r < runs.size(); ++r)
+                pool_->submit([this, r](int) { expand(*pieces_[r]); });
+        std::exception_ptr error;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            FrontPiece& p = *pieces_[r];
+            if (pool_)
+                pool_->help_until([&p] { return p.done.load(std::memory_order_acquire); });
+            else
+                expand(p);
+            if (error) continue;  // wait for the rest, place nothing more
+            error = settle(p);
+            if (error) budget_.store(0);  // the pieces still running stop soon
+        }
+        if (error) fail(error);
+        place_all(runs.size());
+    }
+
+  private:
+    void prepare_pieces(const std::vector<std::pair<int32_t, int32_t>>& runs) {
+        if (pieces_.size() < runs.size()) pieces_.resize(runs.size());
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (!pieces_[r]) {
+                pieces_[r] = std::make_unique<FrontPiece>();
+                pieces_[r]->work.genotype_at = tree_.genotype_at;
+                pieces_[r]->work.genotype_stride = tree_.genotype_stride;
+            }
+            FrontPiece& p = *pieces_[r];
+            p.begin = runs[r].first;
+            p.end = runs[r].second;
+            p.clear_results();
+            p.work.budget = &budget_;
+            p.work.granted = 0;
+            p.done.store(false);
+        }
+    }
+
+    void expand(FrontPiece& p) {
+        try {
+            expand_piece(p, ctx_, t_, k_, a_, tree_.front, tree_.front_members);
+        } catch (...) {
+            p.error = std::current_exception();
+        }
+        p.done.store(true, std::memory_order_release);
+    }
+
+    // Decides, in frontier order, where a finished piece goes, or the error
+    // the build stops with.
+    std::exception_ptr settle(FrontPiece& p) {
+        if (p.error && !is_cancel(p.error)) {
+            // Out of room, or a piece's own error: the piece again on its own,
+            // with the room the tree has left, fails exactly where a build
+            // node by node fails.
+            p.clear_results();
+            p.work.budget = nullptr;
+            p.work.capacity = tree_.capacity - placed_;
+            expand(p);
+        }
+        if (p.error) return p.error;
+        if (placed_ + p.work.used > tree_.capacity) {
+            release_tree(tree_);
+            return std::make_exception_ptr(UserError(kTreeMemoryMessage));
+        }
+        p.node_base = static_cast<int32_t>(placed_);
+        placed_ += p.work.used;
+        p.front_base = fronts_;
+        fronts_ += p.next.size();
+        p.member_base = members_;
+        members_ += p.members.size();
+        p.leaf_base = leaves_;
+        leaves_ += p.leaf_start.size() - 1;
+        p.leaf_member_base = leaf_members_;
+        leaf_members_ += p.leaf_members.size();
+        return nullptr;
+    }
+
+    static bool is_cancel(const std::exception_ptr& e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const Cancelled&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+
+    [[noreturn]] void fail(const std::exception_ptr& error) {
+        for (auto& p : pieces_)
+            if (p) p->work.nodes.clear();
+        release_tree(tree_);
+        if (is_cancel(error)) ctx_.cancel_check();  // writes ">Task Cancelled" and stops, as at the end of a depth
+        std::rethrow_exception(error);
+    }
+
+    void place_all(size_t count) {
+        const size_t first_leaf = tree_.leaf_start.size();
+        if (leaves_ > 0 && first_leaf == 1) tree_.leaf_node = tree_.used;
+        tree_.nodes.extend(static_cast<size_t>(placed_ - tree_.used));
+        tree_.used = static_cast<int32_t>(placed_);
+        tree_.next_front.resize(fronts_);
+        tree_.next_members.resize(members_);
+        const size_t leaf_member_start = tree_.leaf_members.size();
+        tree_.leaf_start.resize(first_leaf + leaves_);
+        tree_.leaf_members.resize(leaf_member_start + leaf_members_);
+        for (size_t r = 0; r < count; ++r) {
+            pieces_[r]->leaf_base += first_leaf - 1;
+            pieces_[r]->leaf_member_base += leaf_member_start;
+        }
+        run_all(pool_, count, [this](size_t r) { place_piece(tree_, *pieces_[r]); });
+    }
+
+    EstimatorContext& ctx_;
+    TreeStore& tree_;
+    const dna_type& t_;
+    const int32_t k_, a_;
+    std::vector<std::unique_ptr<FrontPiece>>& pieces_;
+    WorkerPool* pool_;
+    std::atomic<int64_t> budget_;
+    int64_t placed_ = tree_.used;  // nodes in the tree once the settled pieces are in
+    size_t fronts_ = 0, members_ = 0, leaves_ = 0, leaf_members_ = 0;
+};
+
+// A flat copy of the genotype numbers, by locus then individual, for the expansions.
+void copy_genotype_numbers(TreeStore& tree, const dna_type& t) {
+    tree.genotype_stride = t.individual_count + 1;
+    tree.genotype_at.assign(static_cast<size_t>(t.locus_count + 1) * tree.genotype_stride, 0);
+    for (int32_t k = 1; k <= t.locus_count; ++k)
+        for (int32_t i = 1; i <= t.individual_count; ++i)
+            tree.genotype_at[static_cast<size_t>(k) * tree.genotype_stride + i] =
+                t.genotype_of_individual[i][k];
+}
+
+// Depth 0: the root with every individual. Nodes with fewer than a
+// individuals get no children, so they are not kept in a frontier.
+void start_front(TreeStore& tree, const dna_type& t, int32_t a) {
+    tree.front.clear();
+    tree.front_members.clear();
+    if (t.individual_count < a) return;
+    for (int32_t i = 1; i <= t.individual_count; ++i) tree.front_members.push_back(i);
+    tree.front.push_back(Front{0, 0, t.individual_count});
+}
+
+// Only this build's expansions may read the flat copy and the frontiers.
+void drop_build_scratch(TreeStore& tree) {
+    tree.genotype_at.clear();
+    tree.genotype_at.shrink_to_fit();
+    tree.genotype_stride = 0;
+    for (auto* v : {&tree.front, &tree.next_front}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    for (auto* v : {&tree.front_members, &tree.next_members}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+}
+
+}  // namespace
+
+void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
+    ProgressModel* progress = ctx.progress();
+    const int32_t loci = t.locus_count;
+    if (progress) progress->set_bar(Bar::KrtListConstruction, 0, loci, 1, 0);
+    TreeStore& tree = ctx.tree;
+    // Genotype numbers belong to this table: no test result of an earlier build applies.
+    if (++tree.memo_gen == 0) {
+        for (TreeStore::MemoEntry& e : tree.memo) e.stamp = 0;
+        tree.memo_gen = 1;
+    }
+    tree.memo_count = 0;
+    tree.leaves_valid = false;
+    tree.leaf_node = 0;
+    tree.leaf_start.assign(1, 0);
+    tree.leaf_members.clear();
+    copy_genotype_numbers(tree, t);
+    start_front(tree, t, a);
+    std::vector<std::unique_ptr<FrontPiece>> pieces;
+    for (int32_t k = 1; k <= loci; ++k) {
+        tree.next_front.clear();
+        tree.next_members.clear();
+        DepthBuild(ctx, t, k, a, pieces).run();
+        tree.front.swap(tree.next_front);
+        tree.front_members.swap(tree.next_members);
+        if (progress && progress->on(ProgressRow::KrtListConstruction))
+            progress->step_it(Bar::KrtListConstruction);
+        ctx.cancel_check();
+    }
+    tree.leaves_valid = loci >= 1;
+    drop_build_scratch(tree);
+}
+
+}  // namespace tarnwell
