@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -107,6 +108,37 @@ struct KrtStoreIndex {
     uint32_t gen = 0;
 };
 
+// Results of the compatibility test for sets of three and of four classes,
+// one cell per set of genotype numbers at each locus, filled as the sets are
+// met (0 not yet known, 1 fails, 2 passes). One table serves every piece of a
+// build: a result is the same whoever finds it, so cells are written relaxed.
+class SetTestTable {
+  public:
+    // Cells for every locus of t whose sets fit the bound; others go without.
+    void reset(const dna_type& t);
+    // The cell of a set of genotype numbers (three or four, ascending), or
+    // null when the locus has no cells for sets of that size.
+    std::atomic<uint8_t>* cell(int32_t locus, const uint64_t* sorted, int32_t n) const;
+
+  private:
+    struct Release {
+        void operator()(std::atomic<uint8_t>* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::atomic<uint8_t>[], Release> cells_;
+    std::vector<int64_t> base_[2];  // [n - 3][locus]: first cell, -1 for none
+    std::vector<int64_t> genotypes_;  // [locus]
+    std::vector<int64_t> choose_[5];  // [r][x] = C(x, r), for r = 1..4
+};
+
+// What a build reads of each locus and shares between its pieces.
+struct LocusTables {
+    SetTestTable tests;
+    // [locus][genotype]: its known alleles as bits among the locus's known
+    // alleles; empty for a locus with more than 64 of them.
+    std::vector<std::vector<uint64_t>> allele_bits;
+    void reset(const dna_type& t, const CompatOptions& compat);
+};
+
 struct TreeStore {
     NodeBlocks nodes;  // grows as nodes are added
     int64_t capacity = 0;         // tree memory x 41943 nodes: a limit, not an allocation
@@ -160,6 +192,10 @@ struct TreeStore {
         int32_t locus = 0;  // with the value in its top bit
     };
     std::vector<MemoEntry> memo = std::vector<MemoEntry>(4096);
+    // The shared table of the build, when it has one; the memo serves the
+    // sets it has no cells for.
+    LocusTables tables;
+    const LocusTables* shared = nullptr;
     uint32_t memo_gen = 1;
     size_t memo_count = 0;
     // build_tree's frontier: the nodes of one depth that will be expanded, with

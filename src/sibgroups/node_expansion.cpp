@@ -39,6 +39,81 @@ void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
 
 namespace {
 
+// C(x, r): the sets of r genotype numbers below x.
+inline int64_t choose(int64_t x, int r) {
+    int64_t v = 1;
+    for (int i = 0; i < r; ++i) v = v * (x - i) / (i + 1);
+    return x < r ? 0 : v;
+}
+
+// Cells for sets of four at loci with up to this many sets (about 100
+// genotypes); sets of three are a few hundred times fewer.
+constexpr int64_t kMaxCellsPerLocus = int64_t{1} << 22;
+
+}  // namespace
+
+void SetTestTable::reset(const dna_type& t) {
+    const int32_t loci = t.locus_count;
+    int64_t cells = 0;
+    genotypes_.assign(static_cast<size_t>(loci) + 1, 0);
+    for (int r = 0; r < 2; ++r) base_[r].assign(static_cast<size_t>(loci) + 1, -1);
+    int64_t most = 0;
+    for (int32_t k = 1; k <= loci; ++k) most = std::max<int64_t>(most, static_cast<int64_t>(t.genotype_list[k].size()));
+    for (int r = 1; r <= 4; ++r) {
+        choose_[r].resize(static_cast<size_t>(most) + 1);
+        for (int64_t x = 0; x <= most; ++x) choose_[r][x] = choose(x, r);
+    }
+    for (int32_t k = 1; k <= loci; ++k) {
+        const int64_t g = static_cast<int64_t>(t.genotype_list[k].size()) - 1;
+        genotypes_[k] = g;
+        for (int r = 0; r < 2; ++r) {
+            const int64_t need = choose(g, 3 + r);
+            if (g > 65535 || need > kMaxCellsPerLocus) continue;
+            base_[r][k] = cells;
+            cells += need;
+        }
+    }
+    // Zeroed pages come from the system untouched: only the cells met cost memory.
+    cells_.reset(cells > 0 ? static_cast<std::atomic<uint8_t>*>(std::calloc(static_cast<size_t>(cells), 1))
+                           : nullptr);
+    if (cells > 0 && !cells_) throw std::bad_alloc();
+}
+
+std::atomic<uint8_t>* SetTestTable::cell(int32_t locus, const uint64_t* sorted, int32_t n) const {
+    if (!cells_ || n < 3 || n > 4 || static_cast<size_t>(locus) >= genotypes_.size()) return nullptr;
+    const int64_t base = base_[n - 3][locus];
+    if (base < 0) return nullptr;
+    // Genotype numbers start at 1: the rank of the set among all sets of n.
+    int64_t rank = 0;
+    for (int32_t i = 0; i < n; ++i) rank += choose_[i + 1][sorted[i] - 1];
+    return cells_.get() + base + rank;
+}
+
+void LocusTables::reset(const dna_type& t, const CompatOptions& compat) {
+    tests.reset(t);
+    allele_bits.assign(static_cast<size_t>(t.locus_count) + 1, {});
+    auto known = [&](int32_t v) { return !compat.missing_mode || v != compat.code; };
+    std::vector<int32_t> codes;
+    for (int32_t k = 1; k <= t.locus_count; ++k) {
+        const PairArray& pairs = t.genotype_list[k];
+        codes.clear();
+        for (size_t g = 1; g < pairs.size(); ++g)
+            for (int32_t v : {pairs[g].first, pairs[g].second})
+                if (known(v)) codes.push_back(v);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        if (codes.size() > 64) continue;
+        std::vector<uint64_t>& bits = allele_bits[k];
+        bits.assign(pairs.size(), 0);
+        for (size_t g = 1; g < pairs.size(); ++g)
+            for (int32_t v : {pairs[g].first, pairs[g].second})
+                if (known(v))
+                    bits[g] |= uint64_t{1} << (std::lower_bound(codes.begin(), codes.end(), v) - codes.begin());
+    }
+}
+
+namespace {
+
 using ClassSet = TreeStore::ClassSet;
 
 // Clears four set bits: any left means the set shows five alleles or more.
@@ -219,6 +294,18 @@ class NodeExpansion {
     bool compatible(const ClassSet& c, int32_t x) {
         const uint64_t key = key_of(c, x);
         if (key == 0) return missing_value_test(tree_.test, compat_);
+        if (tree_.shared) {
+            const int32_t n = c.n + 1;
+            uint64_t sorted[4];
+            for (int32_t i = 0; i < n; ++i) sorted[i] = key >> (16 * (4 - n + i)) & 0xffff;
+            if (std::atomic<uint8_t>* cell = tree_.shared->tests.cell(k_, sorted, n)) {
+                const uint8_t known_result = cell->load(std::memory_order_relaxed);
+                if (known_result != 0) return known_result == 2;
+                const bool result = missing_value_test(tree_.test, compat_);
+                cell->store(result ? 2 : 1, std::memory_order_relaxed);
+                return result;
+            }
+        }
         size_t h = memo_slot(key, k_);
         if (tree_.memo[h].stamp == tree_.memo_gen) return (tree_.memo[h].locus & kTrue) != 0;
         const bool result = missing_value_test(tree_.test, compat_);
@@ -259,6 +346,36 @@ class NodeExpansion {
     // parents). With at most 64 known alleles among the classes each class's
     // alleles become bits, so counting the alleles of a set is a popcount.
     void seed_pairs() {
+        const std::vector<uint64_t>* locus_bits =
+            tree_.shared && !tree_.shared->allele_bits[k_].empty() ? &tree_.shared->allele_bits[k_] : nullptr;
+        if (locus_bits) {
+            // The locus's own numbering of its alleles: only how many a set
+            // shows matters, which any numbering gives.
+            bits_ = true;
+            tree_.class_bits.resize(static_cast<size_t>(u_) + 1);
+            for (int32_t x = 1; x <= u_; ++x) tree_.class_bits[x] = (*locus_bits)[tree_.cls[x]];
+        } else {
+            number_node_alleles();
+        }
+        const std::vector<uint64_t>& class_bits = tree_.class_bits;
+        std::vector<ClassSet>& candidates = tree_.candidates;
+        candidates.clear();
+        for (int32_t i = 1; i < u_; ++i)
+            for (int32_t j = i + 1; j <= u_; ++j) {
+                ClassSet c = set_of({i, j});
+                if (bits_) {
+                    c.allele_bits = class_bits[i] | class_bits[j];
+                } else {
+                    add_alleles(c, pair_at(i));
+                    add_alleles(c, pair_at(j));  // two classes never exceed four alleles
+                }
+                candidates.push_back(c);
+            }
+    }
+
+    // The known alleles of the node's classes numbered among themselves, as
+    // bits when there are at most 64 of them.
+    void number_node_alleles() {
         std::vector<int32_t>& codes = tree_.allele_codes;
         codes.clear();
         for (int32_t x = 1; x <= u_; ++x)
@@ -275,19 +392,6 @@ class NodeExpansion {
                     if (known(v))
                         class_bits[x] |= uint64_t{1}
                                          << (std::lower_bound(codes.begin(), codes.end(), v) - codes.begin());
-        std::vector<ClassSet>& candidates = tree_.candidates;
-        candidates.clear();
-        for (int32_t i = 1; i < u_; ++i)
-            for (int32_t j = i + 1; j <= u_; ++j) {
-                ClassSet c = set_of({i, j});
-                if (bits_) {
-                    c.allele_bits = class_bits[i] | class_bits[j];
-                } else {
-                    add_alleles(c, pair_at(i));
-                    add_alleles(c, pair_at(j));  // two classes never exceed four alleles
-                }
-                candidates.push_back(c);
-            }
     }
 
     // For a set's alleles, the positions (ascending) of the classes that keep

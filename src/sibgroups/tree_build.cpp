@@ -236,6 +236,7 @@ class DepthBuild {
                 pieces_[r] = std::make_unique<FrontPiece>();
                 pieces_[r]->work.genotype_at = tree_.genotype_at;
                 pieces_[r]->work.genotype_stride = tree_.genotype_stride;
+                pieces_[r]->work.shared = tree_.shared;
             }
             FrontPiece& p = *pieces_[r];
             p.begin = runs[r].first;
@@ -354,6 +355,8 @@ void start_front(TreeStore& tree, const dna_type& t, int32_t a) {
 
 // Only this build's expansions may read the flat copy and the frontiers.
 void drop_build_scratch(TreeStore& tree) {
+    tree.shared = nullptr;
+    tree.tables = LocusTables();
     tree.genotype_at.clear();
     tree.genotype_at.shrink_to_fit();
     tree.genotype_stride = 0;
@@ -385,6 +388,8 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     tree.leaf_start.assign(1, 0);
     tree.leaf_members.clear();
     copy_genotype_numbers(tree, t);
+    tree.tables.reset(t, ctx.compat);
+    tree.shared = &tree.tables;
     start_front(tree, t, a);
     std::vector<std::unique_ptr<FrontPiece>> pieces;
     for (int32_t k = 1; k <= loci; ++k) {
