@@ -43,6 +43,7 @@ QString qs(std::string_view s) {
 constexpr int kNumberEditWidth = 42;
 constexpr int kSeedEditWidth = 82;
 constexpr int kProgressMs = 100;
+constexpr int kMaxThreads = 256;
 
 bool is_range_end(Opt id) {
     switch (id) {
@@ -499,13 +500,35 @@ QProgressBar* TForm3::make_progress_bar(Bar b) {
     return bar;
 }
 
-// "System": the memory limits, read-only.
+// "System": the memory limits, read-only, and the next job's thread count.
 QWidget* TForm3::build_system_group() {
     Group* system = make_group("System");
     for (Opt id : {Opt::TreeMem, Opt::MaxKrt, Opt::MaxPartitionList}) {
         add_option(*system, id);
         static_cast<QLineEdit*>(control(id))->setReadOnly(true);
     }
+    // The next job's thread count. Off while a job runs, so the count a job
+    // started with stays its own.
+    threads_ = new QSpinBox;
+    threads_->setObjectName(QStringLiteral("Threads"));
+    threads_->setRange(1, kMaxThreads);
+    threads_->setFixedWidth(kNumberEditWidth + 16);
+    threads_->setValue(std::clamp(ws().threads, 1, kMaxThreads));
+    // On the caption's line: a row of its own would push the bottom taller
+    // than the fixed window leaves room for.
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(4);
+    auto* outer = static_cast<QVBoxLayout*>(system->box->layout());
+    outer->removeWidget(system->label);
+    head->addWidget(system->label);
+    head->addStretch(1);
+    head->addWidget(new QLabel(QStringLiteral("Threads")));
+    head->addWidget(threads_);
+    outer->insertLayout(0, head);
+    connect(threads_, &QSpinBox::valueChanged, this, [this](int n) {
+        if (!runner_.busy()) ws().threads = n;
+    });
     return system->box;
 }
 
@@ -594,12 +617,14 @@ void TForm3::apply_enabling() {
         if (QWidget* w = flag_widget(f)) w->setEnabled(flags[static_cast<size_t>(f)]);
 }
 
-// While a job runs nothing it reads may change: the pages and the buttons
-// that start jobs are off; Cancel, the "On" boxes and the page tabs stay live.
+// While a job runs nothing it reads may change: the pages, the buttons that
+// start jobs and the Threads box are off; Cancel, the "On" boxes and the page
+// tabs stay live.
 void TForm3::set_busy(bool busy) {
     for (int p = 0; p < pages_->count(); ++p) pages_->widget(p)->setEnabled(!busy);
     go_->setEnabled(!busy);
     run_script_->setEnabled(!busy);
+    threads_->setEnabled(!busy);
     if (busy) {
         progress_timer_->start();
     } else {

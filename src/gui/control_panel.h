@@ -19,6 +19,7 @@ class QLabel;
 class QLayout;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTimer;
 
@@ -61,6 +62,8 @@ class TForm3 : public QWidget {
     QPushButton* run_script_button() const { return run_script_; }
     QPushButton* hide_button() const { return hide_; }
     QPushButton* cancel_button() const { return cancel_; }
+    // "Threads" in the System box: the thread count of the next job.
+    QSpinBox* threads_box() const { return threads_; }
 
     // The chart pages (Page::GenotypeChart, Page::AlleleChart): the grid and
     // the buttons by caption ("Open", "Save", "Clear", "Rotate", "Relabel").
@@ -136,6 +139,7 @@ class TForm3 : public QWidget {
     QPushButton* run_script_ = nullptr;
     QPushButton* hide_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QSpinBox* threads_ = nullptr;
     QTimer* progress_timer_ = nullptr;
     int updating_ = 0;  // > 0 while the window shows a model value
     // What the running job is, for its ending.

@@ -41,11 +41,17 @@ public:
     // The two plot images; the front end supplies them, none means nothing is drawn.
     std::unique_ptr<Canvas> coverage_image;   // "Bootstrap Coverage Display"
     std::unique_ptr<Canvas> histogram_image;  // "Histogram Display"
-    // Threads for replicates and trials; 1 runs every estimate on the job's thread.
+    // Threads for replicates, trials and the constructions; 1 runs every
+    // estimate on the job's thread. Set between jobs only (the window's
+    // Threads box is off while one runs).
     int threads = default_thread_count();
     static int default_thread_count();
-    // The worker pool, made (again) with the current thread count when asked for.
+    // The worker pool, made (again) with the current thread count when asked
+    // for; only the job's thread asks, so a new count takes effect at the
+    // next job's first use, when the old pool is idle.
     WorkerPool& pool();
+    // Threads of the pool made last; 0 before any.
+    int pool_threads() const { return pool_ ? pool_->threads() : 0; }
 
     // Cancel request: an atomic flag; the "Cancel"/"<Cancel>" caption is its view.
     void request_cancel();

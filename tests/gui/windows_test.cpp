@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "charts/chart_files.h"
@@ -568,6 +569,38 @@ class WindowsTest : public QObject {
         QTRY_VERIFY(model_lines(ws).contains(">Unable to complete job"));
         QCOMPARE(edit_of(panel, Opt::MaximumPartitionListSize)->text(), QStringLiteral("20000"));
         QCOMPARE(boxes.titles.size(), 1);
+    }
+
+    void the_threads_box_sets_the_next_job() {
+        Workspace ws;
+        AppWindows w(ws);
+        w.show();
+        load_example(ws);
+        TForm3& panel = w.control_panel();
+        QSpinBox* threads = panel.threads_box();
+        QCOMPARE(threads->value(), Workspace::default_thread_count());
+        QCOMPARE(threads->minimum(), 1);
+
+        std::optional<partition_type> first;
+        for (int n : {3, 2, 1}) {
+            threads->setValue(n);
+            QCOMPARE(ws.threads, n);
+            QTest::mouseClick(panel.go_button(), Qt::LeftButton);
+            QVERIFY(w.runner().busy());
+            QVERIFY(!threads->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 60000);
+            QVERIFY(threads->isEnabled());
+            // The job split its work on a pool of that size (one thread needs none).
+            if (n > 1) QCOMPARE(ws.pool_threads(), n);
+            QVERIFY(ws.last_estimate);
+            if (!first) first = ws.last_estimate->partition;
+            const partition_type& got = ws.last_estimate->partition;
+            QCOMPARE(got.size(), first->size());
+            for (size_t g = 1; g < got.size(); ++g) {
+                QVERIFY(got[g].score == (*first)[g].score);
+                QVERIFY(got[g].members == (*first)[g].members);
+            }
+        }
     }
 
     void a_job_cancelled_from_the_button() {
