@@ -1,10 +1,13 @@
 #include "sibgroups/expansion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "shell/errors.h"
 #include "shell/progress_model.h"
+#include "shell/worker_pool.h"
+#include "sibgroups/ordered_pieces.h"
 
 namespace tarnwell {
 
@@ -122,6 +125,69 @@ void place_free_entry(EstimatorContext& ctx, const dna_type& t, Assembly& a, int
     a.own(choice);
 }
 
+// Fewer individuals than this are paired on one thread: too little work to share.
+constexpr int32_t kFewForPairPieces = 64;
+
+// Offers row j as the serial loop does: for each k > j the singles j and k,
+// then the pair (j, k) with its score scores[k - j - 1].
+void offer_row(EstimatorContext& ctx, int32_t j, int32_t n, const std::vector<long double>& single,
+               const long double* scores) {
+    int32_t pair[2] = {j, 0};
+    for (int32_t k = j + 1; k <= n; ++k) {
+        ctx.partition_list.add(&j, 1, single[j]);
+        ctx.partition_list.add(&k, 1, single[k]);
+        pair[1] = k;
+        ctx.partition_list.add(pair, 2, scores[k - j - 1]);
+    }
+}
+
+// The pairs in blocks of rows j: each block's scores are worked out in pieces
+// on the pool while the job's thread offers the finished pieces' rows in
+// order, so the list gets the serial loop's calls one for one.
+void add_pairs_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const dna_type& t,
+                         const std::vector<long double>& single, int64_t pairs_per_block) {
+    const int32_t n = t.individual_count;
+    std::vector<long double> scores;
+    std::vector<int64_t> row_start;  // [j - first]: row j's first score in the block
+    for (int32_t first = 1; first < n;) {
+        int32_t last = first;
+        int64_t pairs = 0;
+        row_start.clear();
+        while (last < n && (last == first || pairs + (n - last) <= pairs_per_block)) {
+            row_start.push_back(pairs);
+            pairs += n - last;
+            ++last;
+        }
+        scores.resize(static_cast<size_t>(pairs));
+        auto row = [&](int32_t j) { return scores.data() + row_start[j - first]; };
+        const auto runs = split_by_cost(first, last, 8 * pool.threads(),
+                                        [n](int32_t j) { return int64_t{n} - j; });
+        ordered_pieces(
+            ctx, pool, runs.size(),
+            [&](size_t r, const std::atomic<bool>& stop) {
+                GroupScratch scratch;
+                ClassSlots slots;
+                PiecePoll poll{ctx, stop};
+                for (int32_t j = runs[r].first; j < runs[r].second; ++j) {
+                    long double* out = row(j);
+                    int32_t pair[2] = {j, 0};
+                    for (int32_t k = j + 1; k <= n; ++k) {
+                        poll();
+                        pair[1] = k;
+                        out[k - j - 1] = group_score(ctx, scratch, slots, pair, 2, t);
+                    }
+                }
+            },
+            [&](size_t r) {
+                for (int32_t j = runs[r].first; j < runs[r].second; ++j) {
+                    offer_row(ctx, j, n, single, row(j));
+                    ctx.poll_cancel();
+                }
+            });
+        first = last;
+    }
+}
+
 }  // namespace
 
 void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
@@ -180,11 +246,16 @@ void expand_by_deletion(EstimatorContext& ctx, const arctype& s, const dna_type&
     }
 }
 
-void add_pair_candidates(EstimatorContext& ctx, const dna_type& t) {
+void add_pair_candidates(EstimatorContext& ctx, const dna_type& t, int64_t pairs_per_block) {
     const int32_t n = t.individual_count;
     // A single's score never changes, so it is computed once per individual.
     std::vector<long double> single(static_cast<size_t>(n) + 1, 0.0L);
     for (int32_t i = 1; i <= n; ++i) single[i] = group_score(ctx, &i, 1, t);
+    WorkerPool* pool = ctx.split_pool();
+    if (pool && n >= kFewForPairPieces && ctx.terms.half_class_terms.size() > 2) {
+        add_pairs_in_pieces(ctx, *pool, t, single, pairs_per_block);
+        return;
+    }
     int32_t pair[2];
     for (int32_t j = 1; j < n; ++j) {
         for (int32_t k = j + 1; k <= n; ++k) {

@@ -6,7 +6,13 @@ namespace tarnwell {
 
 void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type& t);
 void expand_by_deletion(EstimatorContext& ctx, const arctype& s, const dna_type& t);
-void add_pair_candidates(EstimatorContext& ctx, const dna_type& t);
+// Pair scores held at a time when the pairs are scored on the pool (16 bytes each).
+inline constexpr int64_t kPairsPerBlock = int64_t{1} << 20;
+// Every single and pair, offered in the order (single j, single k, pair j k)
+// for j < k; on the pool the scores come in blocks of whole rows j of about
+// pairs_per_block pairs.
+void add_pair_candidates(EstimatorContext& ctx, const dna_type& t,
+                         int64_t pairs_per_block = kPairsPerBlock);
 // The slots of the partition list by descending score, ties in slot order.
 std::vector<int32_t> rank_candidates(const PartitionList& list);
 // The greedy assembly of the partition from the entries in ranked order.

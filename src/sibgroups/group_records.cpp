@@ -348,8 +348,11 @@ long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n
     // then grow by their own recurrences.
     if (n >= static_cast<int32_t>(ctx.terms.half_class_terms.size()))
         extend_term_tables(ctx.terms, n);
-    GroupScratch& g = ctx.group_scratch;
-    ClassSlots& slots = ctx.slots;
+    return group_score(ctx, ctx.group_scratch, ctx.slots, members, n, t);
+}
+
+long double group_score(const EstimatorContext& ctx, GroupScratch& g, ClassSlots& slots,
+                        const int32_t* members, int32_t n, const dna_type& t) {
     const bool missing = ctx.compat.missing_mode;
     const int32_t code = ctx.compat.code;
     long double result = std::log(1.0L);

@@ -70,5 +70,9 @@ double locus_term(const ClassSlots& slots, const TermTables& terms);
 long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,
                         const dna_type& t);
 long double group_score(EstimatorContext& ctx, const arctype& members, const dna_type& t);
+// The same with its own work lists, for a thread of its own: reads ctx only,
+// and the term tables must already cover n members.
+long double group_score(const EstimatorContext& ctx, GroupScratch& g, ClassSlots& slots,
+                        const int32_t* members, int32_t n, const dna_type& t);
 
 }  // namespace tarnwell

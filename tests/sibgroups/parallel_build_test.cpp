@@ -1,17 +1,23 @@
 // A construction split across the worker pool gives the serial one's tree,
 // KRTs and partition, whatever the thread count, also when it runs inside a
 // pool task, and fails with the same message when the tree is out of room.
+// The pair candidates scored on the pool fill the partition list as the
+// serial loop does.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "krt_fixture.h"
 #include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/worker_pool.h"
+#include "shell/workspace.h"
+#include "sibgroups/expansion.h"
 #include "sibgroups/krt_g.h"
 #include "sibgroups/locus_tree.h"
 
@@ -164,6 +170,83 @@ TEST(ParallelBuild, CancelStopsASplitDepth) {
     ctx.cancel_request = &cancel;
     init_tree(ctx);
     EXPECT_THROW(build_tree(ctx, t, 3), Cancelled);
+}
+
+// The partition list after the pair candidates, slot by slot, then the
+// partition assembled from it.
+struct PairList {
+    std::vector<long double> scores;
+    std::vector<std::vector<int32_t>> entries;
+    int32_t lowest_slot = 0;
+    long double lowest_score = 0;
+    std::vector<std::vector<int32_t>> groups;
+};
+
+PairList pairs_with(const dna_type& t, int32_t capacity, WorkerPool* pool, int64_t block) {
+    EstimatorContext ctx(EstimatorSettings{}, 1000);
+    ctx.pool = pool;
+    const int32_t n = t.individual_count;
+    fresh_lists(ctx, capacity, n);
+    add_pair_candidates(ctx, t, block);
+    const PartitionList& list = ctx.partition_list;
+    PairList l;
+    for (int32_t s = 1; s <= list.count(); ++s) {
+        l.scores.push_back(list.score(s));
+        l.entries.push_back(entry(list, s));
+    }
+    l.lowest_slot = list.lowest_slot();
+    l.lowest_score = list.lowest_score();
+    partition_type p;
+    assemble_partition(ctx, t, rank_candidates(list), p);
+    l.groups = groups_of(p);
+    return l;
+}
+
+// Lists that fill up early and lists that never fill; one block or blocks of
+// a few rows, so the pieces and the block ends fall in many places.
+TEST(PairCandidates, ParallelPiecesGiveTheSerialListForOneTwoAndSixThreads) {
+    WorkerPool two(2), many(6);
+    Random r;
+    r.set_seed(1717);
+    for (int round = 0; round < 6; ++round) {
+        const bool missing = round % 3 == 1;
+        const int32_t n = 64 + static_cast<int32_t>(r.random_below(150));
+        const dna_type t = family_table(r, n, 3 + round % 4, 4 + round, missing);
+        const int32_t capacity = round % 2 == 0 ? 3 * n * (n - 1) / 2 + 1 : 40 + round * 50;
+        const PairList serial = pairs_with(t, std::min(capacity, 10000), nullptr, kPairsPerBlock);
+        for (int64_t block : {kPairsPerBlock, int64_t{1}, int64_t{3 * n + 7}}) {
+            for (WorkerPool* pool : {&two, &many}) {
+                const PairList split = pairs_with(t, std::min(capacity, 10000), pool, block);
+                const std::string where = "round " + std::to_string(round) + " block " +
+                                          std::to_string(block) + " threads " +
+                                          std::to_string(pool->threads());
+                EXPECT_EQ(split.scores, serial.scores) << where;
+                EXPECT_EQ(split.entries, serial.entries) << where;
+                EXPECT_EQ(split.lowest_slot, serial.lowest_slot) << where;
+                EXPECT_EQ(split.lowest_score, serial.lowest_score) << where;
+                EXPECT_EQ(split.groups, serial.groups) << where;
+            }
+        }
+    }
+}
+
+// A cancel while the pairs are scored in pieces: the job stops with the
+// serial loop's message, once.
+TEST(PairCandidates, ParallelPiecesStopOnACancel) {
+    Workspace ws;
+    ws.threads = 4;
+    Random r;
+    r.set_seed(31);
+    const dna_type t = family_table(r, 5000, 10, 10, false);  // 12.5 million pairs
+    EstimatorContext ctx(EstimatorSettings{}, &ws);
+    fresh_lists(ctx, 3000, 2);
+    std::thread canceller([&ws] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ws.request_cancel();
+    });
+    EXPECT_THROW(add_pair_candidates(ctx, t, 100000), Cancelled);
+    canceller.join();
+    EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"});
 }
 
 }  // namespace
