@@ -27,25 +27,25 @@ void estimate_task(Workspace& ws, const JobClock& clock) {
     ws.append_line("> Total time for algorithm (ms): " + std::to_string(elapsed_ms(start, end)));
 
     partition_summary(ws, partition);
-    write_screens(ws, table, partition, ctx.compat);
+    write_screens(ws, table, partition, ctx);
     ws.append_line(">end");
 }
 
 void write_screens(Workspace& ws, const dna_type& t, const partition_type& partition,
-                   const CompatOptions& compat, bool chart_rows) {
+                   EstimatorContext& ctx, bool chart_rows) {
     const PanelModel& p = ws.panel;
     const bool error_screen = p.checked(Opt::OutputGenotypeErrorScreen);
     const bool alternatives = p.checked(Opt::OutputAlternativeSgAssignments);
     if (error_screen || alternatives) {
         const int32_t max_errors = str_to_int(p.text(Opt::MaximumErrorsPerLocus));
-        const ReassignmentList records = reassignment_candidates(t, partition, max_errors, compat);
+        const ReassignmentList records = reassignment_candidates(ctx, t, partition, max_errors);
         if (error_screen) write_error_screen(ws, records, chart_rows);
         if (alternatives) write_alternative_assignments(ws, records);
     }
     const bool hsgs = p.checked(Opt::OutputNonexcludedHsgs);
     const bool parents = p.checked(Opt::OutputNonexcludedParents);
     if (hsgs || parents) {
-        const QuadList parent_lists = nonexcluded_parents(t, partition, compat);
+        const QuadList parent_lists = nonexcluded_parents(t, partition, ctx.compat);
         if (hsgs) write_hsg_pairs(ws, hsg_pairs(partition, parent_lists));
         if (parents) write_nonexcluded_parents(ws, parent_lists, high(partition), t.locus_count);
     }

@@ -8,15 +8,17 @@
 
 namespace tarnwell {
 
+class EstimatorContext;
 class Workspace;
 
 // Called by Go after the job header and the genotype-error repair. Errors of
 // the extraction and of the pipeline propagate to Go; so does a cancel.
 void estimate_task(Workspace& ws, const JobClock& clock = {});
 
-// The screens the output boxes ask for, of an estimate of t. Without
-// chart_rows the individuals are not the chart's rows and the chart is left alone.
+// The screens the output boxes ask for, of an estimate of t made with ctx
+// (whose options, pool and cancel request they use). Without chart_rows the
+// individuals are not the chart's rows and the chart is left alone.
 void write_screens(Workspace& ws, const dna_type& t, const partition_type& partition,
-                   const CompatOptions& compat, bool chart_rows = true);
+                   EstimatorContext& ctx, bool chart_rows = true);
 
 }  // namespace tarnwell

@@ -1,16 +1,23 @@
 #include "partition/screens.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "shell/errors.h"
 #include "shell/workspace.h"
+#include "sibgroups/ordered_pieces.h"
 
 namespace tarnwell {
 
-ReassignmentList reassignment_candidates(const dna_type& t, const partition_type& p,
-                                         int32_t max_errors, const CompatOptions& opt) {
-    ReassignmentList records(1);
+namespace {
+
+// The records of the members of groups first..last-1, in the serial order;
+// poll() is called before each trial of a member in another group.
+template <class Poll>
+void reassign_groups(const dna_type& t, const partition_type& p, int32_t max_errors,
+                     const CompatOptions& opt, int32_t first, int32_t last,
+                     ReassignmentList& records, Poll&& poll) {
     const int32_t groups = high(p);
     const int32_t loci = t.locus_count;
 
@@ -23,7 +30,7 @@ ReassignmentList reassignment_candidates(const dna_type& t, const partition_type
     std::vector<int32_t> failing(static_cast<size_t>(loci) + 1);
     CompatScratch scratch;
 
-    for (int32_t i = 1; i <= groups; ++i) {
+    for (int32_t i = first; i < last; ++i) {
         const arctype& own = p[i].members;
         for (int32_t a = 1; a <= high(own); ++a) {
             const int32_t x = own[a];
@@ -31,6 +38,7 @@ ReassignmentList reassignment_candidates(const dna_type& t, const partition_type
                 const arctype& other = p[k].members;
                 const int32_t n = high(other);
                 if (k == i || n < 2) continue;
+                poll();
                 std::copy(other.begin() + 1, other.end(), trial.begin());
                 trial[n] = x;
 
@@ -51,6 +59,51 @@ ReassignmentList reassignment_candidates(const dna_type& t, const partition_type
             }
         }
     }
+}
+
+// Fewer groups than this are screened on one thread.
+constexpr int32_t kFewGroupsForPieces = 32;
+// Trials between two looks at the cancel request on the job's thread.
+constexpr int32_t kTrialsPerPoll = 1 << 14;
+
+}  // namespace
+
+ReassignmentList reassignment_candidates(const dna_type& t, const partition_type& p,
+                                         int32_t max_errors, const CompatOptions& opt) {
+    ReassignmentList records(1);
+    reassign_groups(t, p, max_errors, opt, 1, high(p) + 1, records, [] {});
+    return records;
+}
+
+ReassignmentList reassignment_candidates(EstimatorContext& ctx, const dna_type& t,
+                                         const partition_type& p, int32_t max_errors) {
+    ReassignmentList records(1);
+    const int32_t groups = high(p);
+    WorkerPool* pool = ctx.split_pool();
+    if (!pool || groups < kFewGroupsForPieces) {
+        int32_t trials = 0;
+        reassign_groups(t, p, max_errors, ctx.compat, 1, groups + 1, records, [&] {
+            if (++trials < kTrialsPerPoll) return;
+            trials = 0;
+            ctx.poll_cancel();
+        });
+        return records;
+    }
+    // Pieces of groups of about equal members; their records joined in group order.
+    const auto runs = split_by_cost(1, groups + 1, 8 * pool->threads(),
+                                    [&p](int32_t i) { return int64_t{high(p[i].members)}; });
+    std::vector<ReassignmentList> found(runs.size());
+    ordered_pieces(
+        ctx, *pool, runs.size(),
+        [&](size_t r, const std::atomic<bool>& stop) {
+            reassign_groups(t, p, max_errors, ctx.compat, runs[r].first, runs[r].second, found[r],
+                            PiecePoll{ctx, stop});
+        },
+        [&](size_t r) {
+            ctx.poll_cancel();
+            records.insert(records.end(), found[r].begin(), found[r].end());
+            found[r] = {};
+        });
     return records;
 }
 

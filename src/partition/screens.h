@@ -9,6 +9,7 @@
 
 namespace tarnwell {
 
+class EstimatorContext;
 class Workspace;
 
 using Quad = std::array<int32_t, 4>;  // A1, A2, B1, B2
@@ -32,6 +33,10 @@ using ReassignmentList = std::vector<ReassignmentRecord>;  // one-based
 // max_errors: "Maximum Errors Per Locus", read once per call by the caller.
 ReassignmentList reassignment_candidates(const dna_type& t, const partition_type& p,
                                          int32_t max_errors, const CompatOptions& opt);
+// The same with ctx's options, in pieces of groups on its pool when it has
+// one, stopping on its cancel request.
+ReassignmentList reassignment_candidates(EstimatorContext& ctx, const dna_type& t,
+                                         const partition_type& p, int32_t max_errors);
 QuadArray parent_pairs_at_locus(const arctype& group, const dna_type& t, int32_t locus,
                                 const CompatOptions& opt);
 QuadList nonexcluded_parents(const dna_type& t, const partition_type& p, const CompatOptions& opt);

@@ -60,7 +60,7 @@ void run_single_trial(Workspace& ws, const EstimatorSettings& settings, const Si
     const bool chart_rows = sample_is_the_chart(in);
     partition_summary(ws, estimate, chart_rows);
     ws.append_line("Partition Distance =" + std::to_string(distance));
-    write_screens(ws, data.table, estimate, ctx.compat, chart_rows);
+    write_screens(ws, data.table, estimate, ctx, chart_rows);
     if (families) write_simulated_chart(ws, data.table, data.truth, data.families);
     mark_chart_simulated(ws);
     if (task == 3) run_bootstrap_task(ws);

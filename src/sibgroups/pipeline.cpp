@@ -33,7 +33,7 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
         if (final_round) return;
 
         const ReassignmentList records = reassignment_candidates(
-            t, partition, str_to_int(ctx.settings.maximum_errors_per_locus), ctx.compat);
+            ctx, t, partition, str_to_int(ctx.settings.maximum_errors_per_locus));
         bool found = false;
         for (size_t i = 1; i < records.size(); ++i) {
             const int32_t l = records[i].locus;

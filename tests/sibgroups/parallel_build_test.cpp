@@ -2,7 +2,8 @@
 // KRTs and partition, whatever the thread count, also when it runs inside a
 // pool task, and fails with the same message when the tree is out of room.
 // The pair candidates scored on the pool fill the partition list as the
-// serial loop does.
+// serial loop does, and the reassignment screen in pieces lists the serial
+// records.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "krt_fixture.h"
 #include "partition/random.h"
+#include "partition/screens.h"
 #include "shell/errors.h"
 #include "shell/worker_pool.h"
 #include "shell/workspace.h"
@@ -247,6 +249,66 @@ TEST(PairCandidates, ParallelPiecesStopOnACancel) {
     EXPECT_THROW(add_pair_candidates(ctx, t, 100000), Cancelled);
     canceller.join();
     EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"});
+}
+
+// Individuals 1..n in random groups of 1 to 12, each ascending.
+partition_type random_partition(Random& r, int32_t n) {
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) order[i] = i + 1;
+    for (int32_t i = n - 1; i > 0; --i)
+        std::swap(order[i], order[r.random_below(static_cast<uint32_t>(i + 1))]);
+    partition_type p(1);
+    for (int32_t i = 0; i < n;) {
+        partitionunit g;
+        const int32_t size = 1 + static_cast<int32_t>(r.random_below(12));
+        for (int32_t m = 0; m < size && i < n; ++m) insert_sorted(order[i++], g.members);
+        p.push_back(std::move(g));
+    }
+    return p;
+}
+
+TEST(ReassignmentScreen, ParallelPiecesGiveTheSerialRecordsForOneTwoAndSixThreads) {
+    WorkerPool two(2), many(6);
+    Random r;
+    r.set_seed(2024);
+    size_t records = 0;
+    for (int round = 0; round < 6; ++round) {
+        EstimatorSettings s;
+        s.use_missing_value = round % 2 == 1;
+        s.missing_value_code = "0";
+        const int32_t n = 300 + static_cast<int32_t>(r.random_below(300));  // 46 groups or more
+        const dna_type t = family_table(r, n, 2 + round % 3, 3 + round, s.use_missing_value);
+        const partition_type screened = random_partition(r, n);
+        const int32_t max_errors = round % 3;
+        EstimatorContext serial(s, 1000);
+        const ReassignmentList want = reassignment_candidates(serial, t, screened, max_errors);
+        EXPECT_EQ(want, reassignment_candidates(t, screened, max_errors, serial.compat));
+        records += want.size();
+        for (WorkerPool* pool : {&two, &many}) {
+            EstimatorContext ctx(s, 1000);
+            ctx.pool = pool;
+            EXPECT_EQ(reassignment_candidates(ctx, t, screened, max_errors), want)
+                << "round " << round << ", " << pool->threads() << " threads";
+        }
+    }
+    EXPECT_GT(records, 600u);
+}
+
+// A cancel asked for before the screen: on one thread and in pieces it stops
+// with the message, once.
+TEST(ReassignmentScreen, ParallelPiecesStopOnACancel) {
+    Random r;
+    r.set_seed(8);
+    const dna_type t = family_table(r, 2000, 4, 6, false);
+    const partition_type p = random_partition(r, 2000);
+    for (int threads : {1, 4}) {
+        Workspace ws;
+        ws.threads = threads;
+        EstimatorContext ctx(EstimatorSettings{}, &ws);
+        ws.request_cancel();
+        EXPECT_THROW(reassignment_candidates(ctx, t, p, 1), Cancelled) << threads;
+        EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"}) << threads;
+    }
 }
 
 }  // namespace
