@@ -37,8 +37,8 @@ struct SplitTable {
             for (int32_t i = 0; i < 10; ++i)
                 if (mask >> i & 1) idx[n++] = i;
             ok[mask] = false;
-            // Only sets of up to four classes are ever looked up.
-            if (n > 4) continue;
+            // Larger sets fail on their count before any lookup.
+            if (verdict_by_class_count(n) == CountVerdict::fail) continue;
             for (int32_t o = 0; o < (1 << n) && !ok[mask]; ++o) {
                 int32_t side_a = 0, side_b = 0;  // bit sets of the values on each side
                 for (int32_t j = 0; j < n; ++j) {
@@ -93,8 +93,9 @@ inline bool add_to_set(int32_t* set, int32_t& size, int32_t capacity, int32_t v)
 template <class Classes>
 bool missing_value_core(const Classes& cls, int32_t n, const CompatOptions& opt) {
     if (!opt.missing_mode) {
-        if (n <= 2) return true;
-        if (n > 4) return false;
+        const CountVerdict v = verdict_by_class_count(n);
+        if (v == CountVerdict::pass) return true;
+        if (v == CountVerdict::fail) return false;
         int32_t first[4], second[4];
         for (int32_t j = 0; j < n; ++j) cls(j, first[j], second[j]);
         return orientation_search(first, second, n);
@@ -108,7 +109,7 @@ bool missing_value_core(const Classes& cls, int32_t n, const CompatOptions& opt)
         int32_t x, y;
         cls(j, x, y);
         if (x != code && y != code) {
-            if (t == 4) return false;
+            if (t == kMostClassesOfOnePair) return false;
             typed_first[t] = x;
             typed_second[t] = y;
             ++t;
@@ -189,8 +190,10 @@ void add_class(int32_t first, int32_t second, nodetype& classes) {
 }
 
 bool orientation_test(int32_t count, const PairArray& classes) {
-    if (count <= 2) return true;
-    if (count > 4 || high(classes) < count) return false;
+    const CountVerdict v = verdict_by_class_count(count);
+    if (v == CountVerdict::pass) return true;
+    if (v == CountVerdict::fail) return false;
+    if (high(classes) < count) return false;
     int32_t first[4], second[4];
     for (int32_t j = 0; j < count; ++j) {
         first[j] = classes[j + 1].first;
@@ -222,17 +225,17 @@ bool classes_compatible(const int32_t* first, const int32_t* second, int32_t n,
             return missing_value_core(cls, n, opt);
         }
     }
-    if (n <= 2) return true;
-    if (n > 4) return false;
+    const CountVerdict v = verdict_by_class_count(n);
+    if (v == CountVerdict::pass) return true;
+    if (v == CountVerdict::fail) return false;
     return orientation_search(first, second, n);
 }
 
 bool locus_compatible(const int32_t* members, int32_t n, const dna_type& t, int32_t locus,
                       const CompatOptions& opt, CompatScratch& s) {
+    const int32_t limit = opt.missing_mode ? kMaxMissingModeClasses : kMostClassesOfOnePair;
     int32_t count = 0;
-    if (!collect_classes(members, n, t, locus, opt.missing_mode ? kMaxMissingModeClasses : 4, s,
-                         count))
-        return false;
+    if (!collect_classes(members, n, t, locus, limit, s, count)) return false;
     return classes_compatible(s.first, s.second, count, opt);
 }
 

@@ -23,6 +23,22 @@ struct nodeunit {
 };
 using nodetype = std::vector<nodeunit>;  // one-based
 
+// Without missing values each parent passes on one of its two alleles, so one
+// pair of parents gives a locus at most four genotype classes, and any two
+// classes fit some pair.
+constexpr int32_t kMostClassesOfOnePair = 4;
+
+enum class CountVerdict : uint8_t { pass, fail, undecided };
+
+// What the number of distinct classes at a locus alone decides about whether
+// they can come from one pair of parents, without missing values: two or fewer
+// pass, more than four fail, three or four need the orientation test.
+constexpr CountVerdict verdict_by_class_count(int32_t classes) {
+    if (classes <= 2) return CountVerdict::pass;
+    if (classes > kMostClassesOfOnePair) return CountVerdict::fail;
+    return CountVerdict::undecided;
+}
+
 // Row r (1..3), column c (1..8): bit r-1 of c-1.
 extern const int orientation_bits[4][9];
 

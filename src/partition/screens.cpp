@@ -175,9 +175,9 @@ QuadArray parent_pairs_at_locus(const arctype& group, const dna_type& t, int32_t
         result.push_back({0, u, 0, v});
         return result;
     }
-    // The orientation table covers four classes; a group that does not pass the
-    // compatibility test here has no parent pair to offer.
-    if (b > 4) return result;
+    // A group whose class count fails the compatibility test has no parent pair
+    // to offer; the orientation table covers the rest.
+    if (verdict_by_class_count(b) == CountVerdict::fail) return result;
 
     for (int32_t c = 1; c <= (1 << (b - 1)); ++c) {
         int32_t side_a[4], side_b[4];

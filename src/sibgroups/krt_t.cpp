@@ -234,10 +234,11 @@ public:
     }
 
 private:
-    // Up to five: all that the rules below need to know of a class count.
+    // Up to one past the most one pair gives: all that verdict_by_class_count
+    // needs to know of a class count.
     static int32_t capped_count(uint64_t x) {
         int32_t n = 0;
-        while (x != 0 && n < 5) x &= x - 1, ++n;
+        while (x != 0 && n <= kMostClassesOfOnePair) x &= x - 1, ++n;
         return n;
     }
 
@@ -246,8 +247,9 @@ private:
     bool single_word_locus(Scratch& scratch, uint64_t u, int32_t k) const {
         if ((u & coded_[static_cast<size_t>(start_[k])]) == 0) {
             const int32_t count = capped_count(u);
-            if (count <= 2) return true;
-            if (count > 4) return false;
+            const CountVerdict v = verdict_by_class_count(count);
+            if (v == CountVerdict::pass) return true;
+            if (v == CountVerdict::fail) return false;
         }
         Memo& slot = scratch.memo[static_cast<size_t>(k) * kMemoSize +
                            static_cast<size_t>((u * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits))];
@@ -268,8 +270,9 @@ private:
             coded = coded || (u[w - w0] & coded_[w]) != 0;
         }
         if (!coded) {
-            if (count <= 2) return true;
-            if (count > 4) return false;
+            const CountVerdict v = verdict_by_class_count(count);
+            if (v == CountVerdict::pass) return true;
+            if (v == CountVerdict::fail) return false;
         }
         int32_t first[kMaxClasses], second[kMaxClasses], n = 0;
         const int32_t base = genotype_start_[k];
