@@ -41,7 +41,6 @@ class EstimatorContext {
     PartitionList partition_list;
     KrtStore krt_store;
     TermTables terms;
-    ClassSlots slots;
     TreeStore tree;
     CompatScratch compat_scratch;
     KrtStoreIndex krt_index;

@@ -166,7 +166,6 @@ void add_pairs_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const dna_type
             ctx, pool, runs.size(),
             [&](size_t r, const std::atomic<bool>& stop) {
                 GroupScratch scratch;
-                ClassSlots slots;
                 PiecePoll poll{ctx, stop};
                 for (int32_t j = runs[r].first; j < runs[r].second; ++j) {
                     long double* out = row(j);
@@ -174,7 +173,7 @@ void add_pairs_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const dna_type
                     for (int32_t k = j + 1; k <= n; ++k) {
                         poll();
                         pair[1] = k;
-                        out[k - j - 1] = group_score(ctx, scratch, slots, pair, 2, t);
+                        out[k - j - 1] = group_score(ctx, scratch, pair, 2, t);
                     }
                 }
             },

@@ -320,26 +320,8 @@ void clear_term_cache() {
     c.prefix.assign(1, 0.0L);
 }
 
-void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom) {
-    for (int32_t j = 1; j <= c && j <= 4; ++j) {
-        slots.count[j] = 0;
-        slots.probability[j] = 0.25;
-    }
-    for (int32_t j = 1; j <= high(counts) && j <= 4; ++j) {
-        const nodeunit& g = counts[j];
-        slots.count[j] = g.list.size() > 1 ? g.list[1] : 0;
-        slots.probability[j] = g.first == g.second ? hom : het;
-    }
-    slots.c = c;
-}
-
 double locus_term(const ClassSlots& slots, const TermTables& terms) {
-    const auto kind = static_cast<ClassKind>(slots.c);
-    int32_t half = 0;
-    if (kind == ClassKind::HalfHeterozygotes)
-        for (int32_t j = 1; j <= 3; ++j)
-            if (slots.probability[j] == 0.5) half = j;
-    return round_to_double(class_term(kind, slots.count, half, terms));
+    return round_to_double(class_term(slots.kind, slots.count, slots.half, terms));
 }
 
 long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,
@@ -348,11 +330,12 @@ long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n
     // then grow by their own recurrences.
     if (n >= static_cast<int32_t>(ctx.terms.half_class_terms.size()))
         extend_term_tables(ctx.terms, n);
-    return group_score(ctx, ctx.group_scratch, ctx.slots, members, n, t);
+    return group_score(ctx, ctx.group_scratch, members, n, t);
 }
 
-long double group_score(const EstimatorContext& ctx, GroupScratch& g, ClassSlots& slots,
-                        const int32_t* members, int32_t n, const dna_type& t) {
+long double group_score(const EstimatorContext& ctx, GroupScratch& g, const int32_t* members,
+                        int32_t n, const dna_type& t) {
+    ClassSlots slots;
     const bool missing = ctx.compat.missing_mode;
     const int32_t code = ctx.compat.code;
     long double result = std::log(1.0L);
@@ -409,16 +392,15 @@ long double group_score(const EstimatorContext& ctx, GroupScratch& g, ClassSlots
         if (kind == ClassKind::None) continue;
         // Slot j holds the j-th genotype in ascending order; slots past the
         // genotypes count 0.
+        slots.kind = kind;
         const int32_t c = static_cast<int32_t>(kind);
         for (int32_t j = 1; j <= c; ++j) slots.count[j] = j <= d ? g.counts[j - 1] : 0;
-        slots.c = c;
         // ab x ab: the half class is the last heterozygote among the first three.
-        int32_t half = 0;
+        slots.half = 0;
         if (kind == ClassKind::HalfHeterozygotes)
             for (int32_t j = 1; j <= 3 && j <= d; ++j)
-                if (g.genotypes[j - 1].first != g.genotypes[j - 1].second) half = j;
-        const double term = round_to_double(class_term(kind, slots.count, half, ctx.terms));
-        result = result + static_cast<long double>(term);
+                if (g.genotypes[j - 1].first != g.genotypes[j - 1].second) slots.half = j;
+        result = result + static_cast<long double>(locus_term(slots, ctx.terms));
     }
     return result;
 }

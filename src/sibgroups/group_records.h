@@ -40,10 +40,11 @@ enum class ClassKind : int32_t {
     Quarters = 4,           // ab x cd or ab x ac: the multinomial part alone
 };
 
+// One locus of a group: its kind and the member count of each class slot.
 struct ClassSlots {
-    int32_t count[5] = {0, 0, 0, 0, 0};
-    double probability[5] = {0, 0, 0, 0, 0};
-    int32_t c = 0;  // a ClassKind's value
+    ClassKind kind = ClassKind::None;
+    int32_t count[5] = {0, 0, 0, 0, 0};  // count[1..c], c the kind's value
+    int32_t half = 0;                    // HalfHeterozygotes: the slot of the half class (0: none)
 };
 
 struct TermTables {
@@ -63,16 +64,14 @@ void build_term_tables(EstimatorContext& ctx, int32_t m);
 // The tables are worked out once per process and shared; this drops that copy
 // so the next build works them out again (for benchmarks).
 void clear_term_cache();
-void set_class_slots(ClassSlots& slots, int32_t c, const nodetype& counts, double het, double hom);
-// With three slots the half class is the last of slots 1..3 whose probability
-// is exactly 0.5 (none: the multinomial part alone).
+// The score term of one locus, rounded as it is stored.
 double locus_term(const ClassSlots& slots, const TermTables& terms);
 long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,
                         const dna_type& t);
 long double group_score(EstimatorContext& ctx, const arctype& members, const dna_type& t);
 // The same with its own work lists, for a thread of its own: reads ctx only,
 // and the term tables must already cover n members.
-long double group_score(const EstimatorContext& ctx, GroupScratch& g, ClassSlots& slots,
-                        const int32_t* members, int32_t n, const dna_type& t);
+long double group_score(const EstimatorContext& ctx, GroupScratch& g, const int32_t* members,
+                        int32_t n, const dna_type& t);
 
 }  // namespace tarnwell

@@ -126,8 +126,7 @@ TEST_F(GroupRecords, TermTablesFollowTheRecurrencesToTheLastBit) {
         ASSERT_EQ(terms.half_class_terms[j + 1], half) << j + 1;
     }
     ClassSlots slots;
-    slots.c = 2;
-    slots.probability[1] = slots.probability[2] = 0.5;
+    slots.kind = ClassKind::TwoHalves;
     for (int32_t n = 1; n <= m; ++n) {
         slots.count[1] = 0;
         slots.count[2] = n;
@@ -168,7 +167,7 @@ TEST_F(GroupRecords, LocusTermMultinomialPartIsTheWalkOfFactors) {
         {3, 1, 2, 0}, {0, 5, 0, 2}, {1, 100, 7, 3}, {70, 1, 0, 66}, {64, 64, 1, 1}};
     for (const auto& counts : cases) {
         ClassSlots slots;
-        slots.c = 4;
+        slots.kind = ClassKind::Quarters;
         int32_t total = 0;
         for (int j = 1; j <= 4; ++j) total += slots.count[j] = counts[j - 1];
         long double q = 0;
@@ -182,24 +181,16 @@ TEST_F(GroupRecords, LocusTermMultinomialPartIsTheWalkOfFactors) {
     }
 }
 
-// Three slots: the half-class term goes with the last slot whose probability
-// is exactly 0.5; the slots follow the count list's ascending genotype order.
-TEST_F(GroupRecords, ThreeSlotTermTakesTheLastHalfProbabilitySlot) {
+// ab x ab: the half-class term goes with the half slot's count, and without a
+// half slot the term is the multinomial part alone.
+TEST_F(GroupRecords, HalfHeterozygotesTermGoesWithTheHalfSlot) {
     build_term_tables(ctx, 20);
-    nodetype counts(1);
-    for (auto [a, b] : std::vector<std::pair<int32_t, int32_t>>{
-             {2, 2}, {1, 2}, {1, 3}, {1, 2}, {2, 2}, {1, 1}, {1, 3}, {1, 3}})
-        count_genotype(a, b, counts);
-    // Ascending: (1,1) x1, (1,2) x2, (1,3) x3, (2,2) x2.
     ClassSlots slots;
-    set_class_slots(slots, 3, counts, 0.5, 0.25);
-    EXPECT_EQ(slots.c, 3);
-    const int32_t want_counts[] = {0, 1, 2, 3, 2};
-    const double want_probability[] = {0, 0.25, 0.5, 0.5, 0.25};
-    for (int32_t j = 1; j <= 4; ++j) {
-        EXPECT_EQ(slots.count[j], want_counts[j]) << j;
-        EXPECT_EQ(slots.probability[j], want_probability[j]) << j;
-    }
+    slots.kind = ClassKind::HalfHeterozygotes;
+    slots.count[1] = 1;
+    slots.count[2] = 2;
+    slots.count[3] = 3;
+    slots.half = 3;
     const long double ln_half = std::log(0.5L);
     // Q for counts (1, 2, 3): ln 6! - ln 1! - ln 2! - ln 3! = ln 60, by the walk.
     long double q = 0;
@@ -207,10 +198,10 @@ TEST_F(GroupRecords, ThreeSlotTermTakesTheLastHalfProbabilitySlot) {
     for (int32_t k = 1; k <= 6; ++k) q += std::log(static_cast<long double>(k) / r_of_k[k]);
     EXPECT_EQ(locus_term(slots, ctx.terms),
               static_cast<double>(q + 3 * ln_half + ctx.terms.half_class_terms[3]));
-    slots.probability[3] = 0.25;  // now slot 2 is the last at 0.5
+    slots.half = 2;
     EXPECT_EQ(locus_term(slots, ctx.terms),
               static_cast<double>(q + 2 * ln_half + ctx.terms.half_class_terms[2]));
-    slots.probability[2] = 0.5000001;  // none exactly 0.5: the multinomial part alone
+    slots.half = 0;
     EXPECT_EQ(locus_term(slots, ctx.terms), static_cast<double>(q));
 }
 
