@@ -315,9 +315,12 @@ ListLimits list_limits(const EstimatorSettings& s, const dna_type& t) {
     return limits;
 }
 
-void prepare_construction(EstimatorContext& ctx, const ListLimits& limits) {
+void prepare_construction(EstimatorContext& ctx, const ListLimits& limits, int32_t largest_krt) {
     prepare_lists(ctx, limits.capacity, limits.member_limit);
-    build_term_tables(ctx, limits.member_limit);
+    // Pairs are always scored; the table for M members costs M^3 steps.
+    const int32_t needed = largest_krt < 0 ? limits.member_limit
+                                           : std::min(limits.member_limit, std::max(largest_krt, 2));
+    build_term_tables(ctx, needed);
 }
 
 void partition_from_krts(EstimatorContext& ctx, const nodetype& krts, const ListLimits& limits,

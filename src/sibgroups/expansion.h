@@ -26,8 +26,11 @@ struct ListLimits {
     int32_t full_search = 0;   // F: Max Sib Size for Full Search
 };
 ListLimits list_limits(const EstimatorSettings& s, const dna_type& t);
-// Both lists prepared for the limits and emptied, the term tables built to M.
-void prepare_construction(EstimatorContext& ctx, const ListLimits& limits);
+// Both lists prepared for the limits and emptied, the term tables built to
+// the largest KRT (M when not known): candidates are parts of KRTs, and the
+// few larger unions of the assembly grow the tables as they come. Each entry
+// is worked out on its own, so the tables hold the same values either way.
+void prepare_construction(EstimatorContext& ctx, const ListLimits& limits, int32_t largest_krt = -1);
 
 // How the Partition bar follows the KRTs: KRT-G sets it to the KRT's number,
 // KRT-T steps it (they part only when the row's On box changes mid-run).

@@ -251,7 +251,11 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
     }
 
     const ListLimits limits = list_limits(ctx.settings, t);
-    prepare_construction(ctx, limits);
+    int32_t largest = -1;
+    if (recorded)
+        for (size_t leaf = 1; leaf < tree.leaf_start.size(); ++leaf)
+            largest = std::max(largest, tree.leaf_start[leaf] - tree.leaf_start[leaf - 1]);
+    prepare_construction(ctx, limits, largest);
     index_reset(ctx, limits.capacity, t.individual_count);
     if (ProgressModel* progress = ctx.progress())
         progress->set_bar(Bar::PartitionLeft, 0, tree.used, 1, 0);

@@ -607,7 +607,9 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
 void build_krt_t(EstimatorContext& ctx, const nodetype& krt_list, const dna_type& t,
                  partition_type& partition) {
     const ListLimits limits = list_limits(ctx.settings, t);
-    prepare_construction(ctx, limits);
+    int32_t largest = 0;
+    for (int32_t i = 1; i <= high(krt_list); ++i) largest = std::max(largest, high(krt_list[i].list));
+    prepare_construction(ctx, limits, largest);
     partition_from_krts(ctx, krt_list, limits, KrtBar::Stepped, t, partition);
 }
 
