@@ -189,7 +189,12 @@ void add_pairs_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const dna_type
 
 }  // namespace
 
-void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
+namespace {
+
+// Every non-empty subset of the KRT s, each ascending, passed to offer(members,
+// count) in the order of their masks; poll() every 16384 subsets.
+template <class Offer, class Poll>
+void each_subset(const arctype& s, Offer&& offer, Poll&& poll) {
     const int32_t n = high(s);
     if (n > 30)
         throw UserError("A KRT of " + std::to_string(n) +
@@ -212,16 +217,18 @@ void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type&
                 if (count == 0 || candidate[count - 1] != v) candidate[count++] = v;
             }
         }
-        offer_candidate(ctx, candidate, count, t);
+        offer(candidate, count);
         // Up to 2^30 subsets: stay stoppable.
-        if ((mask & 0x3fffu) == 0) ctx.poll_cancel();
+        if ((mask & 0x3fffu) == 0) poll();
     }
 }
 
-void expand_by_deletion(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
+// The KRT s itself, then with one member deleted (r >= 1), then with two
+// (r >= 2), each ascending; poll() after each first deleted member of two.
+template <class Offer, class Poll>
+void each_deletion(const arctype& s, int32_t r, Offer&& offer, Poll&& poll) {
     const int32_t n = high(s);
-    offer_candidate(ctx, s.data() + 1, n, t);
-    const int32_t r = ctx.settings.reduced_search_deletion;
+    offer(s.data() + 1, n);
     if (r <= 0) return;
     // Ascending copy with each value's position in s, so a deletion is a skip.
     std::vector<int32_t> by_value(static_cast<size_t>(n));
@@ -235,14 +242,45 @@ void expand_by_deletion(EstimatorContext& ctx, const arctype& s, const dna_type&
             if (pos == i || pos == j) continue;
             candidate[count++] = s[pos];
         }
-        offer_candidate(ctx, candidate.data(), count, t);
+        offer(candidate.data(), count);
     };
     for (int32_t i = 1; i <= n; ++i) offer_without(i, 0);
-    if (ctx.settings.reduced_search_deletion <= 1) return;
+    if (r <= 1) return;
     for (int32_t i = 1; i < n; ++i) {
         for (int32_t j = i + 1; j <= n; ++j) offer_without(i, j);
-        ctx.poll_cancel();  // n^2 scored sets for a KRT of up to 2000 members
+        poll();  // n^2 scored sets for a KRT of up to 2000 members
     }
+}
+
+// The candidates of one KRT: every subset up to F members, deletions beyond.
+template <class Offer, class Poll>
+void each_candidate(const arctype& s, int32_t full_search, int32_t deletion, Offer&& offer,
+                    Poll&& poll) {
+    if (high(s) > full_search)
+        each_deletion(s, deletion, offer, poll);
+    else
+        each_subset(s, offer, poll);
+}
+
+// How many candidates each_candidate offers for a KRT of n members.
+int64_t candidate_count(int64_t n, int32_t full_search, int32_t deletion) {
+    if (n <= full_search) return n > 30 ? 0 : (int64_t{1} << n) - 1;
+    return 1 + (deletion >= 1 ? n : 0) + (deletion >= 2 ? n * (n - 1) / 2 : 0);
+}
+
+}  // namespace
+
+void expand_all_subsets(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
+    each_subset(
+        s, [&](const int32_t* m, int32_t n) { offer_candidate(ctx, m, n, t); },
+        [&] { ctx.poll_cancel(); });
+}
+
+void expand_by_deletion(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
+    each_deletion(
+        s, ctx.settings.reduced_search_deletion,
+        [&](const int32_t* m, int32_t n) { offer_candidate(ctx, m, n, t); },
+        [&] { ctx.poll_cancel(); });
 }
 
 void add_pair_candidates(EstimatorContext& ctx, const dna_type& t, int64_t pairs_per_block) {
@@ -323,25 +361,132 @@ void prepare_construction(EstimatorContext& ctx, const ListLimits& limits, int32
     build_term_tables(ctx, needed);
 }
 
+namespace {
+
+// Candidate scores held at a time when the KRTs are expanded on the pool.
+constexpr int64_t kScoresPerBlock = int64_t{1} << 21;
+
+// The Partition bar after KRT i, as the construction moves it.
+void step_krt_bar(EstimatorContext& ctx, KrtBar bar, int32_t i) {
+    ProgressModel* progress = ctx.progress();
+    if (!progress || !progress->on(ProgressRow::Partition)) return;
+    if (bar == KrtBar::Numbered)
+        progress->set_position(Bar::PartitionLeft, i);
+    else
+        progress->step_it(Bar::PartitionLeft);
+}
+
+// The KRTs in blocks: each block's candidate scores are worked out in pieces
+// on the pool, and the job's thread then offers every candidate in the serial
+// order with its score, so the list gets the serial calls one for one. A KRT
+// a piece cannot expand (too long, or an error) ends the piece there; the
+// job's thread stops at that KRT as the serial loop would.
+void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodetype& krts,
+                           const ListLimits& limits, KrtBar bar, const dna_type& t) {
+    const int32_t count = high(krts);
+    const int32_t deletion = ctx.settings.reduced_search_deletion;
+    auto cost = [&](int32_t i) {
+        const int32_t n = high(krts[i].list);
+        return n > limits.member_limit ? 0 : candidate_count(n, limits.full_search, deletion);
+    };
+    std::vector<long double> scores;
+    std::vector<int64_t> start;  // [i - first]: KRT i's first score in the block
+    for (int32_t first = 1; first <= count;) {
+        int32_t last = first;
+        int64_t total = 0;
+        start.clear();
+        while (last <= count && (last == first || total + cost(last) <= kScoresPerBlock)) {
+            start.push_back(total);
+            total += cost(last);
+            ++last;
+        }
+        scores.resize(static_cast<size_t>(total));
+        const auto runs = split_by_cost(first, last, 8 * pool.threads(),
+                                        [&](int32_t i) { return cost(i) + 1; });
+        std::vector<int32_t> stopped_at(runs.size(), 0);
+        std::vector<std::exception_ptr> failure(runs.size());
+        ordered_pieces(
+            ctx, pool, runs.size(),
+            [&](size_t r, const std::atomic<bool>& stop) {
+                GroupScratch scratch;
+                ClassSlots slots;
+                PiecePoll poll{ctx, stop};
+                for (int32_t i = runs[r].first; i < runs[r].second; ++i) {
+                    const arctype& s = krts[i].list;
+                    if (high(s) > limits.member_limit) {
+                        stopped_at[r] = i;
+                        return;
+                    }
+                    long double* out = scores.data() + start[i - first];
+                    try {
+                        each_candidate(
+                            s, limits.full_search, deletion,
+                            [&](const int32_t* m, int32_t n) {
+                                poll();
+                                *out++ = group_score(ctx, scratch, slots, m, n, t);
+                            },
+                            [] {});
+                    } catch (const Cancelled&) {
+                        throw;
+                    } catch (...) {
+                        stopped_at[r] = i;
+                        failure[r] = std::current_exception();
+                        return;
+                    }
+                }
+            },
+            [&](size_t r) {
+                for (int32_t i = runs[r].first; i < runs[r].second; ++i) {
+                    if (i == stopped_at[r]) {
+                        if (failure[r]) std::rethrow_exception(failure[r]);
+                        throw UserError(kMaxKrtTooLow);
+                    }
+                    const long double* in = scores.data() + start[i - first];
+                    each_candidate(
+                        krts[i].list, limits.full_search, deletion,
+                        [&](const int32_t* m, int32_t n) { ctx.partition_list.add(m, n, *in++); },
+                        [&] { ctx.poll_cancel(); });
+                    step_krt_bar(ctx, bar, i);
+                    ctx.cancel_check();
+                }
+            });
+        first = last;
+    }
+}
+
+// Fewer candidates than this are scored on one thread: too little work to share.
+constexpr int64_t kFewForKrtPieces = 4096;
+
+}  // namespace
+
 void partition_from_krts(EstimatorContext& ctx, const nodetype& krts, const ListLimits& limits,
                          KrtBar bar, const dna_type& t, partition_type& partition) {
     const int32_t count = high(krts);
-    ProgressModel* progress = ctx.progress();
-    if (progress) progress->set_bar(Bar::PartitionLeft, 0, count, 1, 0);
+    if (ProgressModel* progress = ctx.progress()) progress->set_bar(Bar::PartitionLeft, 0, count, 1, 0);
+    const int32_t deletion = ctx.settings.reduced_search_deletion;
+    int64_t candidates = 0;
+    int32_t largest = 0;
     for (int32_t i = 1; i <= count; ++i) {
-        const arctype& s = krts[i].list;
-        if (high(s) > limits.member_limit) throw UserError(kMaxKrtTooLow);
-        if (high(s) > limits.full_search)
-            expand_by_deletion(ctx, s, t);
-        else
-            expand_all_subsets(ctx, s, t);
-        if (progress && progress->on(ProgressRow::Partition)) {
-            if (bar == KrtBar::Numbered)
-                progress->set_position(Bar::PartitionLeft, i);
-            else
-                progress->step_it(Bar::PartitionLeft);
+        const int32_t n = high(krts[i].list);
+        largest = std::max(largest, std::min(n, limits.member_limit));
+        candidates += candidate_count(std::min(n, limits.member_limit), limits.full_search, deletion);
+    }
+    WorkerPool* pool = ctx.split_pool();
+    // A piece's score reads the tables without growing them.
+    if (pool && candidates >= kFewForKrtPieces &&
+        largest < static_cast<int32_t>(ctx.terms.half_class_terms.size())) {
+        expand_krts_in_pieces(ctx, *pool, krts, limits, bar, t);
+    } else {
+        for (int32_t i = 1; i <= count; ++i) {
+            const arctype& s = krts[i].list;
+            if (high(s) > limits.member_limit) throw UserError(kMaxKrtTooLow);
+            each_candidate(
+                s, limits.full_search, deletion,
+                [&](const int32_t* m, int32_t n) { offer_candidate(ctx, m, n, t); },
+                [&] { ctx.poll_cancel(); });
+            step_krt_bar(ctx, bar, i);
+            ctx.cancel_check();
         }
-        ctx.cancel_check();
     }
 
     add_pair_candidates(ctx, t);

@@ -267,6 +267,80 @@ partition_type random_partition(Random& r, int32_t n) {
     return p;
 }
 
+// The partition list and partition after the candidates of the given KRTs,
+// or the message the construction stopped with and the list at that moment.
+struct KrtRun {
+    PairList list;
+    std::string error;
+};
+
+KrtRun krts_with(const dna_type& t, const nodetype& krts, const ListLimits& limits, int deletion,
+                 WorkerPool* pool) {
+    EstimatorSettings s;
+    s.reduced_search_deletion = deletion;
+    EstimatorContext ctx(s, 1000);
+    ctx.pool = pool;
+    prepare_construction(ctx, limits);
+    KrtRun run;
+    partition_type p;
+    try {
+        partition_from_krts(ctx, krts, limits, KrtBar::Stepped, t, p);
+        run.list.groups = groups_of(p);
+    } catch (const UserError& e) {
+        run.error = e.what();
+    }
+    const PartitionList& list = ctx.partition_list;
+    for (int32_t slot = 1; slot <= list.count(); ++slot) {
+        run.list.scores.push_back(list.score(slot));
+        run.list.entries.push_back(entry(list, slot));
+    }
+    return run;
+}
+
+// Full searches, one and two deletions, lists that fill and lists that do
+// not, and KRTs the construction stops at (longer than the member limit, too
+// long for a full search) in the middle of a piece.
+TEST(KrtCandidates, ParallelPiecesGiveTheSerialListForOneTwoAndSixThreads) {
+    WorkerPool two(2), many(6);
+    Random r;
+    r.set_seed(4242);
+    for (int round = 0; round < 8; ++round) {
+        const int32_t n = 200 + static_cast<int32_t>(r.random_below(200));
+        const dna_type t = family_table(r, n, 3 + round % 3, 4 + round, round % 2 == 1);
+        nodetype krts(1);
+        for (const partitionunit& g : random_partition(r, n)) {
+            if (high(g.members) < 1) continue;
+            nodeunit u;
+            u.list = g.members;
+            krts.push_back(u);
+        }
+        ListLimits limits;
+        limits.capacity = round % 2 == 0 ? 6000 : 150;
+        limits.member_limit = round == 5 ? 10 : n;
+        limits.full_search = 3 + round % 5;
+        if (round == 6) {
+            nodeunit big;  // 31 members with F = 40: no full search of that size
+            for (int32_t i = 1; i <= 31; ++i) big.list.push_back(i);
+            krts.insert(krts.begin() + high(krts) / 2, big);
+            limits.full_search = 40;
+        }
+        const int deletion = round % 3;
+        const KrtRun serial = krts_with(t, krts, limits, deletion, nullptr);
+        if (round == 5 || round == 6) {
+            EXPECT_FALSE(serial.error.empty()) << round;
+        }
+        for (WorkerPool* pool : {&two, &many}) {
+            const KrtRun split = krts_with(t, krts, limits, deletion, pool);
+            const std::string where =
+                "round " + std::to_string(round) + " threads " + std::to_string(pool->threads());
+            EXPECT_EQ(split.error, serial.error) << where;
+            EXPECT_EQ(split.list.scores, serial.list.scores) << where;
+            EXPECT_EQ(split.list.entries, serial.list.entries) << where;
+            EXPECT_EQ(split.list.groups, serial.list.groups) << where;
+        }
+    }
+}
+
 TEST(ReassignmentScreen, ParallelPiecesGiveTheSerialRecordsForOneTwoAndSixThreads) {
     WorkerPool two(2), many(6);
     Random r;
