@@ -409,7 +409,6 @@ void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodety
             ctx, pool, runs.size(),
             [&](size_t r, const std::atomic<bool>& stop) {
                 GroupScratch scratch;
-                ClassSlots slots;
                 PiecePoll poll{ctx, stop};
                 for (int32_t i = runs[r].first; i < runs[r].second; ++i) {
                     const arctype& s = krts[i].list;
@@ -423,7 +422,7 @@ void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodety
                             s, limits.full_search, deletion,
                             [&](const int32_t* m, int32_t n) {
                                 poll();
-                                *out++ = group_score(ctx, scratch, slots, m, n, t);
+                                *out++ = group_score(ctx, scratch, m, n, t);
                             },
                             [] {});
                     } catch (const Cancelled&) {
