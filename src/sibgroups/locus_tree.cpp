@@ -139,20 +139,16 @@ void tree_next(EstimatorContext& ctx, int32_t depth, TreeIterator& it, krt_tree_
     if (!it.done && ctx.tree.nodes[path[depth].node].active) fill_levels(ctx, depth, path, t);
 }
 
-void trim_tree(EstimatorContext& ctx, const dna_type& t) {
-    const int32_t depth = t.locus_count;
-    TreeStore& tree = ctx.tree;
-    ProgressModel* progress = ctx.progress();
-    if (progress) progress->set_bar(Bar::KrtListTrim, 0, tree.used, 1, 0);
-    for (int32_t i = 0; i < tree.used; ++i) tree.nodes[i].active = 1;
+namespace {
 
-    // The KRTs in visiting order with their individuals, read once. Comparing
-    // X with the KRTs after it then needs no second walk of the tree: the
-    // member index gives the KRTs that could contain X or lie inside it, and
-    // the moves of the inner walk (which set the pace of the progress display
-    // and the cancel checks) are counted rather than made.
-    std::vector<int32_t> node_of, start(1, 0), members;
-    {
+// The KRTs in visiting order with their individuals, read by one walk, and
+// for each individual the KRTs holding it, ascending.
+struct KrtsInOrder {
+    std::vector<int32_t> node_of, start{0}, members;
+    std::vector<int32_t> first, containing;  // containing[first[x] .. first[x + 1])
+
+    KrtsInOrder(EstimatorContext& ctx, const dna_type& t) {
+        const int32_t depth = t.locus_count;
         TreeIterator it;
         krt_tree_index_type path;
         tree_first(ctx, depth, it, path, t);
@@ -163,99 +159,145 @@ void trim_tree(EstimatorContext& ctx, const dna_type& t) {
             start.push_back(static_cast<int32_t>(members.size()));
             tree_next(ctx, depth, it, path, t);
         }
+        first.assign(static_cast<size_t>(t.individual_count) + 2, 0);
+        for (int32_t m : members) ++first[m + 1];
+        for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        containing.resize(members.size());
+        std::vector<int32_t> fill(first.begin(), first.end() - 1);
+        for (int32_t q = 0; q < count(); ++q)
+            for (int32_t i = start[q]; i < start[q + 1]; ++i) containing[fill[members[i]]++] = q;
     }
-    const int32_t count = static_cast<int32_t>(node_of.size());
-    // containing[x]: the KRTs holding individual x, ascending.
-    std::vector<int32_t> first(static_cast<size_t>(t.individual_count) + 2, 0);
-    for (int32_t m : members) ++first[m + 1];
-    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-    std::vector<int32_t> containing(members.size()), fill(first.begin(), first.end() - 1);
-    for (int32_t q = 0; q < count; ++q)
-        for (int32_t i = start[q]; i < start[q + 1]; ++i) containing[fill[members[i]]++] = q;
+    int32_t count() const { return static_cast<int32_t>(node_of.size()); }
+    int32_t size(int32_t q) const { return start[q + 1] - start[q]; }
+};
 
-    int32_t j = 1;
-    const int32_t stride = std::max(tree.used / 20, 1);
-    // m moves of a walk while the outer walk holds node `at`.
-    auto moves = [&](int64_t m, int32_t at) {
-        if (!progress) return;
+// The moves of the walk-in-a-walk the trim stands for, which set the pace of
+// the progress display and the cancel checks: counted rather than made.
+class TrimPacer {
+  public:
+    TrimPacer(EstimatorContext& ctx, int32_t nodes)
+        : ctx_(ctx), progress_(ctx.progress()), stride_(std::max(nodes / 20, 1)) {}
+    // m moves while the outer walk holds node `at`.
+    void moves(int64_t m, int32_t at) {
+        if (!progress_) return;
         while (m > 0) {
-            if (!progress->on(ProgressRow::KrtListTrim)) return;
-            if (j < stride) {
-                const int64_t step = std::min<int64_t>(m, stride - j);
-                j += static_cast<int32_t>(step);
+            if (!progress_->on(ProgressRow::KrtListTrim)) return;
+            if (j_ < stride_) {
+                const int64_t step = std::min<int64_t>(m, stride_ - j_);
+                j_ += static_cast<int32_t>(step);
                 m -= step;
             } else {
-                progress->set_position(Bar::KrtListTrim, at);
-                ctx.cancel_check();
-                j = 1;
+                progress_->set_position(Bar::KrtListTrim, at);
+                ctx_.cancel_check();
+                j_ = 1;
                 --m;
             }
         }
-    };
+    }
 
-    MemberMarks& marks = tree.marks;
-    std::vector<uint32_t> seen(static_cast<size_t>(count), 0);
-    std::vector<int32_t> hits(static_cast<size_t>(count), 0);
-    uint32_t gen = 0;
-    for (int32_t q = 0; q < count; ++q) {
-        const int32_t x = node_of[q];
-        if (tree.nodes[x].active) {
-            const int32_t n = start[q + 1] - start[q];
-            marks.begin(t.individual_count);
-            for (int32_t i = start[q]; i < start[q + 1]; ++i) marks.mark(members[i]);
-            // The inner walk ends at the first later active KRT that is larger and holds X.
-            // Every KRT holding X holds X's first member.
-            int32_t end = count;
-            if (n > 0) {
-                const int32_t m0 = members[start[q]];
-                for (int32_t c = first[m0]; c < first[m0 + 1]; ++c) {
-                    const int32_t y = containing[c];
-                    if (y <= q || start[y + 1] - start[y] <= n || !tree.nodes[node_of[y]].active) continue;
-                    int32_t common = 0;
-                    for (int32_t i = start[y]; i < start[y + 1]; ++i) common += marks.marked(members[i]);
-                    if (common == n) {
-                        end = y;
-                        break;
-                    }
+  private:
+    EstimatorContext& ctx_;
+    ProgressModel* progress_;
+    const int32_t stride_;
+    int32_t j_ = 1;
+};
+
+class Trim {
+  public:
+    Trim(EstimatorContext& ctx, const dna_type& t)
+        : tree_(ctx.tree), t_(t), krts_(ctx, t), pacer_(ctx, ctx.tree.used),
+          seen_(static_cast<size_t>(krts_.count()), 0), hits_(static_cast<size_t>(krts_.count()), 0) {}
+
+    void run() {
+        const int32_t count = krts_.count();
+        for (int32_t q = 0; q < count; ++q) {
+            const int32_t x = krts_.node_of[q];
+            if (tree_.nodes[x].active) {
+                MemberMarks& marks = tree_.marks;
+                marks.begin(t_.individual_count);
+                for (int32_t i = krts_.start[q]; i < krts_.start[q + 1]; ++i) marks.mark(krts_.members[i]);
+                const int32_t end = first_larger_holding(q);
+                deactivate_inside(q, end);
+                if (end < count) {
+                    tree_.nodes[x].active = 0;
+                    pacer_.moves(end - q, x);
+                } else {
+                    pacer_.moves(count - q, x);  // to the last KRT and past it
                 }
             }
-            // Before that, every active KRT of at most n members inside X is deactivated.
-            if (++gen == 0) {
-                std::fill(seen.begin(), seen.end(), 0u);
-                gen = 1;
-            }
-            for (int32_t i = start[q]; i < start[q + 1]; ++i) {
-                const int32_t m = members[i];
-                for (int32_t c = first[m]; c < first[m + 1]; ++c) {
-                    const int32_t y = containing[c];
-                    if (y <= q || y >= end) continue;
-                    if (seen[y] != gen) {
-                        seen[y] = gen;
-                        hits[y] = 0;
-                    }
-                    ++hits[y];
+            // The outer move: the walk then holds the next KRT, or still the last one.
+            pacer_.moves(1, q + 1 < count ? krts_.node_of[q + 1] : krts_.node_of[q]);
+        }
+    }
+
+  private:
+    bool active(int32_t y) const { return tree_.nodes[krts_.node_of[y]].active != 0; }
+
+    // Where the inner walk from KRT q (marked) ends: the first later active
+    // KRT that is larger and holds it, else the count. Every KRT holding q
+    // holds q's first member.
+    int32_t first_larger_holding(int32_t q) const {
+        const int32_t n = krts_.size(q);
+        if (n == 0) return krts_.count();
+        const int32_t m0 = krts_.members[krts_.start[q]];
+        for (int32_t c = krts_.first[m0]; c < krts_.first[m0 + 1]; ++c) {
+            const int32_t y = krts_.containing[c];
+            if (y <= q || krts_.size(y) <= n || !active(y)) continue;
+            int32_t common = 0;
+            for (int32_t i = krts_.start[y]; i < krts_.start[y + 1]; ++i)
+                common += tree_.marks.marked(krts_.members[i]);
+            if (common == n) return y;
+        }
+        return krts_.count();
+    }
+
+    // Before `end`, every active KRT of at most n members inside KRT q is
+    // deactivated: counted member by member through the index.
+    void deactivate_inside(int32_t q, int32_t end) {
+        const int32_t n = krts_.size(q);
+        if (++gen_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0u);
+            gen_ = 1;
+        }
+        for (int32_t i = krts_.start[q]; i < krts_.start[q + 1]; ++i) {
+            const int32_t m = krts_.members[i];
+            for (int32_t c = krts_.first[m]; c < krts_.first[m + 1]; ++c) {
+                const int32_t y = krts_.containing[c];
+                if (y <= q || y >= end) continue;
+                if (seen_[y] != gen_) {
+                    seen_[y] = gen_;
+                    hits_[y] = 0;
                 }
-            }
-            for (int32_t i = start[q]; i < start[q + 1]; ++i) {
-                const int32_t m = members[i];
-                for (int32_t c = first[m]; c < first[m + 1]; ++c) {
-                    const int32_t y = containing[c];
-                    if (y <= q || y >= end || seen[y] != gen) continue;
-                    seen[y] = 0;  // decided once
-                    const int32_t size = start[y + 1] - start[y];
-                    if (size <= n && hits[y] == size) tree.nodes[node_of[y]].active = 0;
-                }
-            }
-            if (end < count) {
-                tree.nodes[x].active = 0;
-                moves(end - q, x);
-            } else {
-                moves(count - q, x);  // to the last KRT and past it
+                ++hits_[y];
             }
         }
-        // The outer move: the walk then holds the next KRT, or still the last one.
-        moves(1, q + 1 < count ? node_of[q + 1] : node_of[q]);
+        for (int32_t i = krts_.start[q]; i < krts_.start[q + 1]; ++i) {
+            const int32_t m = krts_.members[i];
+            for (int32_t c = krts_.first[m]; c < krts_.first[m + 1]; ++c) {
+                const int32_t y = krts_.containing[c];
+                if (y <= q || y >= end || seen_[y] != gen_) continue;
+                seen_[y] = 0;  // decided once
+                if (krts_.size(y) <= n && hits_[y] == krts_.size(y)) tree_.nodes[krts_.node_of[y]].active = 0;
+            }
+        }
     }
+
+    TreeStore& tree_;
+    const dna_type& t_;
+    const KrtsInOrder krts_;
+    TrimPacer pacer_;
+    std::vector<uint32_t> seen_;
+    std::vector<int32_t> hits_;
+    uint32_t gen_ = 0;
+};
+
+}  // namespace
+
+void trim_tree(EstimatorContext& ctx, const dna_type& t) {
+    TreeStore& tree = ctx.tree;
+    if (ProgressModel* progress = ctx.progress()) progress->set_bar(Bar::KrtListTrim, 0, tree.used, 1, 0);
+    for (int32_t i = 0; i < tree.used; ++i) tree.nodes[i].active = 1;
+    Trim(ctx, t).run();
 }
 
 }  // namespace tarnwell
