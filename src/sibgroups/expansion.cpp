@@ -363,9 +363,6 @@ void prepare_construction(EstimatorContext& ctx, const ListLimits& limits, int32
 
 namespace {
 
-// Candidate scores held at a time when the KRTs are expanded on the pool.
-constexpr int64_t kScoresPerBlock = int64_t{1} << 21;
-
 // The Partition bar after KRT i, as the construction moves it.
 void step_krt_bar(EstimatorContext& ctx, KrtBar bar, int32_t i) {
     ProgressModel* progress = ctx.progress();
@@ -382,27 +379,32 @@ void step_krt_bar(EstimatorContext& ctx, KrtBar bar, int32_t i) {
 // a piece cannot expand (too long, or an error) ends the piece there; the
 // job's thread stops at that KRT as the serial loop would.
 void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodetype& krts,
-                           const ListLimits& limits, KrtBar bar, const dna_type& t) {
+                           const ListLimits& limits, KrtBar bar, const dna_type& t,
+                           int64_t scores_per_block) {
     const int32_t count = high(krts);
     const int32_t deletion = ctx.settings.reduced_search_deletion;
     auto cost = [&](int32_t i) {
         const int32_t n = high(krts[i].list);
         return n > limits.member_limit ? 0 : candidate_count(n, limits.full_search, deletion);
     };
+    // A KRT with more candidates than a block holds (a full search of 30
+    // members would take 2^30 scores) is scored on the job's thread in its turn.
+    auto in_turn = [&](int32_t i) { return cost(i) > scores_per_block; };
+    auto held = [&](int32_t i) { return in_turn(i) ? 0 : cost(i); };
     std::vector<long double> scores;
     std::vector<int64_t> start;  // [i - first]: KRT i's first score in the block
     for (int32_t first = 1; first <= count;) {
         int32_t last = first;
         int64_t total = 0;
         start.clear();
-        while (last <= count && (last == first || total + cost(last) <= kScoresPerBlock)) {
+        while (last <= count && (last == first || total + held(last) <= scores_per_block)) {
             start.push_back(total);
-            total += cost(last);
+            total += held(last);
             ++last;
         }
         scores.resize(static_cast<size_t>(total));
         const auto runs = split_by_cost(first, last, 8 * pool.threads(),
-                                        [&](int32_t i) { return cost(i) + 1; });
+                                        [&](int32_t i) { return held(i) + 1; });
         std::vector<int32_t> stopped_at(runs.size(), 0);
         std::vector<std::exception_ptr> failure(runs.size());
         ordered_pieces(
@@ -416,6 +418,7 @@ void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodety
                         stopped_at[r] = i;
                         return;
                     }
+                    if (in_turn(i)) continue;
                     long double* out = scores.data() + start[i - first];
                     try {
                         each_candidate(
@@ -443,7 +446,12 @@ void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodety
                     const long double* in = scores.data() + start[i - first];
                     each_candidate(
                         krts[i].list, limits.full_search, deletion,
-                        [&](const int32_t* m, int32_t n) { ctx.partition_list.add(m, n, *in++); },
+                        [&](const int32_t* m, int32_t n) {
+                            if (in_turn(i))
+                                offer_candidate(ctx, m, n, t);
+                            else
+                                ctx.partition_list.add(m, n, *in++);
+                        },
                         [&] { ctx.poll_cancel(); });
                     step_krt_bar(ctx, bar, i);
                     ctx.cancel_check();
@@ -459,7 +467,8 @@ constexpr int64_t kFewForKrtPieces = 4096;
 }  // namespace
 
 void partition_from_krts(EstimatorContext& ctx, const nodetype& krts, const ListLimits& limits,
-                         KrtBar bar, const dna_type& t, partition_type& partition) {
+                         KrtBar bar, const dna_type& t, partition_type& partition,
+                         int64_t scores_per_block) {
     const int32_t count = high(krts);
     if (ProgressModel* progress = ctx.progress()) progress->set_bar(Bar::PartitionLeft, 0, count, 1, 0);
     const int32_t deletion = ctx.settings.reduced_search_deletion;
@@ -474,7 +483,7 @@ void partition_from_krts(EstimatorContext& ctx, const nodetype& krts, const List
     // A piece's score reads the tables without growing them.
     if (pool && candidates >= kFewForKrtPieces &&
         largest < static_cast<int32_t>(ctx.terms.half_class_terms.size())) {
-        expand_krts_in_pieces(ctx, *pool, krts, limits, bar, t);
+        expand_krts_in_pieces(ctx, *pool, krts, limits, bar, t, scores_per_block);
     } else {
         for (int32_t i = 1; i <= count; ++i) {
             const arctype& s = krts[i].list;

@@ -38,8 +38,12 @@ enum class KrtBar { Numbered, Stepped };
 
 // The tail KRT-G and KRT-T share: the candidates of each KRT krts[1..] (every
 // subset up to F members, deletions beyond), every single and pair, then the
-// ranking and the assembly into the partition.
+// ranking and the assembly into the partition. On the pool the candidates'
+// scores are worked out ahead in blocks of about scores_per_block; a KRT with
+// more is scored in its turn on the job's thread.
+inline constexpr int64_t kKrtScoresPerBlock = int64_t{1} << 21;
 void partition_from_krts(EstimatorContext& ctx, const nodetype& krts, const ListLimits& limits,
-                         KrtBar bar, const dna_type& t, partition_type& partition);
+                         KrtBar bar, const dna_type& t, partition_type& partition,
+                         int64_t scores_per_block = kKrtScoresPerBlock);
 
 }  // namespace tarnwell

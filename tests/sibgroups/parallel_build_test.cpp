@@ -17,6 +17,7 @@
 #include "partition/random.h"
 #include "partition/screens.h"
 #include "shell/errors.h"
+#include "shell/progress_model.h"
 #include "shell/worker_pool.h"
 #include "shell/workspace.h"
 #include "sibgroups/expansion.h"
@@ -275,7 +276,7 @@ struct KrtRun {
 };
 
 KrtRun krts_with(const dna_type& t, const nodetype& krts, const ListLimits& limits, int deletion,
-                 WorkerPool* pool) {
+                 WorkerPool* pool, int64_t block = kKrtScoresPerBlock) {
     EstimatorSettings s;
     s.reduced_search_deletion = deletion;
     EstimatorContext ctx(s, 1000);
@@ -284,7 +285,7 @@ KrtRun krts_with(const dna_type& t, const nodetype& krts, const ListLimits& limi
     KrtRun run;
     partition_type p;
     try {
-        partition_from_krts(ctx, krts, limits, KrtBar::Stepped, t, p);
+        partition_from_krts(ctx, krts, limits, KrtBar::Stepped, t, p, block);
         run.list.groups = groups_of(p);
     } catch (const UserError& e) {
         run.error = e.what();
@@ -329,16 +330,51 @@ TEST(KrtCandidates, ParallelPiecesGiveTheSerialListForOneTwoAndSixThreads) {
         if (round == 5 || round == 6) {
             EXPECT_FALSE(serial.error.empty()) << round;
         }
-        for (WorkerPool* pool : {&two, &many}) {
-            const KrtRun split = krts_with(t, krts, limits, deletion, pool);
-            const std::string where =
-                "round " + std::to_string(round) + " threads " + std::to_string(pool->threads());
-            EXPECT_EQ(split.error, serial.error) << where;
-            EXPECT_EQ(split.list.scores, serial.list.scores) << where;
-            EXPECT_EQ(split.list.entries, serial.list.entries) << where;
-            EXPECT_EQ(split.list.groups, serial.list.groups) << where;
+        // Blocks of every size; 1 leaves every KRT of two or more candidates
+        // to be scored in its turn.
+        for (int64_t block : {kKrtScoresPerBlock, int64_t{1}, int64_t{300}}) {
+            for (WorkerPool* pool : {&two, &many}) {
+                const KrtRun split = krts_with(t, krts, limits, deletion, pool, block);
+                const std::string where = "round " + std::to_string(round) + " block " +
+                                          std::to_string(block) + " threads " +
+                                          std::to_string(pool->threads());
+                EXPECT_EQ(split.error, serial.error) << where;
+                EXPECT_EQ(split.list.scores, serial.list.scores) << where;
+                EXPECT_EQ(split.list.entries, serial.list.entries) << where;
+                EXPECT_EQ(split.list.groups, serial.list.groups) << where;
+            }
         }
     }
+}
+
+// A cancel while the KRTs' candidates are scored in pieces: the job stops
+// with the message, once, before the last KRT's turn.
+TEST(KrtCandidates, ParallelPiecesStopOnACancel) {
+    Random r;
+    r.set_seed(12);
+    const dna_type t = family_table(r, 300, 6, 8, false);
+    nodetype krts(1);
+    while (high(krts) < 5000)
+        for (const partitionunit& g : random_partition(r, 300))
+            if (high(g.members) >= 1) {
+                nodeunit u;
+                u.list = g.members;
+                krts.push_back(u);
+            }
+    Workspace ws;
+    ws.threads = 4;
+    EstimatorContext ctx(EstimatorSettings{}, &ws);
+    const ListLimits limits = list_limits(ctx.settings, t);
+    prepare_construction(ctx, limits);
+    std::thread canceller([&ws] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ws.request_cancel();
+    });
+    partition_type p;
+    EXPECT_THROW(partition_from_krts(ctx, krts, limits, KrtBar::Numbered, t, p), Cancelled);
+    canceller.join();
+    EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"});
+    EXPECT_LT(ws.progress.position(Bar::PartitionLeft), high(krts));
 }
 
 TEST(ReassignmentScreen, ParallelPiecesGiveTheSerialRecordsForOneTwoAndSixThreads) {
