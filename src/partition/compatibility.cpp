@@ -5,13 +5,6 @@
 
 namespace tarnwell {
 
-const int orientation_bits[4][9] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 1, 0, 1, 0, 1, 0, 1},
-    {0, 0, 0, 1, 1, 0, 0, 1, 1},
-    {0, 0, 0, 0, 0, 1, 1, 1, 1},
-};
-
 namespace {
 
 // Whether a set of classes can be split between two parents depends only on
@@ -187,19 +180,6 @@ void add_class(int32_t first, int32_t second, nodetype& classes) {
     u.first = first;
     u.second = second;
     classes.push_back(std::move(u));
-}
-
-bool orientation_test(int32_t count, const PairArray& classes) {
-    const CountVerdict v = verdict_by_class_count(count);
-    if (v == CountVerdict::pass) return true;
-    if (v == CountVerdict::fail) return false;
-    if (high(classes) < count) return false;
-    int32_t first[4], second[4];
-    for (int32_t j = 0; j < count; ++j) {
-        first[j] = classes[j + 1].first;
-        second[j] = classes[j + 1].second;
-    }
-    return orientation_search(first, second, count);
 }
 
 bool missing_value_test(const PairArray& classes, const CompatOptions& opt) {

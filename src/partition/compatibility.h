@@ -39,14 +39,15 @@ constexpr CountVerdict verdict_by_class_count(int32_t classes) {
     return CountVerdict::undecided;
 }
 
-// Row r (1..3), column c (1..8): bit r-1 of c-1.
-extern const int orientation_bits[4][9];
+// Orientation c (1..2^(b-1)) of b classes, the first kept as it is, turns
+// class j (1..b-1) round when bit j-1 of c-1 is set.
+constexpr bool orientation_turns(int32_t j, int32_t c) {
+    return ((c - 1) >> (j - 1) & 1) != 0;
+}
 
 nodetype genotype_classes(int32_t locus, const arctype& group, const dna_type& t);
 int32_t find_class(int32_t first, int32_t second, const nodetype& classes);
 void add_class(int32_t first, int32_t second, nodetype& classes);
-// classes: one-based pairs, count 3 or 4.
-bool orientation_test(int32_t count, const PairArray& classes);
 // classes: one-based allele pairs of distinct classes.
 bool missing_value_test(const PairArray& classes, const CompatOptions& opt);
 

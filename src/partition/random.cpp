@@ -1,6 +1,5 @@
 #include "partition/random.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace tarnwell {
@@ -10,10 +9,6 @@ void Random::seed_from_clock() {
     auto now = system_clock::now().time_since_epoch();
     auto ms = duration_cast<milliseconds>(now).count() % 86400000LL;
     random_seed = static_cast<uint32_t>(ms);
-}
-
-void sort_ascending(IntegerArray& list) {
-    if (list.size() > 2) std::sort(list.begin() + 1, list.end());
 }
 
 }  // namespace tarnwell

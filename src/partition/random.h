@@ -1,4 +1,4 @@
-// The one generator every draw comes from, and the small sorts.
+// The one generator every draw comes from, and the ordering of a pair.
 #pragma once
 #include <cstdint>
 
@@ -24,27 +24,12 @@ struct Random {
     void seed_from_clock();
 };
 
-void sort_ascending(IntegerArray& list);
-
 inline void order_pair(int32_t& a, int32_t& b) {
     if (a > b) {
         int32_t t = a;
         a = b;
         b = t;
     }
-}
-inline void order_three(int32_t& a, int32_t& b, int32_t& c) {
-    order_pair(a, b);
-    order_pair(b, c);
-    order_pair(a, b);
-}
-inline void order_four(int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
-    order_pair(a, b);
-    order_pair(b, c);
-    order_pair(c, d);
-    order_pair(a, b);
-    order_pair(b, c);
-    order_pair(a, b);
 }
 
 }  // namespace tarnwell

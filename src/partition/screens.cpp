@@ -176,7 +176,7 @@ QuadArray parent_pairs_at_locus(const arctype& group, const dna_type& t, int32_t
         return result;
     }
     // A group whose class count fails the compatibility test has no parent pair
-    // to offer; the orientation table covers the rest.
+    // to offer; the rest are tried in every orientation.
     if (verdict_by_class_count(b) == CountVerdict::fail) return result;
 
     for (int32_t c = 1; c <= (1 << (b - 1)); ++c) {
@@ -185,7 +185,7 @@ QuadArray parent_pairs_at_locus(const arctype& group, const dna_type& t, int32_t
         side_b[0] = classes[taking[0]].second;
         for (int32_t j = 1; j < b; ++j) {
             const nodeunit& cl = classes[taking[j]];
-            const bool turned = orientation_bits[j][c] != 0;
+            const bool turned = orientation_turns(j, c);
             side_a[j] = turned ? cl.second : cl.first;
             side_b[j] = turned ? cl.first : cl.second;
         }

@@ -212,86 +212,11 @@ int32_t insert_sorted(int32_t value, arctype& list) {
     return n + 1;
 }
 
-int32_t count_genotype(int32_t first, int32_t second, nodetype& list) {
-    if (list.empty()) list.emplace_back();
-    auto make = [&] {
-        nodeunit u;
-        u.first = first;
-        u.second = second;
-        u.list.push_back(1);
-        return u;
-    };
-    const int32_t n = high(list);
-    for (int32_t i = 1; i <= n; ++i) {
-        if (list[i].first == first && list[i].second == second) {
-            if (list[i].list.size() < 2) list[i].list.resize(2, 0);
-            ++list[i].list[1];
-            return i;
-        }
-        if (genotype_less(first, second, list[i].first, list[i].second)) {
-            list.insert(list.begin() + i, make());
-            return i;
-        }
-    }
-    list.push_back(make());
-    return n + 1;
-}
-
-arctype merge_sorted(const arctype& a, const arctype& b) {
-    arctype out = new_list();
-    const int32_t na = high(a), nb = high(b);
-    int32_t i = 1, j = 1;
-    while (i <= na && j <= nb) {
-        if (a[i] == b[j]) {
-            out.push_back(a[i]);
-            ++i;
-            ++j;
-        } else if (a[i] < b[j]) {
-            out.push_back(a[i++]);
-        } else {
-            out.push_back(b[j++]);
-        }
-    }
-    while (i <= na) out.push_back(a[i++]);
-    while (j <= nb) out.push_back(b[j++]);
-    return out;
-}
-
-bool is_subset(const arctype& a, const arctype& b) {
-    const int32_t nb = high(b);
-    for (int32_t i = 1; i <= high(a); ++i) {
-        bool found = false;
-        for (int32_t j = 1; j <= nb && !found; ++j) found = b[j] == a[i];
-        if (!found) return false;
-    }
-    return true;
-}
-
-sgarraytype mask_flags(int32_t n, int64_t mask) {
-    sgarraytype flags(static_cast<size_t>(n < 0 ? 0 : n) + 1, 0);
-    uint64_t m = static_cast<uint64_t>(mask);
-    for (int32_t i = 1; i <= n; ++i) {
-        flags[i] = static_cast<uint8_t>(m % 2);
-        m /= 2;
-    }
-    return flags;
-}
-
 // ---- the two scored lists ----
 
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit) {
     ctx.partition_list.prepare(capacity, member_limit);
     ctx.krt_store.prepare(capacity, member_limit);
-}
-
-bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list) {
-    const int32_t n = ctx.partition_list.size(s);
-    const uint16_t* row = ctx.partition_list.members(s);
-    const int32_t m = high(list);
-    for (int32_t i = 1; i <= n; ++i)
-        for (int32_t j = 1; j <= m; ++j)
-            if (row[i] == list[j]) return true;
-    return false;
 }
 
 bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t) {

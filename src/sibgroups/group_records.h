@@ -14,14 +14,9 @@ namespace tarnwell {
 class EstimatorContext;
 
 using term_type = std::vector<double>;
-using sgarraytype = BooleanArray;
 
-// List helpers (one-based lists).
+// Inserts value into an ascending one-based list unless it is there; its position.
 int32_t insert_sorted(int32_t value, arctype& list);
-int32_t count_genotype(int32_t first, int32_t second, nodetype& list);
-arctype merge_sorted(const arctype& a, const arctype& b);
-bool is_subset(const arctype& a, const arctype& b);
-sgarraytype mask_flags(int32_t n, int64_t mask);
 
 // Work lists of group_score and union_compatible, reused between calls.
 struct GroupScratch {
@@ -57,7 +52,6 @@ struct TermTables {
 // 1..kListCapacity.
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit);
 // Whether partition-list entry s shares a member with the list.
-bool overlaps_entry(const EstimatorContext& ctx, int32_t s, const arctype& list);
 bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t);
 
 void build_term_tables(EstimatorContext& ctx, int32_t m);

@@ -255,7 +255,13 @@ void expect_same_as_plain(const Genotypes& g, CompatScratch& s) {
     }
     const int32_t n = high(pairs);
     if (n == 3 || n == 4) {
-        ASSERT_EQ(orientation_test(n, pairs), plain_orientation(cls, false)) << show(g);
+        int32_t first[4], second[4];
+        for (int32_t j = 0; j < n; ++j) {
+            first[j] = pairs[j + 1].first;
+            second[j] = pairs[j + 1].second;
+        }
+        ASSERT_EQ(classes_compatible(first, second, n, plain()), plain_orientation(cls, false))
+            << show(g);
     }
 }
 
@@ -310,23 +316,27 @@ TEST(GroupCompatible, EveryLocusMustPass) {
     EXPECT_TRUE(group_compatible(new_list(), t, plain(), s));
 }
 
-TEST(OrientationTest, ThreeAndFourClasses) {
+TEST(ClassesCompatible, ThreeAndFourClasses) {
     auto pairs = [](const Genotypes& g) {
         PairArray p(1);
         for (auto& [a, b] : g) p.push_back({a, b});
         return p;
     };
-    EXPECT_TRUE(orientation_test(4, pairs({{1, 2}, {3, 4}, {1, 3}, {2, 4}})));
-    EXPECT_FALSE(orientation_test(3, pairs({{1, 2}, {1, 3}, {1, 4}})));
-    EXPECT_TRUE(orientation_test(3, pairs({{1, 1}, {2, 2}, {1, 2}})));
-    EXPECT_FALSE(orientation_test(4, pairs({{1, 1}, {2, 2}, {3, 3}, {1, 2}})));
+    auto compatible = [](const Genotypes& g) {
+        std::vector<int32_t> first, second;
+        for (auto& [a, b] : g) {
+            first.push_back(a);
+            second.push_back(b);
+        }
+        return classes_compatible(first.data(), second.data(), static_cast<int32_t>(g.size()),
+                                  plain());
+    };
+    EXPECT_TRUE(compatible({{1, 2}, {3, 4}, {1, 3}, {2, 4}}));
+    EXPECT_FALSE(compatible({{1, 2}, {1, 3}, {1, 4}}));
+    EXPECT_TRUE(compatible({{1, 1}, {2, 2}, {1, 2}}));
+    EXPECT_FALSE(compatible({{1, 1}, {2, 2}, {3, 3}, {1, 2}}));
     EXPECT_TRUE(missing_value_test(pairs({{2, 4}, {1, 3}, {2, 3}, {1, 4}}), plain()));
     EXPECT_FALSE(missing_value_test(pairs({{1, 2}, {3, 4}, {5, 6}}), plain()));
-}
-
-TEST(OrientationBits, RowRHoldsBitRMinusOneOfTheColumn) {
-    for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 8; ++c) EXPECT_EQ(orientation_bits[r][c], ((c - 1) >> (r - 1)) & 1);
 }
 
 TEST(GenotypeClasses, FirstAppearanceOrderAndMembersInGroupOrder) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 
 #include "shell/errors.h"
@@ -79,39 +78,14 @@ TEST(Random, SeedFromClockIsUtcMillisecondsSinceMidnight) {
     }
 }
 
-TEST(Sorts, SortAscendingLeavesElementZero) {
-    IntegerArray a{-7, 5, -3, 5, 0, 2};
-    sort_ascending(a);
-    EXPECT_EQ(a, (IntegerArray{-7, -3, 0, 2, 5, 5}));
-    IntegerArray one{99, 4};
-    sort_ascending(one);
-    EXPECT_EQ(one, (IntegerArray{99, 4}));
-    IntegerArray none{99};
-    sort_ascending(none);
-    EXPECT_EQ(none, IntegerArray{99});
-    IntegerArray empty;
-    sort_ascending(empty);
-    EXPECT_TRUE(empty.empty());
-}
-
-TEST(Sorts, OrderPairThreeFour) {
-    int32_t a = 4, b = 3, c = 2, d = 1;
-    order_four(a, b, c, d);
-    EXPECT_EQ((IntegerArray{a, b, c, d}), (IntegerArray{1, 2, 3, 4}));
-    int32_t x = 3, y = -1, z = 2;
-    order_three(x, y, z);
-    EXPECT_EQ((IntegerArray{x, y, z}), (IntegerArray{-1, 2, 3}));
+TEST(Sorts, OrderPair) {
+    int32_t a = 4, b = 3;
+    order_pair(a, b);
+    EXPECT_EQ((IntegerArray{a, b}), (IntegerArray{3, 4}));
     int32_t p = 5, q = 5;
     order_pair(p, q);
     EXPECT_EQ(p, 5);
     EXPECT_EQ(q, 5);
-    // Every order of four distinct values comes out sorted.
-    IntegerArray v{10, 20, 30, 40};
-    do {
-        int32_t e = v[0], f = v[1], g = v[2], h = v[3];
-        order_four(e, f, g, h);
-        ASSERT_EQ((IntegerArray{e, f, g, h}), (IntegerArray{10, 20, 30, 40}));
-    } while (std::next_permutation(v.begin(), v.end()));
 }
 
 }  // namespace

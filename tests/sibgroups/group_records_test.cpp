@@ -42,7 +42,7 @@ struct GroupRecords : ::testing::Test {
     }
 };
 
-TEST(ListHelpers, InsertMergeSubsetMask) {
+TEST(ListHelpers, InsertSortedKeepsOrderAndSkipsDuplicates) {
     arctype a = {0, 2, 7};
     EXPECT_EQ(insert_sorted(5, a), 2);
     EXPECT_EQ(a, (arctype{0, 2, 5, 7}));
@@ -53,33 +53,6 @@ TEST(ListHelpers, InsertMergeSubsetMask) {
     arctype e = new_list();
     EXPECT_EQ(insert_sorted(5, e), 1);
     EXPECT_EQ(e, (arctype{0, 5}));
-
-    EXPECT_EQ(merge_sorted({0, 1, 4, 6}, {0, 2, 4, 9}), (arctype{0, 1, 2, 4, 6, 9}));
-    EXPECT_EQ(merge_sorted(new_list(), {0, 3}), (arctype{0, 3}));
-
-    EXPECT_TRUE(is_subset(new_list(), {0, 1}));
-    EXPECT_FALSE(is_subset({0, 3}, new_list()));
-    EXPECT_TRUE(is_subset({0, 4, 2}, {0, 1, 2, 3, 4}));
-    EXPECT_FALSE(is_subset({0, 2, 5}, {0, 1, 2, 3, 4}));
-
-    EXPECT_EQ(mask_flags(3, 5), (sgarraytype{0, 1, 0, 1}));
-    EXPECT_EQ(mask_flags(4, 6), (sgarraytype{0, 0, 1, 1, 0}));
-}
-
-TEST(ListHelpers, CountGenotypeKeepsAscendingOrderAndCounts) {
-    nodetype list(1);
-    EXPECT_EQ(count_genotype(2, 3, list), 1);
-    EXPECT_EQ(count_genotype(1, 4, list), 1);
-    EXPECT_EQ(count_genotype(2, 3, list), 2);
-    EXPECT_EQ(count_genotype(2, 2, list), 2);
-    EXPECT_EQ(count_genotype(5, 5, list), 4);
-    ASSERT_EQ(high(list), 4);
-    const std::vector<std::pair<Pair, int32_t>> expected = {
-        {{1, 4}, 1}, {{2, 2}, 1}, {{2, 3}, 2}, {{5, 5}, 1}};
-    for (int32_t j = 1; j <= 4; ++j) {
-        EXPECT_EQ((Pair{list[j].first, list[j].second}), expected[j - 1].first);
-        EXPECT_EQ(list[j].list[1], expected[j - 1].second);
-    }
 }
 
 TEST_F(GroupRecords, TermTablesFirstValues) {
@@ -277,13 +250,11 @@ TEST_F(GroupRecords, GroupScoreBeyondTheMemberLimitGrowsTheTables) {
     EXPECT_EQ(expected, ctx.terms.single_class_terms[30]);
 }
 
-TEST_F(GroupRecords, OverlapsAndUnionCompatible) {
+TEST_F(GroupRecords, UnionCompatible) {
     // 1, 2 and 3 are full siblings (parents (1,2) x (3,4)); 4 is not.
     const dna_type t = one_locus({{1, 3}, {2, 4}, {1, 4}, {5, 6}});
     prepare(4, 4);
     add({1, 2}, 0.0L);
-    EXPECT_TRUE(overlaps_entry(ctx, 1, {0, 5, 2}));
-    EXPECT_FALSE(overlaps_entry(ctx, 1, {0, 3, 4}));
     EXPECT_TRUE(union_compatible(ctx, 1, {0, 3}, t));
     EXPECT_FALSE(union_compatible(ctx, 1, {0, 4}, t));
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "krt_fixture.h"
+#include "list_support.h"
 #include "partition/compatibility.h"
-#include "partition/lists.h"
 #include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
@@ -23,6 +23,7 @@ namespace tarnwell {
 namespace {
 
 using namespace testing_krt;
+using namespace testing_lists;
 
 struct Oracle {
     const EstimatorSettings& s;
@@ -366,7 +367,7 @@ struct Oracle {
     void all_subsets(const std::vector<int32_t>& S, const dna_type& t) {
         const int32_t n = static_cast<int32_t>(S.size());
         for (int64_t mask = 1; mask < (int64_t{1} << n); ++mask) {
-            sgarraytype flags = mask_flags(n, mask);
+            BooleanArray flags = mask_flags(n, mask);
             arctype c = new_list();
             for (int32_t i = 1; i <= n; ++i)
                 if (flags[i]) insert_sorted(S[i - 1], c);

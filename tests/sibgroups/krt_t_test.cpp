@@ -3,24 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <fstream>
-#include <random>
 #include <initializer_list>
+#include <random>
 #include <set>
 #include <sstream>
-#include <chrono>
 #include <thread>
 
+#include "krt_fixture.h"
+#include "list_support.h"
+#include "shared_data.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
 #include "sibgroups/expansion.h"
-#include "krt_fixture.h"
-#include "shared_data.h"
 
 namespace tarnwell {
 namespace {
 
 using namespace testing_krt;
+using namespace testing_lists;
 
 // Four individuals that fit together at both loci, whichever three are taken.
 const std::vector<std::vector<Genotype>> kFourSibs = {
