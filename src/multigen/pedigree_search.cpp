@@ -254,14 +254,6 @@ class Search {
     IntegerArray new_entries_;
 };
 
-// Replaces positions start..start+c-1 of order by a random order of themselves.
-void shuffle_run(Random& random, arctype& order, int32_t start, int32_t c) {
-    const arctype perm = random_permutation(random, c, c);
-    arctype run(static_cast<size_t>(c) + 1, 0);
-    for (int32_t t = 1; t <= c; ++t) run[t] = order[start - 1 + perm[t]];
-    for (int32_t t = 1; t <= c; ++t) order[start + t - 1] = run[t];
-}
-
 void add_to_sample(RandomSample& sample, int32_t m, double x) {
     const double md = m;
     const double d = x - sample.mean;
@@ -299,27 +291,6 @@ arctype random_permutation(Random& random, int32_t a, int32_t n) {
     return out;
 }
 
-arctype tie_shuffled_order(Random& random, const RealArray& ratios) {
-    const int32_t n = high(ratios);
-    arctype order(static_cast<size_t>(n) + 1, 0);
-    std::iota(order.begin(), order.end(), 0);
-    int32_t c = 1;
-    double v = 0;
-    for (int32_t j = 1; j <= n; ++j) {
-        if (ratios[j] != v) {
-            // At j = 1 this shuffles the empty run before the first entry:
-            // one draw, no change.
-            shuffle_run(random, order, j - c, c);
-            c = 1;
-        } else {
-            ++c;
-        }
-        if (j == n && c > 1) shuffle_run(random, order, n - c + 1, c);
-        v = ratios[j];
-    }
-    return order;
-}
-
 void assign_parents(Random& random, int32_t first, int32_t last, const arctype& order,
                     const LikListList& lists, PedigreeType& pairs, RealArray& ratios) {
     const int32_t n = high(order);
@@ -335,32 +306,6 @@ void assign_parents(Random& random, int32_t first, int32_t last, const arctype& 
         pairs.push_back(list.pairs[e]);
         ratios.push_back(list.ratios[e]);
     }
-}
-
-arctype propose_move(Random& random, const arctype& order, Stretch& stretch) {
-    const int32_t n = high(order);
-    const arctype drawn = random_permutation(random, 2, n);
-    const int32_t p1 = drawn[1], p2 = drawn[2];
-    arctype moved = order;
-    const int32_t x = order[p1];
-    if (p1 < p2) {
-        for (int32_t k = p1; k < p2; ++k) moved[k] = order[k + 1];
-    } else {
-        for (int32_t k = p1; k > p2; --k) moved[k] = order[k - 1];
-    }
-    moved[p2] = x;
-    stretch.low = std::min(p1, p2);
-    stretch.high = std::max(p1, p2);
-    return moved;
-}
-
-MoveRatio move_ratio(const Stretch& stretch, const RealArray& new_ratios,
-                     const RealArray& current_ratios, const arctype& current_order,
-                     double temperature) {
-    double ratio = 1.0;
-    for (int32_t pos = stretch.low; pos <= stretch.high; ++pos)
-        ratio *= new_ratios[pos - stretch.low + 1] / current_ratios[current_order[pos]];
-    return move_of_ratio(ratio, temperature);
 }
 
 RandomSample sample_random_orders(Random& random, const LikListList& lists, int32_t count) {

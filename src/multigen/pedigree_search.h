@@ -44,32 +44,17 @@ struct AnnealParameters {
 // The first a entries of a random order of 1..n (n keys drawn, key 1 first).
 arctype random_permutation(Random& random, int32_t a, int32_t n);
 
-// Entry indices in descending ratio, each run of equal ratios shuffled.
-arctype tie_shuffled_order(Random& random, const RealArray& ratios);
-
 // For positions first..last of order: the first pair, in tie-shuffled list
 // order, whose members are unknown or stand later in the order. pairs and
 // ratios are one-based by relative position.
 void assign_parents(Random& random, int32_t first, int32_t last, const arctype& order,
                     const LikListList& lists, PedigreeType& pairs, RealArray& ratios);
 
-struct Stretch {
-    int32_t low = 0;
-    int32_t high = 0;
-};
-
-// Takes out one drawn position's individual and re-inserts it at the other.
-arctype propose_move(Random& random, const arctype& order, Stretch& stretch);
-
+// A proposed move: the log of its likelihood ratio and the chance it is taken.
 struct MoveRatio {
     double log_ratio = 0;
     double probability = 0;
 };
-
-// new_ratios by relative position in the stretch; current_ratios by individual.
-MoveRatio move_ratio(const Stretch& stretch, const RealArray& new_ratios,
-                     const RealArray& current_ratios, const arctype& current_order,
-                     double temperature);
 
 struct RandomSample {
     RealArray totals{0.0};  // one-based

@@ -178,29 +178,6 @@ void wrap(std::ostringstream& os, const std::string& text, size_t indent, size_t
     os << "\n";
 }
 
-std::string html_escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::vector<ReferenceSection> script_reference() {
@@ -234,23 +211,6 @@ std::string script_reference_text() {
             if (!r.accepts.empty()) wrap(os, "accepts " + r.accepts, 6);
         }
     }
-    return os.str();
-}
-
-std::string script_reference_html() {
-    std::ostringstream os;
-    os << "<table class=\"commands\">\n"
-          "<tr><th>Command</th><th>Arguments</th><th>Accepts</th><th>Sets or does</th>"
-          "<th>Default</th></tr>\n";
-    for (const ReferenceSection& s : script_reference()) {
-        os << "<tr><th colspan=\"5\">" << html_escape(s.title) << "</th></tr>\n";
-        for (const ReferenceRow& r : s.rows)
-            os << "<tr><td><code>" << html_escape(r.word) << "</code></td><td>"
-               << (r.arguments.empty() ? "" : "<code>" + html_escape(r.arguments) + "</code>")
-               << "</td><td>" << html_escape(r.accepts) << "</td><td>" << html_escape(r.sets)
-               << "</td><td>" << html_escape(r.default_value) << "</td></tr>\n";
-    }
-    os << "</table>\n";
     return os.str();
 }
 

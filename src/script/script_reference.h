@@ -1,4 +1,4 @@
-// The command reference, printed by --help-script and shown as the table of
+// The command reference, printed by --help-script and held as the table of
 // the scripting help page, made from the runner's own command list and the
 // option table, so that it cannot drift from what the runner accepts.
 #pragma once
@@ -24,7 +24,5 @@ std::vector<ReferenceSection> script_reference();
 
 // The plain-text reference of --help-script.
 std::string script_reference_text();
-// The reference as an HTML table (the scripting page holds it).
-std::string script_reference_html();
 
 }  // namespace tarnwell

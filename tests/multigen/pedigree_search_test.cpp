@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -41,6 +42,81 @@ uint32_t seed_after(uint32_t seed, int draws) {
     Random r = seeded(seed);
     for (int d = 0; d < draws; ++d) r.advance_seed();
     return r.random_seed;
+}
+
+// ---- The search's steps written out, the reference for its own bookkeeping ----
+
+// Replaces positions start..start+c-1 of order by a random order of themselves.
+void shuffle_run(Random& random, arctype& order, int32_t start, int32_t c) {
+    const arctype perm = random_permutation(random, c, c);
+    arctype run(static_cast<size_t>(c) + 1, 0);
+    for (int32_t t = 1; t <= c; ++t) run[t] = order[start - 1 + perm[t]];
+    for (int32_t t = 1; t <= c; ++t) order[start + t - 1] = run[t];
+}
+
+// Entry indices in descending ratio, each run of equal ratios shuffled.
+arctype tie_shuffled_order(Random& random, const RealArray& ratios) {
+    const int32_t n = high(ratios);
+    arctype order(static_cast<size_t>(n) + 1, 0);
+    std::iota(order.begin(), order.end(), 0);
+    int32_t c = 1;
+    double v = 0;
+    for (int32_t j = 1; j <= n; ++j) {
+        if (ratios[j] != v) {
+            // At j = 1 this shuffles the empty run before the first entry:
+            // one draw, no change.
+            shuffle_run(random, order, j - c, c);
+            c = 1;
+        } else {
+            ++c;
+        }
+        if (j == n && c > 1) shuffle_run(random, order, n - c + 1, c);
+        v = ratios[j];
+    }
+    return order;
+}
+
+struct Stretch {
+    int32_t low = 0;
+    int32_t high = 0;
+};
+
+// Takes out one drawn position's individual and re-inserts it at the other.
+arctype propose_move(Random& random, const arctype& order, Stretch& stretch) {
+    const int32_t n = high(order);
+    const arctype drawn = random_permutation(random, 2, n);
+    const int32_t p1 = drawn[1], p2 = drawn[2];
+    arctype moved = order;
+    const int32_t x = order[p1];
+    if (p1 < p2) {
+        for (int32_t k = p1; k < p2; ++k) moved[k] = order[k + 1];
+    } else {
+        for (int32_t k = p1; k > p2; --k) moved[k] = order[k - 1];
+    }
+    moved[p2] = x;
+    stretch.low = std::min(p1, p2);
+    stretch.high = std::max(p1, p2);
+    return moved;
+}
+
+// new_ratios by relative position in the stretch; current_ratios by individual.
+// Certain when the move does not lower the likelihood, never at temperature 0,
+// otherwise ratio^(1/T).
+MoveRatio move_ratio(const Stretch& stretch, const RealArray& new_ratios,
+                     const RealArray& current_ratios, const arctype& current_order,
+                     double temperature) {
+    double ratio = 1.0;
+    for (int32_t pos = stretch.low; pos <= stretch.high; ++pos)
+        ratio *= new_ratios[pos - stretch.low + 1] / current_ratios[current_order[pos]];
+    MoveRatio out;
+    out.log_ratio = std::log(ratio);
+    if (ratio >= 1)
+        out.probability = 1;
+    else if (temperature == 0)
+        out.probability = 0;
+    else
+        out.probability = std::pow(ratio, 1.0 / temperature);
+    return out;
 }
 
 TEST(RandomPermutation, SameOrderAndDrawsAsTheExchangeSort) {
@@ -177,7 +253,7 @@ TEST(SampleRandomOrders, RunningMeanAndVarianceOfTheTotals) {
     EXPECT_GT(variance, 0);
 }
 
-// The search written out step by step from the public pieces, each list
+// The search written out step by step from the pieces above, each list
 // walked in full tie-shuffled order: the reference for the search's own
 // bookkeeping, which skips the draws that cannot change a choice.
 void literal_assign(Random& r, int32_t first, int32_t last, const arctype& order,

@@ -136,8 +136,49 @@ TEST(ScriptReference, RowsNameTheControlItsArgumentAndDefault) {
     }
 }
 
-// The page's table is the one the program makes; when they differ, the
-// program's table is written out to paste into the page.
+std::string html_escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The reference as the HTML table the scripting page holds.
+std::string script_reference_html() {
+    std::ostringstream os;
+    os << "<table class=\"commands\">\n"
+          "<tr><th>Command</th><th>Arguments</th><th>Accepts</th><th>Sets or does</th>"
+          "<th>Default</th></tr>\n";
+    for (const ReferenceSection& s : script_reference()) {
+        os << "<tr><th colspan=\"5\">" << html_escape(s.title) << "</th></tr>\n";
+        for (const ReferenceRow& r : s.rows)
+            os << "<tr><td><code>" << html_escape(r.word) << "</code></td><td>"
+               << (r.arguments.empty() ? "" : "<code>" + html_escape(r.arguments) + "</code>")
+               << "</td><td>" << html_escape(r.accepts) << "</td><td>" << html_escape(r.sets)
+               << "</td><td>" << html_escape(r.default_value) << "</td></tr>\n";
+    }
+    os << "</table>\n";
+    return os.str();
+}
+
+// The page's table is the one made from the program's reference; when they
+// differ, the table made is written out to paste into the page.
 TEST(ScriptReference, TheScriptingPageHoldsTheTableAndTheHelpPageLinksIt) {
     const std::string page = read_whole_file(kDocs / "scripting.html");
     ASSERT_FALSE(page.empty()) << "no " << (kDocs / "scripting.html");
