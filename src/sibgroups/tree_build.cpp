@@ -37,6 +37,16 @@ struct FrontPiece {
     int32_t node_base = 0;
     size_t front_base = 0, member_base = 0, leaf_base = 0, leaf_member_base = 0;
 
+    // Frees what the piece handed to the tree: held over to the next depth,
+    // the largest depth's lists would stay beside the finished tree.
+    void release_results() {
+        std::vector<int32_t>().swap(children);
+        std::vector<Front>().swap(next);
+        std::vector<int32_t>().swap(members);
+        std::vector<int32_t>{0}.swap(leaf_start);
+        std::vector<int32_t>().swap(leaf_members);
+    }
+
     void clear_results() {
         children.clear();
         next.clear();
@@ -198,6 +208,7 @@ void place_piece(TreeStore& tree, FrontPiece& piece) {
             static_cast<int32_t>(piece.leaf_member_base) + piece.leaf_start[i];
     std::copy(piece.leaf_members.begin(), piece.leaf_members.end(),
               tree.leaf_members.begin() + piece.leaf_member_base);
+    piece.release_results();
 }
 
 class DepthBuild {
@@ -393,8 +404,9 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     start_front(tree, t, a);
     std::vector<std::unique_ptr<FrontPiece>> pieces;
     for (int32_t k = 1; k <= loci; ++k) {
-        tree.next_front.clear();
-        tree.next_members.clear();
+        // Sized afresh for each depth rather than kept at the largest one's size.
+        std::vector<Front>().swap(tree.next_front);
+        std::vector<int32_t>().swap(tree.next_members);
         DepthBuild(ctx, t, k, a, pieces).run();
         tree.front.swap(tree.next_front);
         tree.front_members.swap(tree.next_members);
