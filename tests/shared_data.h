@@ -15,9 +15,10 @@ inline std::string shared_data(const std::string& relative) {
 }  // namespace tarnwell
 
 // In a test body: skips the test when the named reference file is missing.
-#define REQUIRE_SHARED_DATA(relative)                                              \
-    do {                                                                           \
-        if (!std::filesystem::exists(::tarnwell::shared_data(relative)))           \
-            GTEST_SKIP() << "reference data not found: "                           \
-                         << ::tarnwell::shared_data(relative);                     \
+#define REQUIRE_SHARED_DATA(relative)                                          \
+    do {                                                                       \
+        if (!std::filesystem::exists(::tarnwell::shared_data(relative)))       \
+            GTEST_SKIP() << "needs the reference data beside the repository, " \
+                            "not found: "                                      \
+                         << ::tarnwell::shared_data(relative);                 \
     } while (0)

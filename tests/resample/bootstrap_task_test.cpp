@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/script_runner.h"
+#include "shared_data.h"
 #include "shell/go_command.h"
 #include "shell/option_table.h"
 #include "shell/workspace.h"
@@ -84,8 +85,8 @@ TEST(BootstrapTask, SameMemoAndGeneratorForEveryThreadCount) {
 
 // Genotyping errors in the data: distances vary, error iterations write missing codes.
 TEST(BootstrapTask, ReferenceDataWithErrorIterationsAlikeForEveryThreadCount) {
-    const std::string path = TARNWELL_SHARED_DATA "/colony_sim/offspring.csv";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no reference data beside the repository";
+    REQUIRE_SHARED_DATA("colony_sim/offspring.csv");
+    const std::string path = shared_data("colony_sim/offspring.csv");
     const std::string chart = "open_genotype_chart " + path +
                               "\ngenotypes_in_columns 1 to 40\ngenotypes_in_rows 1 to 61\n";
     const std::string settings =

@@ -76,6 +76,7 @@ class ImportExport : public ::testing::Test {
 
 TEST_F(ImportExport, ShrimpGenepopFileGivesTheChartsPartitionInTwoCommands) {
     REQUIRE_SHARED_DATA("shrimp/offspring.csv");
+    REQUIRE_SHARED_DATA("shrimp/truth.csv");
     // The GENEPOP file of the chart: 3-digit alleles, 999 written as 000.
     const std::vector<std::string> chart =
         lines_of(read_whole_file(shared_data("shrimp/offspring.csv")));

@@ -50,6 +50,7 @@ TEST(ReadmeExample, EstimatesTheShrimpFamiliesWithMissingValues) {
         << "README.md does not quote examples/shrimp_estimate.txt as it is";
 
     REQUIRE_SHARED_DATA("shrimp/offspring.csv");
+    REQUIRE_SHARED_DATA("shrimp/truth.csv");
     // A repository root with examples/ in it and the reference data at ../shared/data.
     const fs::path dir = fresh_test_dir("tarnwell_readme_");
     fs::create_directories(dir / "repo");

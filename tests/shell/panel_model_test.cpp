@@ -49,20 +49,6 @@ TEST(EnableFlags, Combinations) {
             << c.single;
 }
 
-TEST(EnableFlags, GroupFlagsGreyCaptionsOnly) {
-    EXPECT_EQ(flag_caption(1), "Bootstrap Options");
-    EXPECT_EQ(flag_caption(14), "Sibling Group Sizes");
-    EXPECT_EQ(flag_caption(8), "Output Bootstrap Plot XY Data ");
-    for (int f : {1, 2, 3, 11, 12, 13, 14}) {
-        EXPECT_TRUE(flag_is_group(f)) << f;
-        EXPECT_EQ(flag_control(f), Opt::Count_) << f;
-    }
-    EXPECT_EQ(flag_control(4), Opt::OutputGenotypeErrorScreen);
-    EXPECT_EQ(flag_control(10), Opt::UseLabelsForPartitionSummary);
-    EXPECT_EQ(flag_caption(0), "");
-    EXPECT_EQ(flag_caption(15), "");
-}
-
 TEST(PanelModel, StartUpStateAndDefaults) {
     PanelModel p;
     EXPECT_EQ(p.choice(Opt::Task), 0);

@@ -9,9 +9,10 @@
 #include <sstream>
 
 #include "krt_fixture.h"
+#include "partition/random.h"
+#include "shared_data.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
-#include "partition/random.h"
 #include "sibgroups/locus_tree.h"
 #include "sibgroups/pipeline.h"
 
@@ -335,8 +336,8 @@ TEST(KrtListing, RowsShowNumbersOrLabelsAndGrowTheGrid) {
 
 // The reference data: families recovered exactly, checked against the known truth.
 TEST(KrtG, ShrimpFamiliesAreRecovered) {
-    const std::filesystem::path dir = std::filesystem::path(TARNWELL_SHARED_DATA) / "shrimp";
-    if (!std::filesystem::exists(dir / "offspring.csv")) GTEST_SKIP() << "no shrimp data";
+    REQUIRE_SHARED_DATA("shrimp/offspring.csv");
+    const std::filesystem::path dir = shared_data("shrimp");
     std::vector<std::vector<Genotype>> rows;
     std::ifstream in(dir / "offspring.csv");
     for (std::string line; std::getline(in, line);) {
