@@ -47,8 +47,7 @@ void save_chart(Workspace& ws, const GridModel& g, const std::string& file_name,
     ws.append_line(log_line + file_name);
 }
 
-}  // namespace
-
+// Word characters of a chart file cell; every other character separates cells.
 bool is_chart_char(char c) {
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     switch (c) {
@@ -63,6 +62,8 @@ bool is_chart_char(char c) {
             return false;
     }
 }
+
+}  // namespace
 
 std::vector<std::string> read_chart_line(std::string_view line, int& columns_needed) {
     std::vector<std::string> cells;

@@ -9,9 +9,6 @@ namespace tarnwell {
 
 class Workspace;
 
-// Word characters of a chart file cell; every other character separates cells.
-bool is_chart_char(char c);
-
 // One line of a chart file (already trimmed) as cells for columns 1, 2, ...;
 // columns_needed is the number of data columns the line makes room for (one
 // more than the cells when the line ends with a separator).

@@ -76,11 +76,16 @@ void reconstruct_parents(Random& random, const partition_type& partition, const 
     }
 }
 
+namespace {
+
+// The missing code of the resampling: only with "Use Missing Value" in tasks (1) and (2).
 std::optional<int32_t> bootstrap_missing_code(const EstimatorSettings& settings) {
     if (settings.use_missing_value && (settings.task == 0 || settings.task == 1))
         return str_to_int(settings.missing_value_code);
     return std::nullopt;
 }
+
+}  // namespace
 
 std::shared_ptr<ReplicateSource> make_replicate_source(Random& random, bootstrap_mode mode,
                                                        std::shared_ptr<const partition_type> estimate,

@@ -61,9 +61,6 @@ void queue_replicates(Workspace& ws, EstimateQueue& queue,
                       const std::shared_ptr<const ReplicateSource>& source,
                       std::vector<int32_t>& distances, result_type* completed);
 
-// The missing code of the resampling: only with "Use Missing Value" in tasks (1) and (2).
-std::optional<int32_t> bootstrap_missing_code(const EstimatorSettings& settings);
-
 // One mode's bootstrap of g; one distance per completed replicate in results,
 // which is reset first. The estimate may write the missing code into g.
 void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, bootstrap_mode mode,

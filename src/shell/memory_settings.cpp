@@ -71,10 +71,16 @@ uint64_t physical_memory_bytes() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
 }
 
+namespace {
+
+// Memory the candidate lists may take with member limit max_krt: two lists of
+// P slots, each row max_krt + 1 words.
 uint64_t list_bytes_for(int32_t max_krt) {
     const uint64_t row = (static_cast<uint64_t>(max_krt) + 1) * sizeof(uint16_t);
     return 2 * (static_cast<uint64_t>(kListCapacity) + 1) * row;
 }
+
+}  // namespace
 
 MemoryLimits check_memory_settings(const std::function<void(const std::string&)>& warn,
                                    const std::string& path, uint64_t physical) {

@@ -41,10 +41,6 @@ MemorySettingsCheck read_memory_settings(const std::string& path = kMemorySettin
 // Bytes of physical memory of this machine (0 when unknown: nothing is refused).
 uint64_t physical_memory_bytes();
 
-// Memory the candidate lists may take with member limit max_krt: two lists of
-// P slots, each row max_krt + 1 words.
-uint64_t list_bytes_for(int32_t max_krt);
-
 // The start-up step: checks the file, calls warn with kMemorySettingsWarning
 // when it is malformed (a missing file is silent), and returns the limits in
 // force. A well-formed file sets the limits it names; a value the machine
