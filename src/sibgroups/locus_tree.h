@@ -77,6 +77,29 @@ class NodeBlocks {
     size_t size_ = 0;
 };
 
+// Grows without zeroing: a depth's build writes every element it adds, on
+// the thread that works it out, so the pages are taken there and only once.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using BuildVector = std::vector<T, UninitializedAllocator<T>>;
+
 // Marks individuals by stamping the current generation, so that a membership
 // test costs one load and clearing costs nothing.
 struct MemberMarks {
@@ -205,14 +228,14 @@ struct TreeStore {
         int32_t offset;
         int32_t length;
     };
-    std::vector<Front> front, next_front;
-    std::vector<int32_t> front_members, next_members;
+    BuildVector<Front> front, next_front;
+    BuildVector<int32_t> front_members, next_members;
     // The individuals of every node of depth L (path order), recorded by the
     // build so the KRTs can be read without walking the tree again: leaf i is
     // node leaf_node + i, its individuals leaf_members[leaf_start[i] .. leaf_start[i+1]).
     bool leaves_valid = false;
     int32_t leaf_node = 0;
-    std::vector<int32_t> leaf_start, leaf_members;
+    BuildVector<int32_t> leaf_start, leaf_members;
     // Genotype numbers by locus, then individual, in one block: [k * (N + 1) + i].
     // Filled by build_tree for the table it builds on.
     std::vector<int32_t> genotype_at;

@@ -122,8 +122,8 @@ void record_children(FrontPiece& piece, int32_t before, bool last_locus, int32_t
 
 // Expands the piece's frontier entries at locus k. Stops at a cancel request.
 void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type& t, int32_t k,
-                  int32_t a, const std::vector<Front>& front,
-                  const std::vector<int32_t>& front_members) {
+                  int32_t a, const BuildVector<Front>& front,
+                  const BuildVector<int32_t>& front_members) {
     TreeStore& w = piece.work;
     const bool last_locus = k == t.locus_count;
     const int32_t* at = w.genotype_at.data() + static_cast<size_t>(k) * w.genotype_stride;
@@ -141,7 +141,7 @@ void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type
 }
 
 // Frontier runs of about equal work (individuals to sort through), several per thread.
-std::vector<std::pair<int32_t, int32_t>> split_front(const std::vector<Front>& front, int threads) {
+std::vector<std::pair<int32_t, int32_t>> split_front(const BuildVector<Front>& front, int threads) {
     std::vector<std::pair<int32_t, int32_t>> runs;
     const int32_t entries = static_cast<int32_t>(front.size());
     if (threads <= 1 || entries < 2) {
@@ -405,8 +405,8 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     std::vector<std::unique_ptr<FrontPiece>> pieces;
     for (int32_t k = 1; k <= loci; ++k) {
         // Sized afresh for each depth rather than kept at the largest one's size.
-        std::vector<Front>().swap(tree.next_front);
-        std::vector<int32_t>().swap(tree.next_members);
+        BuildVector<Front>().swap(tree.next_front);
+        BuildVector<int32_t>().swap(tree.next_members);
         DepthBuild(ctx, t, k, a, pieces).run();
         tree.front.swap(tree.next_front);
         tree.front_members.swap(tree.next_members);
