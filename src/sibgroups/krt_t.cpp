@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "shell/errors.h"
 #include "shell/memory_settings.h"
@@ -233,6 +234,15 @@ public:
         return true;
     }
 
+    int32_t loci() const { return loci_; }
+    // A locus whose genotypes fit one word of a mask; its word and genotypes.
+    bool single_word(int32_t k) const { return start_[k + 1] - start_[k] == 1; }
+    int32_t word(int32_t k) const { return start_[k]; }
+    int32_t genotypes(int32_t k) const { return genotype_start_[k + 1] - genotype_start_[k]; }
+    // The test at single-word locus k alone, of the classes u there: the
+    // answer that compatible() takes for that locus.
+    bool fits_at(int32_t k, uint64_t u) const { return locus(&u, k); }
+
 private:
     // Up to one past the most one pair gives: all that verdict_by_class_count
     // needs to know of a class count.
@@ -302,6 +312,77 @@ private:
     mutable Scratch own_;  // for the tests made on the constructing thread
 };
 
+// A look at the one-word loci before the full test of a triple: for two
+// genotypes at such a locus, a word of the genotypes that fit with both.
+// A word is filled when first asked for, by whichever thread asks; racing
+// threads write the same word. A triple that passes gets the full test, so
+// the answers are those of the full test alone.
+class TripleTable {
+public:
+    TripleTable(const ClassMasks& masks, const IntegerArray& individuals) : masks_(masks) {
+        size_t slots = 0;
+        for (int32_t k = 1; k <= masks.loci(); ++k)
+            if (masks.single_word(k)) {
+                loci_.push_back(k);
+                offset_.push_back(slots);
+                slots += static_cast<size_t>(masks.genotypes(k)) * masks.genotypes(k);
+            }
+        slots_ = std::vector<Slot>(slots);
+        const size_t f_count = loci_.size();
+        const int32_t b = high(individuals);
+        genotype_.assign((static_cast<size_t>(b) + 1) * f_count, 0);
+        for (int32_t i = 1; i <= b; ++i)
+            for (size_t f = 0; f < f_count; ++f) {
+                const uint64_t w = masks.of(individuals[i])[masks.word(loci_[f])];
+                genotype_[i * f_count + f] = static_cast<uint8_t>(__builtin_ctzll(w));
+            }
+    }
+
+    size_t loci() const { return loci_.size(); }
+    // fits[f]: the genotypes at the f-th looked-at locus that fit with list members i and j.
+    void pair(int32_t i, int32_t j, uint64_t* fits) const {
+        const size_t f_count = loci_.size();
+        for (size_t f = 0; f < f_count; ++f) {
+            int32_t a = genotype_[i * f_count + f], b = genotype_[j * f_count + f];
+            if (a > b) std::swap(a, b);
+            const int32_t g = masks_.genotypes(loci_[f]);
+            Slot& s = slots_[offset_[f] + static_cast<size_t>(a) * g + b];
+            if (!s.ready.load(std::memory_order_acquire)) {
+                s.fits.store(fill(loci_[f], g, a, b), std::memory_order_relaxed);
+                s.ready.store(true, std::memory_order_release);
+            }
+            fits[f] = s.fits.load(std::memory_order_relaxed);
+        }
+    }
+    // False when list member k fits with the pair's genotypes at some looked-at locus.
+    bool may_fit(const uint64_t* fits, int32_t k) const {
+        const size_t f_count = loci_.size();
+        const uint8_t* g = genotype_.data() + k * f_count;
+        for (size_t f = 0; f < f_count; ++f)
+            if (((fits[f] >> g[f]) & 1) == 0) return false;
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::atomic<uint64_t> fits{0};
+        std::atomic<bool> ready{false};
+    };
+    uint64_t fill(int32_t k, int32_t genotypes, int32_t a, int32_t b) const {
+        uint64_t fits = 0;
+        const uint64_t pair = (uint64_t{1} << a) | (uint64_t{1} << b);
+        for (int32_t g = 0; g < genotypes; ++g)
+            if (masks_.fits_at(k, pair | (uint64_t{1} << g))) fits |= uint64_t{1} << g;
+        return fits;
+    }
+
+    const ClassMasks& masks_;
+    std::vector<int32_t> loci_;   // the one-word loci
+    std::vector<size_t> offset_;  // [f]: its first slot; a genotype pair (a <= b) at a * g + b
+    mutable std::vector<Slot> slots_;
+    std::vector<uint8_t> genotype_;  // [list member * loci + f]: its genotype at the f-th locus
+};
+
 // Ascending union of two ascending runs into out; returns its length.
 int32_t merge_runs(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
     int32_t i = 0, j = 0, n = 0;
@@ -364,18 +445,21 @@ private:
 // list, in (i, j, k) order: found(sorted members, class masks) for each.
 // at(i) before each first member, tick() before each test.
 template <class Found, class At, class Tick>
-void find_triples(const ClassMasks& masks, const IntegerArray& individuals, int32_t i0, int32_t i1,
-                  Found&& found, At&& at, Tick&& tick, ClassMasks::Scratch scratch) {
+void find_triples(const ClassMasks& masks, const TripleTable& table, const IntegerArray& individuals,
+                  int32_t i0, int32_t i1, Found&& found, At&& at, Tick&& tick,
+                  ClassMasks::Scratch scratch) {
     const int32_t b = high(individuals), words = masks.words();
-    std::vector<uint64_t> classes(static_cast<size_t>(words));
+    std::vector<uint64_t> classes(static_cast<size_t>(words)), fits(table.loci());
     for (int32_t i = i0; i < i1; ++i) {
         at(i);
         const uint64_t* mi = masks.of(individuals[i]);
         for (int32_t j = i + 1; j <= b - 1; ++j) {
             const uint64_t* mj = masks.of(individuals[j]);
+            table.pair(i, j, fits.data());
             for (int32_t k = j + 1; k <= b; ++k) {
-                const uint64_t* mk = masks.of(individuals[k]);
                 tick();
+                if (!table.may_fit(fits.data(), k)) continue;
+                const uint64_t* mk = masks.of(individuals[k]);
                 if (masks.compatible_with(scratch, mi, mj, mk)) {
                     for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
                     // The sets are kept ascending whatever order the list has.
@@ -394,7 +478,8 @@ constexpr int32_t kFewForPieces = 64;
 // The triple search in pieces of first members; the triples reach the level
 // list in (i, j, k) order, as in the serial search.
 void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& masks,
-                            const IntegerArray& individuals, LevelList& level, TripletPacer& pacer) {
+                            const TripleTable& table, const IntegerArray& individuals,
+                            LevelList& level, TripletPacer& pacer) {
     const int32_t b = high(individuals), words = masks.words();
     const auto runs = split_by_cost(1, b - 1, 8 * pool.threads(), [b](int32_t i) {
         return static_cast<int64_t>(b - i) * (b - i - 1) / 2;
@@ -408,7 +493,7 @@ void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const Class
         ctx, pool, runs.size(),
         [&](size_t r, const std::atomic<bool>& stop) {
             Found& f = found[r];
-            find_triples(masks, individuals, runs[r].first, runs[r].second,
+            find_triples(masks, table, individuals, runs[r].first, runs[r].second,
                          [&f, words](const int32_t* sorted, const uint64_t* c) {
                              f.members.insert(f.members.end(), sorted, sorted + 3);
                              f.classes.insert(f.classes.end(), c, c + words);
@@ -431,17 +516,108 @@ void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const Class
 void find_all_triples(EstimatorContext& ctx, const ClassMasks& masks,
                       const IntegerArray& individuals, LevelList& level, TripletPacer& pacer) {
     const int32_t b = high(individuals);
+    const TripleTable table(masks, individuals);
     if (WorkerPool* pool = ctx.split_pool(); pool && b >= kFewForPieces) {
-        find_triples_in_pieces(ctx, *pool, masks, individuals, level, pacer);
+        find_triples_in_pieces(ctx, *pool, masks, table, individuals, level, pacer);
         return;
     }
     find_triples(
-        masks, individuals, 1, b - 1,
+        masks, table, individuals, 1, b - 1,
         [&](const int32_t* sorted, const uint64_t* c) {
             level.append(sorted, 3, c);
             pacer.check_size(level);
         },
         [&](int32_t i) { pacer.at(i - 1); }, [&] { pacer.tick(); }, masks.new_scratch());
+}
+
+// A look at one locus before the full test of a pass's pair: the sets'
+// class words there are numbered, and for each number the numbers that fit
+// with it there are listed, so that the partners of a set are looked for
+// only among the sets of those numbers. A pair that fits there gets the full
+// test, so the answers are those of the full test alone. The locus is the
+// one-word locus with the most different words, as long as the lists stay
+// cheaper than the tests they save; without one every pair gets the full test.
+class PassFilter {
+public:
+    PassFilter(const ClassMasks& masks, const LevelList& work)
+        : masks_(masks), len_(work.size()), marks_((static_cast<size_t>(len_) + 63) / 64) {
+        std::unordered_map<uint64_t, int32_t> number;
+        for (int32_t k = 1; k <= masks.loci(); ++k) {
+            if (!masks.single_word(k)) continue;
+            number.clear();
+            for (int32_t i = 0; i < len_; ++i)
+                number.emplace(work.classes(i)[masks.word(k)], static_cast<int32_t>(number.size()));
+            const int32_t n = static_cast<int32_t>(number.size());
+            if (n > kMostNumbers || 2 * n > len_ || n <= numbers()) continue;
+            locus_ = k;
+            words_.assign(static_cast<size_t>(n), 0);
+            number_.resize(static_cast<size_t>(len_));
+            for (int32_t i = 0; i < len_; ++i) {
+                const uint64_t w = work.classes(i)[masks.word(k)];
+                number_[i] = number[w];
+                words_[number_[i]] = w;
+            }
+        }
+        fitting_.resize(words_.size());
+        bucket_.resize(words_.size());
+        for (int32_t i = 0; locus_ != 0 && i < len_; ++i) bucket_[number_[i]].push_back(i);
+    }
+
+    int32_t numbers() const { return static_cast<int32_t>(words_.size()); }
+    // The numbers that fit with number a; poll() before each test.
+    template <class Poll>
+    void fill(int32_t a, Poll&& poll) {
+        for (int32_t b = 0; b < numbers(); ++b) {
+            poll();
+            if (masks_.fits_at(locus_, words_[a] | words_[b])) fitting_[a].push_back(b);
+        }
+    }
+    // What a thread marks the candidates of a set in.
+    std::vector<uint64_t> new_marks() const { return std::vector<uint64_t>(marks_, 0); }
+    // fn(l), ascending, for the sets l > k that fit set k at the filter's locus.
+    template <class Fn>
+    void for_each_candidate(int32_t k, std::vector<uint64_t>& marks, Fn&& fn) const {
+        if (locus_ == 0) {
+            for (int32_t l = k + 1; l < len_; ++l) fn(l);
+            return;
+        }
+        for (int32_t b : fitting_[number_[k]]) {
+            const std::vector<int32_t>& sets = bucket_[b];
+            for (auto it = sets.rbegin(); it != sets.rend() && *it > k; ++it)
+                marks[*it / 64] |= uint64_t{1} << (*it % 64);
+        }
+        for (size_t w = static_cast<size_t>(k + 1) / 64; w < marks.size(); ++w)
+            for (uint64_t bits = std::exchange(marks[w], 0); bits != 0; bits &= bits - 1)
+                fn(static_cast<int32_t>(w * 64) + __builtin_ctzll(bits));
+    }
+
+private:
+    static constexpr int32_t kMostNumbers = 1 << 13;
+    const ClassMasks& masks_;
+    int32_t len_;
+    size_t marks_;
+    int32_t locus_ = 0;
+    std::vector<int32_t> number_;  // [set]
+    std::vector<uint64_t> words_;  // [number]: the class word it stands for
+    std::vector<std::vector<int32_t>> fitting_;  // [number]: the numbers that fit with it
+    std::vector<std::vector<int32_t>> bucket_;   // [number]: its sets, ascending
+};
+
+// The filter's table, in pieces of rows on the pool when there is one.
+void fill_filter(EstimatorContext& ctx, WorkerPool* pool, PassFilter& filter, TripletPacer& pacer) {
+    const int32_t n = filter.numbers();
+    if (!pool || n < kFewForPieces) {
+        for (int32_t a = 0; a < n; ++a) filter.fill(a, [&] { pacer.tick(); });
+        return;
+    }
+    const auto runs = split_by_cost(0, n, 8 * pool->threads(), [](int32_t) { return 1; });
+    ordered_pieces(
+        ctx, *pool, runs.size(),
+        [&](size_t r, const std::atomic<bool>& stop) {
+            PiecePoll poll{ctx, stop};
+            for (int32_t a = runs[r].first; a < runs[r].second; ++a) filter.fill(a, poll);
+        },
+        [](size_t) {});
 }
 
 // One merge pass over the sets of `work`, each against its later partners
@@ -502,7 +678,8 @@ class MergePass {
 // The compatibility tests of a pass, its bulk, in pieces on the pool; the
 // unions then go into the level list in the serial order.
 void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& masks,
-                     const LevelList& work, MergePass& pass, TripletPacer& pacer) {
+                     const PassFilter& filter, const LevelList& work, MergePass& pass,
+                     TripletPacer& pacer) {
     const int32_t len = work.size();
     const auto runs = split_by_cost(0, len - 1, 8 * pool.threads(),
                                     [len](int32_t k) { return int64_t{len} - 1 - k; });
@@ -511,16 +688,18 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
         ctx, pool, runs.size(),
         [&](size_t r, const std::atomic<bool>& stop) {
             auto scratch = masks.new_scratch();
+            auto marks = filter.new_marks();
             PiecePoll poll{ctx, stop};
             auto& lists = partners[r];
             lists.resize(static_cast<size_t>(runs[r].second - runs[r].first));
             for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
                 const uint64_t* mk = work.classes(k);
                 auto& list = lists[static_cast<size_t>(k - runs[r].first)];
-                for (int32_t l = k + 1; l < len; ++l) {
+                poll();
+                filter.for_each_candidate(k, marks, [&](int32_t l) {
                     poll();
                     if (masks.compatible_with(scratch, mk, work.classes(l))) list.push_back(l);
-                }
+                });
             }
         },
         [&](size_t r) {
@@ -542,16 +721,19 @@ bool run_merge_pass(EstimatorContext& ctx, const ClassMasks& masks, const LevelL
     MergePass pass(work, level, pacer, krt_list, largest, universe, masks.words());
     pacer.start(len - 1);
     WorkerPool* pool = ctx.split_pool();
+    PassFilter filter(masks, work);
+    fill_filter(ctx, pool, filter, pacer);
     if (pool && len >= kFewForPieces * 4) {
-        merge_in_pieces(ctx, *pool, masks, work, pass, pacer);
+        merge_in_pieces(ctx, *pool, masks, filter, work, pass, pacer);
     } else {
+        auto marks = filter.new_marks();
         for (int32_t k = 0; k < len - 1; ++k) {
             pacer.at(k);
             const uint64_t* mk = work.classes(k);
-            for (int32_t l = k + 1; l < len; ++l) {
+            filter.for_each_candidate(k, marks, [&](int32_t l) {
                 pacer.tick();
                 if (masks.compatible(mk, work.classes(l))) pass.merge(k, l);
-            }
+            });
             pass.finish(k);
         }
     }

@@ -294,6 +294,52 @@ TEST(EnumerateTriplets, AgreesWithThePlainPassesWithMissingValuesAndManyGenotype
     }
 }
 
+// Random families on few alleles, some genotypes half or wholly missing: the
+// triple search looks at a table of genotype pairs first and a pass at one
+// locus's class words first; both must let through every pair the full test
+// takes, with and without the missing-value rules.
+TEST(EnumerateTriplets, AgreesWithThePlainPassesOnManyRandomTables) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        const uint32_t missing = seed % 2 == 0 ? 25 : 0;  // about one genotype in `missing`
+        // The plain passes are slow on the larger sets that missing values allow.
+        const int32_t n = 14 + static_cast<int32_t>(rng() % (missing != 0 ? 10 : 16));
+        const int32_t loci = 3 + static_cast<int32_t>(rng() % 3);
+        std::vector<std::vector<Genotype>> rows;
+        while (static_cast<int32_t>(rows.size()) < n) {
+            std::vector<std::array<int32_t, 4>> parents(loci);
+            for (auto& p : parents)
+                for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % (5 + seed % 5));
+            for (int32_t m = 1 + static_cast<int32_t>(rng() % 7);
+                 m > 0 && static_cast<int32_t>(rows.size()) < n; --m) {
+                std::vector<Genotype> row;
+                for (const auto& p : parents) {
+                    Genotype g{p[rng() % 2], p[2 + rng() % 2]};
+                    if (missing != 0 && rng() % missing == 0) g.second = 999;
+                    if (missing != 0 && rng() % (2 * missing) == 0) g = {999, 999};
+                    row.push_back(g);
+                }
+                rows.push_back(row);
+            }
+        }
+        const dna_type t = make_table(rows);
+        for (const bool missing_mode : {false, true}) {
+            if (missing_mode && missing == 0) continue;
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " missing " << missing_mode);
+            EstimatorSettings s;
+            s.use_missing_value = missing_mode;
+            Workspace ws;
+            EstimatorContext ctx(s, &ws);
+            nodetype got(1);
+            enumerate_triplets(ctx, all_rows(n), got, t, n);
+            bool complete = false;
+            const nodetype want = plain_enumeration(ctx, t, n, complete);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 1; i < want.size(); ++i) ASSERT_EQ(got[i].list, want[i].list) << i;
+        }
+    }
+}
+
 // Families of four told apart at one locus only, each family with alleles of
 // its own and every member another genotype: 100 genotypes there, two words
 // of classes. A union of sets from two families fails on classes of either word.
