@@ -519,7 +519,7 @@ class NodeExpansion {
             if (c.n >= 9) continue;  // nine classes is the most a compatible set can hold
             // Without missing values more than four classes never fit one pair
             // of parents, so a set of four cannot be extended.
-            if (c.n >= 4 && !compat_.missing_mode) continue;
+            if (!compat_.missing_mode && verdict_by_class_count(c.n + 1) == CountVerdict::fail) continue;
             tree_.test.resize(static_cast<size_t>(c.n) + 2);
             for (int32_t i = 1; i <= c.n; ++i) tree_.test[i] = pair_at(c.pos[i]);
             bool grows;
