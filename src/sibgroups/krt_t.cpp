@@ -336,6 +336,7 @@ public:
                 const uint64_t w = masks.of(individuals[i])[masks.word(loci_[f])];
                 genotype_[i * f_count + f] = static_cast<uint8_t>(__builtin_ctzll(w));
             }
+        index_members(b);
     }
 
     size_t loci() const { return loci_.size(); }
@@ -363,11 +364,62 @@ public:
         return true;
     }
 
+    // What a thread marks the third members of a pair in.
+    std::vector<uint64_t> new_marks() const { return std::vector<uint64_t>(2 * words_, 0); }
+    // fn(k), ascending, for the list members k > j whose genotypes at the
+    // loci with member bits are in the pair's fits; may_fit and the full
+    // test are still to come.
+    template <class Fn>
+    void for_each_third(int32_t j, const uint64_t* fits, std::vector<uint64_t>& marks, Fn&& fn) const {
+        const size_t w0 = static_cast<size_t>(j + 1) / 64;
+        uint64_t* third = marks.data();
+        uint64_t* any = marks.data() + words_;
+        for (size_t w = w0; w < words_; ++w) third[w] = all_[w];
+        third[w0] &= ~uint64_t{0} << ((j + 1) % 64);
+        for (size_t m = 0; m < bit_loci_.size(); ++m) {
+            std::fill(any + w0, any + words_, 0);
+            const size_t f = bit_loci_[m];
+            for (uint64_t g = fits[f]; g != 0; g &= g - 1) {
+                const uint64_t* holds = holding_.data() + (first_bits_[m] + __builtin_ctzll(g)) * words_;
+                for (size_t w = w0; w < words_; ++w) any[w] |= holds[w];
+            }
+            for (size_t w = w0; w < words_; ++w) third[w] &= any[w];
+        }
+        for (size_t w = w0; w < words_; ++w)
+            for (uint64_t bits = third[w]; bits != 0; bits &= bits - 1)
+                fn(static_cast<int32_t>(w * 64) + __builtin_ctzll(bits));
+    }
+
 private:
     struct Slot {
         std::atomic<uint64_t> fits{0};
         std::atomic<bool> ready{false};
     };
+    // The list members as bits: all of them, and at the loci with the most
+    // genotypes those with each genotype.
+    void index_members(int32_t b) {
+        words_ = static_cast<size_t>(b) / 64 + 1;
+        all_.assign(words_, 0);
+        for (int32_t i = 1; i <= b; ++i) all_[i / 64] |= uint64_t{1} << (i % 64);
+        std::vector<size_t> by_genotypes(loci_.size());
+        for (size_t f = 0; f < loci_.size(); ++f) by_genotypes[f] = f;
+        std::stable_sort(by_genotypes.begin(), by_genotypes.end(), [&](size_t x, size_t y) {
+            return masks_.genotypes(loci_[x]) > masks_.genotypes(loci_[y]);
+        });
+        bit_loci_.assign(by_genotypes.begin(),
+                         by_genotypes.begin() + std::min<size_t>(kBitLoci, by_genotypes.size()));
+        size_t rows = 0;
+        for (size_t f : bit_loci_) {
+            first_bits_.push_back(rows);
+            rows += static_cast<size_t>(masks_.genotypes(loci_[f]));
+        }
+        holding_.assign(rows * words_, 0);
+        for (size_t m = 0; m < bit_loci_.size(); ++m)
+            for (int32_t i = 1; i <= b; ++i) {
+                const size_t row = first_bits_[m] + genotype_[i * loci_.size() + bit_loci_[m]];
+                holding_[row * words_ + static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+            }
+    }
     uint64_t fill(int32_t k, int32_t genotypes, int32_t a, int32_t b) const {
         uint64_t fits = 0;
         const uint64_t pair = (uint64_t{1} << a) | (uint64_t{1} << b);
@@ -381,6 +433,13 @@ private:
     std::vector<size_t> offset_;  // [f]: its first slot; a genotype pair (a <= b) at a * g + b
     mutable std::vector<Slot> slots_;
     std::vector<uint8_t> genotype_;  // [list member * loci + f]: its genotype at the f-th locus
+    // Three loci of member bits take most of the work off may_fit at little cost.
+    static constexpr size_t kBitLoci = 3;
+    size_t words_ = 0;              // of a set of list members
+    std::vector<uint64_t> all_;     // the list members 1..b
+    std::vector<size_t> bit_loci_;  // the f with member bits
+    std::vector<size_t> first_bits_;  // [m]: the row of genotype 0 of bit_loci_[m]
+    std::vector<uint64_t> holding_;   // [row]: the members with that genotype
 };
 
 // Ascending union of two ascending runs into out; returns its length.
@@ -450,24 +509,25 @@ void find_triples(const ClassMasks& masks, const TripleTable& table, const Integ
                   ClassMasks::Scratch scratch) {
     const int32_t b = high(individuals), words = masks.words();
     std::vector<uint64_t> classes(static_cast<size_t>(words)), fits(table.loci());
+    std::vector<uint64_t> marks = table.new_marks();
     for (int32_t i = i0; i < i1; ++i) {
         at(i);
         const uint64_t* mi = masks.of(individuals[i]);
         for (int32_t j = i + 1; j <= b - 1; ++j) {
             const uint64_t* mj = masks.of(individuals[j]);
+            tick();
             table.pair(i, j, fits.data());
-            for (int32_t k = j + 1; k <= b; ++k) {
+            table.for_each_third(j, fits.data(), marks, [&](int32_t k) {
                 tick();
-                if (!table.may_fit(fits.data(), k)) continue;
+                if (!table.may_fit(fits.data(), k)) return;
                 const uint64_t* mk = masks.of(individuals[k]);
-                if (masks.compatible_with(scratch, mi, mj, mk)) {
-                    for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
-                    // The sets are kept ascending whatever order the list has.
-                    int32_t sorted[3] = {individuals[i], individuals[j], individuals[k]};
-                    std::sort(sorted, sorted + 3);
-                    found(sorted, classes.data());
-                }
-            }
+                if (!masks.compatible_with(scratch, mi, mj, mk)) return;
+                for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
+                // The sets are kept ascending whatever order the list has.
+                int32_t sorted[3] = {individuals[i], individuals[j], individuals[k]};
+                std::sort(sorted, sorted + 3);
+                found(sorted, classes.data());
+            });
         }
     }
 }
