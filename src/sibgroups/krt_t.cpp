@@ -53,32 +53,43 @@ public:
         exact_.clear();
     }
 
-    // True when some set already held contains the n members (an ascending run).
-    bool contains_superset(const int32_t* m, int32_t n) {
+    // A key of the n members (an ascending run): equal runs, equal keys.
+    static uint64_t hash_of(const int32_t* m, int32_t n) {
+        uint64_t h = 1469598103934665603ull;
+        for (int32_t i = 0; i < n; ++i) h = (h ^ static_cast<uint32_t>(m[i])) * 1099511628211ull;
+        return h;
+    }
+
+    // True when some set already held contains the n members (an ascending
+    // run whose hash_of is hash).
+    bool contains_superset(const int32_t* m, int32_t n, uint64_t hash) const {
         if (size() == 0 || n == 0) return size() > 0;
-        mask_of(m, n);
-        auto range = exact_.equal_range(hash_of());
+        auto range = exact_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
-            if (length_[it->second] == n && covers(it->second)) return true;
+            if (length_[it->second] == n && holds(it->second, m, n)) return true;
         const std::vector<Held>* rarest = &holding_[m[0]];
         for (int32_t i = 1; i < n && !rarest->empty(); ++i)
             if (holding_[m[i]].size() < rarest->size()) rarest = &holding_[m[i]];
         for (const Held& h : *rarest)
-            if (h.length > n && covers(h.set)) return true;
+            if (h.length > n && holds(h.set, m, n)) return true;
         return false;
     }
 
-    // classes: the set's class masks (ClassMasks), class_words words.
-    void append(const int32_t* m, int32_t n, const uint64_t* classes) {
+    // classes: the set's class masks (ClassMasks), class_words words; hash: hash_of the run.
+    void append(const int32_t* m, int32_t n, const uint64_t* classes, uint64_t hash) {
         classes_.insert(classes_.end(), classes, classes + class_words_);
         const int32_t idx = size();
         start_.push_back(static_cast<int32_t>(data_.size()));
         length_.push_back(n);
         data_.insert(data_.end(), m, m + n);
-        mask_of(m, n);
-        bits_.insert(bits_.end(), probe_.begin(), probe_.end());
-        exact_.emplace(hash_of(), idx);
+        bits_.resize(bits_.size() + words_, 0);
+        uint64_t* b = bits_.data() + static_cast<size_t>(idx) * words_;
+        for (int32_t i = 0; i < n; ++i) b[m[i] / 64] |= uint64_t{1} << (m[i] % 64);
+        exact_.emplace(hash, idx);
         for (int32_t i = 0; i < n; ++i) holding_[m[i]].push_back(Held{idx, n});
+    }
+    void append(const int32_t* m, int32_t n, const uint64_t* classes) {
+        append(m, n, classes, hash_of(m, n));
     }
 
     // Roughly what the list takes: its members, their entries in holding_,
@@ -99,21 +110,11 @@ public:
     }
 
 private:
-    void mask_of(const int32_t* m, int32_t n) {
-        probe_.assign(words_, 0);
-        for (int32_t i = 0; i < n; ++i)
-            probe_[static_cast<size_t>(m[i]) / 64] |= uint64_t{1} << (m[i] % 64);
-    }
-    uint64_t hash_of() const {
-        uint64_t h = 1469598103934665603ull;
-        for (uint64_t w : probe_) h = (h ^ w ^ (w >> 31)) * 1099511628211ull;
-        return h;
-    }
-    // Set idx holds every member of the probe.
-    bool covers(int32_t idx) const {
+    // Set idx holds each of the n members; a set that lacks one mostly lacks an early one.
+    bool holds(int32_t idx, const int32_t* m, int32_t n) const {
         const uint64_t* b = bits_.data() + static_cast<size_t>(idx) * words_;
-        for (size_t w = 0; w < words_; ++w)
-            if ((probe_[w] & ~b[w]) != 0) return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (((b[m[i] / 64] >> (m[i] % 64)) & 1) == 0) return false;
         return true;
     }
 
@@ -131,7 +132,6 @@ private:
         int32_t length;
     };
     std::vector<std::vector<Held>> holding_;
-    std::vector<uint64_t> probe_;
 };
 
 // The classes of a set at each locus as a bit set over the genotypes that
@@ -699,13 +699,14 @@ class MergePass {
 
     // Set k with its compatible partner l > k.
     void merge(int32_t k, int32_t l) {
-        const uint64_t* mk = work_.classes(k);
-        const uint64_t* ml = work_.classes(l);
-        for (int32_t w = 0; w < words_; ++w) classes_[w] = mk[w] | ml[w];
         const int32_t n = merge_runs(work_.members(k), work_.length(k), work_.members(l),
                                      work_.length(l), u_.data());
-        if (!level_.contains_superset(u_.data(), n)) {
-            level_.append(u_.data(), n, classes_.data());
+        const uint64_t hash = LevelList::hash_of(u_.data(), n);
+        if (!level_.contains_superset(u_.data(), n, hash)) {
+            const uint64_t* mk = work_.classes(k);
+            const uint64_t* ml = work_.classes(l);
+            for (int32_t w = 0; w < words_; ++w) classes_[w] = mk[w] | ml[w];
+            level_.append(u_.data(), n, classes_.data(), hash);
             pacer_.check_size(level_);
         }
         was_merged_[k] = 1;
