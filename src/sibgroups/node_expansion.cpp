@@ -158,6 +158,11 @@ class NodeExpansion {
             expand_three();
             return;
         }
+        if (u_ <= kFewClasses && !compat_.missing_mode && tree_.shared &&
+            !tree_.shared->allele_bits[k_].empty()) {
+            expand_few();
+            return;
+        }
         seed_pairs();
         start_pass_index();
         while (grow_pass()) {
@@ -338,6 +343,76 @@ class NodeExpansion {
         const std::vector<int32_t>& cnt = tree_.cnt;
         for (auto [i, j] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
             if (cnt[i] + cnt[j] >= a_) add_set(set_of({i, j}));
+    }
+
+    // ---- four to eight classes without missing values ----
+
+    static constexpr int32_t kFewClasses = 8;
+
+    // Without missing values no set of more than four classes fits one pair
+    // of parents, and a set fits only when each of its parts does. So every
+    // set of three and four is tested once (a four only when its threes
+    // fit), and a set is maximal when no class joins it: the children the
+    // passes would give, in their order (by size, each size lexicographic).
+    // The test of the classes at these positions (ascending), through compatible().
+    bool test_of(std::initializer_list<int32_t> positions) {
+        PairArray& test = tree_.test;
+        test.resize(positions.size() + 1);
+        int32_t q = 0;
+        for (int32_t p : positions) test[++q] = pair_at(p);
+        ClassSet c;
+        for (auto p = positions.begin(); p + 1 != positions.end(); ++p) c.pos[++c.n] = *p;
+        return compatible(c, *(positions.end() - 1));
+    }
+
+    void expand_few() {
+        const std::vector<uint64_t>& bits = tree_.shared->allele_bits[k_];
+        const std::vector<int32_t>& cls = tree_.cls;
+        const int32_t u = u_;
+        uint8_t ok[1 << kFewClasses] = {};
+        auto bit = [](int32_t position) { return 1u << (position - 1); };
+        for (int32_t i = 1; i < u; ++i)
+            for (int32_t j = i + 1; j <= u; ++j) ok[bit(i) | bit(j)] = 1;
+        for (int32_t i = 1; i < u; ++i)
+            for (int32_t j = i + 1; j < u; ++j)
+                for (int32_t k = j + 1; k <= u; ++k)
+                    ok[bit(i) | bit(j) | bit(k)] =
+                        within_four_alleles(bits[cls[i]] | bits[cls[j]] | bits[cls[k]]) &&
+                        test_of({i, j, k});
+        for (int32_t i = 1; i < u; ++i)
+            for (int32_t j = i + 1; j < u; ++j)
+                for (int32_t k = j + 1; k < u; ++k)
+                    for (int32_t l = k + 1; l <= u; ++l) {
+                        const uint32_t m = bit(i) | bit(j) | bit(k) | bit(l);
+                        bool parts = true;
+                        for (int32_t q : {i, j, k, l}) parts = parts && ok[m & ~bit(q)];
+                        ok[m] = parts &&
+                                within_four_alleles(bits[cls[i]] | bits[cls[j]] | bits[cls[k]] | bits[cls[l]]) &&
+                                test_of({i, j, k, l});
+                    }
+        auto emit_if_maximal = [&](const ClassSet& c, uint32_t m, bool can_grow) {
+            if (can_grow)
+                for (int32_t x = 1; x <= u; ++x)
+                    if (!(m & bit(x)) && ok[m | bit(x)]) return;
+            int32_t total = 0;
+            for (int32_t q = 1; q <= c.n; ++q) total += tree_.cnt[c.pos[q]];
+            if (total >= a_) add_set(c);
+        };
+        for (int32_t i = 1; i < u; ++i)
+            for (int32_t j = i + 1; j <= u; ++j) emit_if_maximal(set_of({i, j}), bit(i) | bit(j), true);
+        for (int32_t i = 1; i < u; ++i)
+            for (int32_t j = i + 1; j < u; ++j)
+                for (int32_t k = j + 1; k <= u; ++k) {
+                    const uint32_t m = bit(i) | bit(j) | bit(k);
+                    if (ok[m]) emit_if_maximal(set_of({i, j, k}), m, true);
+                }
+        for (int32_t i = 1; i < u; ++i)
+            for (int32_t j = i + 1; j < u; ++j)
+                for (int32_t k = j + 1; k < u; ++k)
+                    for (int32_t l = k + 1; l <= u; ++l) {
+                        const uint32_t m = bit(i) | bit(j) | bit(k) | bit(l);
+                        if (ok[m]) emit_if_maximal(set_of({i, j, k, l}), m, false);
+                    }
     }
 
     // ---- four classes or more: the passes ----
