@@ -1,0 +1,126 @@
+// The sets of one KRT-T pass and the containment test of a new union.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/types.h"
+
+namespace tarnwell {
+
+// The sets of one pass, kept as plain member runs. Each set also has a bit
+// mask, and each individual the list of sets that hold it, so that the
+// containment test of a new union looks only at sets sharing its rarest member.
+class LevelList {
+  public:
+    LevelList(int32_t universe, int32_t class_words)
+        : words_((static_cast<size_t>(universe) + 64) / 64),
+          class_words_(static_cast<size_t>(class_words)),
+          holding_(static_cast<size_t>(universe) + 1) {}
+
+    int32_t size() const { return static_cast<int32_t>(start_.size()); }
+    const int32_t* members(int32_t i) const { return data_.data() + start_[i]; }
+    int32_t length(int32_t i) const { return length_[i]; }
+    const uint64_t* classes(int32_t i) const {
+        return classes_.data() + static_cast<size_t>(i) * class_words_;
+    }
+    arctype as_list(int32_t i) const {
+        arctype a = new_list();
+        a.insert(a.end(), members(i), members(i) + length(i));
+        return a;
+    }
+
+    void clear() {
+        for (size_t i = 0; i < data_.size(); ++i) holding_[data_[i]].clear();
+        data_.clear();
+        start_.clear();
+        length_.clear();
+        bits_.clear();
+        classes_.clear();
+        exact_.clear();
+    }
+
+    // A key of the n members (an ascending run): equal runs, equal keys.
+    static uint64_t hash_of(const int32_t* m, int32_t n) {
+        uint64_t h = 1469598103934665603ull;
+        for (int32_t i = 0; i < n; ++i) h = (h ^ static_cast<uint32_t>(m[i])) * 1099511628211ull;
+        return h;
+    }
+
+    // True when some set already held contains the n members (an ascending
+    // run whose hash_of is hash).
+    bool contains_superset(const int32_t* m, int32_t n, uint64_t hash) const {
+        if (size() == 0 || n == 0) return size() > 0;
+        auto range = exact_.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (length_[it->second] == n && holds(it->second, m, n)) return true;
+        const std::vector<Held>* rarest = &holding_[m[0]];
+        for (int32_t i = 1; i < n && !rarest->empty(); ++i)
+            if (holding_[m[i]].size() < rarest->size()) rarest = &holding_[m[i]];
+        for (const Held& h : *rarest)
+            if (h.length > n && holds(h.set, m, n)) return true;
+        return false;
+    }
+
+    // classes: the set's class masks (ClassMasks), class_words words; hash: hash_of the run.
+    void append(const int32_t* m, int32_t n, const uint64_t* classes, uint64_t hash) {
+        classes_.insert(classes_.end(), classes, classes + class_words_);
+        const int32_t idx = size();
+        start_.push_back(static_cast<int32_t>(data_.size()));
+        length_.push_back(n);
+        data_.insert(data_.end(), m, m + n);
+        bits_.resize(bits_.size() + words_, 0);
+        uint64_t* b = bits_.data() + static_cast<size_t>(idx) * words_;
+        for (int32_t i = 0; i < n; ++i) b[m[i] / 64] |= uint64_t{1} << (m[i] % 64);
+        exact_.emplace(hash, idx);
+        for (int32_t i = 0; i < n; ++i) holding_[m[i]].push_back(Held{idx, n});
+    }
+    void append(const int32_t* m, int32_t n, const uint64_t* classes) {
+        append(m, n, classes, hash_of(m, n));
+    }
+
+    // Roughly what the list takes: its members, their entries in holding_,
+    // each set's masks and its hash entry.
+    size_t bytes() const {
+        return data_.size() * (sizeof(int32_t) + sizeof(Held)) +
+               start_.size() *
+                   (2 * sizeof(int32_t) + (words_ + class_words_) * sizeof(uint64_t) + 48);
+    }
+
+    void swap(LevelList& o) {
+        data_.swap(o.data_);
+        start_.swap(o.start_);
+        length_.swap(o.length_);
+        bits_.swap(o.bits_);
+        classes_.swap(o.classes_);
+        exact_.swap(o.exact_);
+        holding_.swap(o.holding_);
+    }
+
+  private:
+    // Set idx holds each of the n members; a set that lacks one mostly lacks an early one.
+    bool holds(int32_t idx, const int32_t* m, int32_t n) const {
+        const uint64_t* b = bits_.data() + static_cast<size_t>(idx) * words_;
+        for (int32_t i = 0; i < n; ++i)
+            if (((b[m[i] / 64] >> (m[i] % 64)) & 1) == 0) return false;
+        return true;
+    }
+
+    size_t words_;
+    size_t class_words_;
+    std::vector<uint64_t> classes_;
+    std::vector<int32_t> data_;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> length_;
+    std::vector<uint64_t> bits_;
+    std::unordered_multimap<uint64_t, int32_t> exact_;  // equal sets are the common repeat
+    // [individual]: the sets that hold it, with their lengths at hand.
+    struct Held {
+        int32_t set;
+        int32_t length;
+    };
+    std::vector<std::vector<Held>> holding_;
+};
+
+}  // namespace tarnwell
