@@ -27,10 +27,12 @@ using Front = TreeStore::Front;
 struct FrontPiece {
     int32_t begin = 0, end = 0;     // frontier entries [begin, end)
     TreeStore work;                 // scratch; work.nodes holds the children
+    TreeStore* store = &work;       // where the children go: the tree itself on one thread
     std::vector<int32_t> children;  // [entry - begin]: its number of children
-    std::vector<Front> next;        // next frontier, nodes numbered within the piece
-    std::vector<int32_t> members;   // their individuals (offsets into this)
-    std::vector<int32_t> leaf_start{0}, leaf_members;  // depth L: every child's individuals
+    BuildVector<Front> next;        // next frontier, nodes numbered within the store
+    BuildVector<int32_t> members;   // their individuals (offsets into this)
+    std::vector<int32_t> leaf_start{0};  // depth L: every child's individuals
+    BuildVector<int32_t> leaf_members;
     std::exception_ptr error;
     std::atomic<bool> done{false};
     // Where the piece goes in the tree, the next frontier and the leaves.
@@ -41,10 +43,10 @@ struct FrontPiece {
     // the largest depth's lists would stay beside the finished tree.
     void release_results() {
         std::vector<int32_t>().swap(children);
-        std::vector<Front>().swap(next);
-        std::vector<int32_t>().swap(members);
+        BuildVector<Front>().swap(next);
+        BuildVector<int32_t>().swap(members);
         std::vector<int32_t>{0}.swap(leaf_start);
-        std::vector<int32_t>().swap(leaf_members);
+        BuildVector<int32_t>().swap(leaf_members);
     }
 
     void clear_results() {
@@ -85,7 +87,7 @@ void bucket_by_class(TreeStore& w, const int32_t* members, int32_t length, const
 
 // Appends the individuals of a child (a node of w) in path order: its classes
 // in class order, each class's bucket.
-void append_child_members(const TreeStore& w, const TreeNode& child, std::vector<int32_t>& out) {
+void append_child_members(const TreeStore& w, const TreeNode& child, BuildVector<int32_t>& out) {
     for (int32_t q = 1; q <= child.class_count; ++q) {
         const int32_t p = w.class_pos[child.classes[q]];
         out.insert(out.end(), w.bucketed.begin() + w.bucket_start[p],
@@ -104,7 +106,7 @@ int32_t child_length(const TreeStore& w, const TreeNode& child) {
 // individuals, since those are the KRTs; above it the children with at least
 // a individuals, which are the next frontier.
 void record_children(FrontPiece& piece, int32_t before, bool last_locus, int32_t a) {
-    const TreeStore& w = piece.work;
+    const TreeStore& w = *piece.store;
     for (int32_t c = before; c < w.used; ++c) {
         const TreeNode& child = w.nodes[c];
         if (last_locus) {
@@ -124,7 +126,7 @@ void record_children(FrontPiece& piece, int32_t before, bool last_locus, int32_t
 void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type& t, int32_t k,
                   int32_t a, const BuildVector<Front>& front,
                   const BuildVector<int32_t>& front_members) {
-    TreeStore& w = piece.work;
+    TreeStore& w = *piece.store;
     const bool last_locus = k == t.locus_count;
     const int32_t* at = w.genotype_at.data() + static_cast<size_t>(k) * w.genotype_stride;
     for (int32_t e = piece.begin; e < piece.end; ++e) {
@@ -219,18 +221,17 @@ class DepthBuild {
           budget_(tree_.capacity - tree_.used) {}
 
     void run() {
-        const auto runs = split_front(tree_.front, pool_ ? pool_->threads() : 1);
+        if (!pool_) {
+            expand_in_place();
+            return;
+        }
+        const auto runs = split_front(tree_.front, pool_->threads());
         prepare_pieces(runs);
-        if (pool_)
-            for (size_t r = 0; r < runs.size(); ++r)
-                pool_->submit([this, r](int) { expand(*pieces_[r]); });
+        for (size_t r = 0; r < runs.size(); ++r) pool_->submit([this, r](int) { expand(*pieces_[r]); });
         std::exception_ptr error;
         for (size_t r = 0; r < runs.size(); ++r) {
             FrontPiece& p = *pieces_[r];
-            if (pool_)
-                pool_->help_until([&p] { return p.done.load(std::memory_order_acquire); });
-            else
-                expand(p);
+            pool_->help_until([&p] { return p.done.load(std::memory_order_acquire); });
             if (error) continue;  // wait for the rest, place nothing more
             error = settle(p);
             if (error) budget_.store(0);  // the pieces still running stop soon
@@ -240,6 +241,39 @@ class DepthBuild {
     }
 
   private:
+    // One thread: the frontier expanded straight into the tree, which then
+    // takes the piece's lists as they are; a tree out of room stops at the
+    // node that does not fit.
+    void expand_in_place() {
+        if (pieces_.empty()) pieces_.push_back(std::make_unique<FrontPiece>());
+        FrontPiece& p = *pieces_[0];
+        p.begin = 0;
+        p.end = static_cast<int32_t>(tree_.front.size());
+        p.clear_results();
+        p.store = &tree_;
+        const int32_t first = tree_.used;
+        expand(p);
+        p.store = &p.work;
+        if (p.error) fail(p.error);
+        int32_t node = first;
+        for (int32_t e = p.begin; e < p.end; ++e) {
+            const int32_t count = p.children[e];
+            TreeNode& parent = tree_.nodes[tree_.front[e].node];
+            parent.first_child = count == 0 ? 0 : node;
+            parent.child_count = static_cast<uint16_t>(count);
+            node += count;
+        }
+        tree_.next_front.swap(p.next);
+        tree_.next_members.swap(p.members);
+        if (p.leaf_start.size() > 1) {
+            if (tree_.leaf_start.size() == 1) tree_.leaf_node = first;
+            const int32_t base = static_cast<int32_t>(tree_.leaf_members.size());
+            for (size_t i = 1; i < p.leaf_start.size(); ++i) tree_.leaf_start.push_back(base + p.leaf_start[i]);
+            tree_.leaf_members.insert(tree_.leaf_members.end(), p.leaf_members.begin(), p.leaf_members.end());
+        }
+        p.release_results();
+    }
+
     void prepare_pieces(const std::vector<std::pair<int32_t, int32_t>>& runs) {
         if (pieces_.size() < runs.size()) pieces_.resize(runs.size());
         for (size_t r = 0; r < runs.size(); ++r) {
