@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shell/types.h"
@@ -32,6 +33,7 @@ class LevelList {
     }
 
     void clear() {
+        last_found_ = -1;
         for (size_t i = 0; i < data_.size(); ++i) holding_[data_[i]].clear();
         data_.clear();
         start_.clear();
@@ -50,16 +52,18 @@ class LevelList {
 
     // True when some set already held contains the n members (an ascending
     // run whose hash_of is hash).
-    bool contains_superset(const int32_t* m, int32_t n, uint64_t hash) const {
+    bool contains_superset(const int32_t* m, int32_t n, uint64_t hash) {
         if (size() == 0 || n == 0) return size() > 0;
+        // The unions of one set with its partners mostly lie in the same held set.
+        if (last_found_ >= 0 && holds(last_found_, m, n)) return true;
         auto range = exact_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
-            if (length_[it->second] == n && holds(it->second, m, n)) return true;
+            if (length_[it->second] == n && holds(it->second, m, n)) return found(it->second);
         const std::vector<Held>* rarest = &holding_[m[0]];
         for (int32_t i = 1; i < n && !rarest->empty(); ++i)
             if (holding_[m[i]].size() < rarest->size()) rarest = &holding_[m[i]];
         for (const Held& h : *rarest)
-            if (h.length > n && holds(h.set, m, n)) return true;
+            if (h.length > n && holds(h.set, m, n)) return found(h.set);
         return false;
     }
 
@@ -89,6 +93,7 @@ class LevelList {
     }
 
     void swap(LevelList& o) {
+        std::swap(last_found_, o.last_found_);
         data_.swap(o.data_);
         start_.swap(o.start_);
         length_.swap(o.length_);
@@ -99,6 +104,10 @@ class LevelList {
     }
 
   private:
+    bool found(int32_t idx) {
+        last_found_ = idx;
+        return true;
+    }
     // Set idx holds each of the n members; a set that lacks one mostly lacks an early one.
     bool holds(int32_t idx, const int32_t* m, int32_t n) const {
         const uint64_t* b = bits_.data() + static_cast<size_t>(idx) * words_;
@@ -121,6 +130,7 @@ class LevelList {
         int32_t length;
     };
     std::vector<std::vector<Held>> holding_;
+    int32_t last_found_ = -1;  // the set that held the last union found inside one
 };
 
 }  // namespace tarnwell
