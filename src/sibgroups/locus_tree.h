@@ -194,6 +194,7 @@ struct TreeStore {
     };
     std::vector<ClassSet> candidates, next;
     std::vector<int32_t> allele_codes;
+    std::vector<uint64_t> partners;  // the classes that fit with a pair, by pair
     std::vector<uint64_t> class_bits;
     std::vector<int32_t> pass_positions;
     struct PassRun {

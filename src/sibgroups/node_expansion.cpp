@@ -158,9 +158,9 @@ class NodeExpansion {
             expand_three();
             return;
         }
-        if (u_ <= kFewClasses && !compat_.missing_mode && tree_.shared &&
+        if (u_ <= kMaskClasses && !compat_.missing_mode && tree_.shared &&
             !tree_.shared->allele_bits[k_].empty()) {
-            expand_few();
+            expand_by_masks();
             return;
         }
         seed_pairs();
@@ -345,15 +345,10 @@ class NodeExpansion {
             if (cnt[i] + cnt[j] >= a_) add_set(set_of({i, j}));
     }
 
-    // ---- four to eight classes without missing values ----
+    // ---- four to 64 classes without missing values ----
 
-    static constexpr int32_t kFewClasses = 8;
+    static constexpr int32_t kMaskClasses = 64;
 
-    // Without missing values no set of more than four classes fits one pair
-    // of parents, and a set fits only when each of its parts does. So every
-    // set of three and four is tested once (a four only when its threes
-    // fit), and a set is maximal when no class joins it: the children the
-    // passes would give, in their order (by size, each size lexicographic).
     // The test of the classes at these positions (ascending), through compatible().
     bool test_of(std::initializer_list<int32_t> positions) {
         PairArray& test = tree_.test;
@@ -365,54 +360,73 @@ class NodeExpansion {
         return compatible(c, *(positions.end() - 1));
     }
 
-    void expand_few() {
+    static uint64_t bit(int32_t position) { return uint64_t{1} << (position - 1); }
+    // The positions above p.
+    static uint64_t above(int32_t p) { return p >= 64 ? 0 : ~uint64_t{0} << p; }
+    static int32_t lowest(uint64_t m) { return __builtin_ctzll(m) + 1; }
+
+    uint64_t& partners(int32_t i, int32_t j) { return tree_.partners[static_cast<size_t>(i) * (u_ + 1) + j]; }
+
+    // Adds the set of these positions when it holds at least a individuals.
+    void add_if_large(std::initializer_list<int32_t> positions) {
+        int32_t total = 0;
+        for (int32_t p : positions) total += tree_.cnt[p];
+        if (total >= a_) add_set(set_of(positions));
+    }
+
+    // Without missing values no set of more than four classes fits one pair
+    // of parents, and a set fits only when each of its parts does. So every
+    // set of three is tested once, a four only when its threes fit, and a set
+    // is maximal when no class joins it: the children the passes would give,
+    // in their order (by size, each size lexicographic). partners(i, j): the
+    // classes that make a fitting three with i and j.
+    void expand_by_masks() {
         const std::vector<uint64_t>& bits = tree_.shared->allele_bits[k_];
         const std::vector<int32_t>& cls = tree_.cls;
         const int32_t u = u_;
-        uint8_t ok[1 << kFewClasses] = {};
-        auto bit = [](int32_t position) { return 1u << (position - 1); };
+        tree_.partners.assign(static_cast<size_t>(u + 1) * (u + 1), 0);
         for (int32_t i = 1; i < u; ++i)
-            for (int32_t j = i + 1; j <= u; ++j) ok[bit(i) | bit(j)] = 1;
-        for (int32_t i = 1; i < u; ++i)
-            for (int32_t j = i + 1; j < u; ++j)
+            for (int32_t j = i + 1; j < u; ++j) {
+                const uint64_t ij = bits[cls[i]] | bits[cls[j]];
                 for (int32_t k = j + 1; k <= u; ++k)
-                    ok[bit(i) | bit(j) | bit(k)] =
-                        within_four_alleles(bits[cls[i]] | bits[cls[j]] | bits[cls[k]]) &&
-                        test_of({i, j, k});
-        for (int32_t i = 1; i < u; ++i)
-            for (int32_t j = i + 1; j < u; ++j)
-                for (int32_t k = j + 1; k < u; ++k)
-                    for (int32_t l = k + 1; l <= u; ++l) {
-                        const uint32_t m = bit(i) | bit(j) | bit(k) | bit(l);
-                        bool parts = true;
-                        for (int32_t q : {i, j, k, l}) parts = parts && ok[m & ~bit(q)];
-                        ok[m] = parts &&
-                                within_four_alleles(bits[cls[i]] | bits[cls[j]] | bits[cls[k]] | bits[cls[l]]) &&
-                                test_of({i, j, k, l});
+                    if (within_four_alleles(ij | bits[cls[k]]) && test_of({i, j, k})) {
+                        partners(i, j) |= bit(k);
+                        partners(i, k) |= bit(j);
+                        partners(j, k) |= bit(i);
                     }
-        auto emit_if_maximal = [&](const ClassSet& c, uint32_t m, bool can_grow) {
-            if (can_grow)
-                for (int32_t x = 1; x <= u; ++x)
-                    if (!(m & bit(x)) && ok[m | bit(x)]) return;
-            int32_t total = 0;
-            for (int32_t q = 1; q <= c.n; ++q) total += tree_.cnt[c.pos[q]];
-            if (total >= a_) add_set(c);
+            }
+        auto four_fits = [&](int32_t i, int32_t j, int32_t k, int32_t l) {
+            return within_four_alleles(bits[cls[i]] | bits[cls[j]] | bits[cls[k]] | bits[cls[l]]) &&
+                   test_of({i, j, k, l});
+        };
+        // The fourth classes whose threes with i, j and k all fit.
+        auto fourths = [&](int32_t i, int32_t j, int32_t k) {
+            return partners(i, j) & partners(i, k) & partners(j, k);
         };
         for (int32_t i = 1; i < u; ++i)
-            for (int32_t j = i + 1; j <= u; ++j) emit_if_maximal(set_of({i, j}), bit(i) | bit(j), true);
+            for (int32_t j = i + 1; j <= u; ++j)
+                if (partners(i, j) == 0) add_if_large({i, j});
         for (int32_t i = 1; i < u; ++i)
             for (int32_t j = i + 1; j < u; ++j)
-                for (int32_t k = j + 1; k <= u; ++k) {
-                    const uint32_t m = bit(i) | bit(j) | bit(k);
-                    if (ok[m]) emit_if_maximal(set_of({i, j, k}), m, true);
+                for (uint64_t ks = partners(i, j) & above(j); ks != 0; ks &= ks - 1) {
+                    const int32_t k = lowest(ks);
+                    bool maximal = true;
+                    for (uint64_t ls = fourths(i, j, k); ls != 0 && maximal; ls &= ls - 1) {
+                        int32_t q[4] = {i, j, k, lowest(ls)};
+                        std::sort(q, q + 4);
+                        maximal = !four_fits(q[0], q[1], q[2], q[3]);
+                    }
+                    if (maximal) add_if_large({i, j, k});
                 }
         for (int32_t i = 1; i < u; ++i)
             for (int32_t j = i + 1; j < u; ++j)
-                for (int32_t k = j + 1; k < u; ++k)
-                    for (int32_t l = k + 1; l <= u; ++l) {
-                        const uint32_t m = bit(i) | bit(j) | bit(k) | bit(l);
-                        if (ok[m]) emit_if_maximal(set_of({i, j, k, l}), m, false);
+                for (uint64_t ks = partners(i, j) & above(j); ks != 0; ks &= ks - 1) {
+                    const int32_t k = lowest(ks);
+                    for (uint64_t ls = fourths(i, j, k) & above(k); ls != 0; ls &= ls - 1) {
+                        const int32_t l = lowest(ls);
+                        if (four_fits(i, j, k, l)) add_if_large({i, j, k, l});
                     }
+                }
     }
 
     // ---- four classes or more: the passes ----
