@@ -208,6 +208,12 @@ class MergePass {
 
     // Set k with its compatible partner l > k.
     void merge(int32_t k, int32_t l) {
+        was_merged_[k] = 1;
+        was_merged_[l] = 1;
+        merged_ = true;
+        if (level_.last_found_holds(work_.members(k), work_.length(k), work_.members(l),
+                                    work_.length(l)))
+            return;
         const int32_t n = merge_runs(work_.members(k), work_.length(k), work_.members(l),
                                      work_.length(l), u_.data());
         const uint64_t hash = LevelList::hash_of(u_.data(), n);
@@ -218,9 +224,6 @@ class MergePass {
             level_.append(u_.data(), n, classes_.data(), hash);
             pacer_.check_size(level_);
         }
-        was_merged_[k] = 1;
-        was_merged_[l] = 1;
-        merged_ = true;
     }
     // After the partners of set k: k is a KRT when it merged with none.
     void finish(int32_t k) {

@@ -67,6 +67,12 @@ class LevelList {
         return false;
     }
 
+    // A quick yes for contains_superset of the union of two runs, without the
+    // union: the set that held the last union found inside one holds both.
+    bool last_found_holds(const int32_t* a, int32_t na, const int32_t* b, int32_t nb) const {
+        return last_found_ >= 0 && holds(last_found_, a, na) && holds(last_found_, b, nb);
+    }
+
     // classes: the set's class masks (ClassMasks), class_words words; hash: hash_of the run.
     void append(const int32_t* m, int32_t n, const uint64_t* classes, uint64_t hash) {
         classes_.insert(classes_.end(), classes, classes + class_words_);
