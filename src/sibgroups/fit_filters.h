@@ -68,7 +68,7 @@ class TripleTable {
     }
 
     // What a thread marks the third members of a pair in.
-    std::vector<uint64_t> new_marks() const { return std::vector<uint64_t>(2 * words_, 0); }
+    std::vector<uint64_t> new_marks() const { return std::vector<uint64_t>(words_, 0); }
     // fn(k), ascending, for the list members k > j whose genotypes at the
     // loci with member bits are in the pair's fits; may_fit and the full
     // test are still to come.
@@ -77,18 +77,19 @@ class TripleTable {
                         Fn&& fn) const {
         const size_t w0 = static_cast<size_t>(j + 1) / 64;
         uint64_t* third = marks.data();
-        uint64_t* any = marks.data() + words_;
         for (size_t w = w0; w < words_; ++w) third[w] = all_[w];
         third[w0] &= ~uint64_t{0} << ((j + 1) % 64);
+        const uint64_t* rows[64];
         for (size_t m = 0; m < bit_loci_.size(); ++m) {
-            std::fill(any + w0, any + words_, 0);
-            const size_t f = bit_loci_[m];
-            for (uint64_t g = fits[f]; g != 0; g &= g - 1) {
-                const uint64_t* holds =
-                    holding_.data() + (first_bits_[m] + __builtin_ctzll(g)) * words_;
-                for (size_t w = w0; w < words_; ++w) any[w] |= holds[w];
+            int32_t n = 0;
+            for (uint64_t g = fits[bit_loci_[m]]; g != 0; g &= g - 1)
+                rows[n++] = holding_.data() + (first_bits_[m] + __builtin_ctzll(g)) * words_;
+            for (size_t w = w0; w < words_; ++w) {
+                if (third[w] == 0) continue;  // no member left to look at there
+                uint64_t any = 0;
+                for (int32_t r = 0; r < n; ++r) any |= rows[r][w];
+                third[w] &= any;
             }
-            for (size_t w = w0; w < words_; ++w) third[w] &= any[w];
         }
         for (size_t w = w0; w < words_; ++w)
             for (uint64_t bits = third[w]; bits != 0; bits &= bits - 1)
