@@ -8,6 +8,10 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "shell/errors.h"
 #include "shell/progress_model.h"
@@ -251,6 +255,7 @@ class DepthBuild {
         p.end = static_cast<int32_t>(tree_.front.size());
         p.clear_results();
         p.store = &tree_;
+        take_spare_buffers(p);
         const int32_t first = tree_.used;
         expand(p);
         p.store = &p.work;
@@ -267,11 +272,34 @@ class DepthBuild {
         tree_.next_members.swap(p.members);
         if (p.leaf_start.size() > 1) {
             if (tree_.leaf_start.size() == 1) tree_.leaf_node = first;
-            const int32_t base = static_cast<int32_t>(tree_.leaf_members.size());
+            if (tree_.leaf_members.empty()) {
+                tree_.leaf_members.swap(p.leaf_members);  // the only leaves: taken as they are
+            } else {
+                tree_.leaf_members.insert(tree_.leaf_members.end(), p.leaf_members.begin(), p.leaf_members.end());
+            }
+            const int32_t base = static_cast<int32_t>(tree_.leaf_members.size() - p.leaf_start.back());
+            tree_.leaf_start.reserve(tree_.leaf_start.size() + p.leaf_start.size() - 1);
             for (size_t i = 1; i < p.leaf_start.size(); ++i) tree_.leaf_start.push_back(base + p.leaf_start[i]);
-            tree_.leaf_members.insert(tree_.leaf_members.end(), p.leaf_members.begin(), p.leaf_members.end());
         }
         p.release_results();
+    }
+
+    // The lists of the frontier two depths up are written again rather than
+    // freed and taken anew: their pages are already there. At the last locus
+    // the individuals' list holds the leaves, and no next frontier is made.
+    void take_spare_buffers(FrontPiece& p) {
+        const bool last_locus = k_ == t_.locus_count;
+        if (last_locus) {
+            p.leaf_members.swap(tree_.next_members);
+            BuildVector<Front>().swap(tree_.next_front);
+        } else {
+            p.next.swap(tree_.next_front);
+            p.members.swap(tree_.next_members);
+        }
+        p.next.clear();
+        p.members.clear();
+        p.leaf_members.clear();
+        BuildVector<int32_t>().swap(tree_.next_members);
     }
 
     void prepare_pieces(const std::vector<std::pair<int32_t, int32_t>>& runs) {
@@ -378,6 +406,20 @@ class DepthBuild {
     size_t fronts_ = 0, members_ = 0, leaves_ = 0, leaf_members_ = 0;
 };
 
+// Hands back to the system the pages of v past its size: a list written
+// again at each depth then holds no more memory than a fresh one would.
+template <class T>
+void release_unused_pages(BuildVector<T>& v) {
+#if defined(__unix__) || defined(__APPLE__)
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data() + v.size()) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) & ~(page - 1);
+    if (v.data() && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)v;
+#endif
+}
+
 // A flat copy of the genotype numbers, by locus then individual, for the expansions.
 void copy_genotype_numbers(TreeStore& tree, const dna_type& t) {
     tree.genotype_stride = t.individual_count + 1;
@@ -438,12 +480,18 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     start_front(tree, t, a);
     std::vector<std::unique_ptr<FrontPiece>> pieces;
     for (int32_t k = 1; k <= loci; ++k) {
-        // Sized afresh for each depth rather than kept at the largest one's size.
-        BuildVector<Front>().swap(tree.next_front);
-        BuildVector<int32_t>().swap(tree.next_members);
+        // On several threads sized afresh for each depth rather than kept at
+        // the largest one's size; one thread writes them again (take_spare_buffers).
+        if (ctx.split_pool()) {
+            BuildVector<Front>().swap(tree.next_front);
+            BuildVector<int32_t>().swap(tree.next_members);
+        }
         DepthBuild(ctx, t, k, a, pieces).run();
         tree.front.swap(tree.next_front);
         tree.front_members.swap(tree.next_members);
+        release_unused_pages(tree.front);
+        release_unused_pages(tree.front_members);
+        release_unused_pages(tree.leaf_members);
         if (progress && progress->on(ProgressRow::KrtListConstruction))
             progress->step_it(Bar::KrtListConstruction);
         ctx.cancel_check();
