@@ -42,9 +42,11 @@ class NodeBlocks {
     const TreeNode& operator[](size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
     size_t size() const { return size_; }
     size_t capacity() const { return blocks_.size() * kBlock; }
-    void push_back(const TreeNode& node) {
+    void push_back(const TreeNode& node) { append() = node; }
+    // A new last node, not yet written.
+    TreeNode& append() {
         if (size_ == capacity()) blocks_.push_back(new_block());
-        (*this)[size_++] = node;
+        return (*this)[size_++];
     }
     // n more nodes, not yet written: the caller writes each before any is read.
     void extend(size_t n) {
@@ -182,8 +184,10 @@ struct TreeStore {
     // the siblings below it are filled.
     std::vector<MemberMarks> level_marks;
     std::vector<int32_t> level_node;
-    // expand_node's work lists.
-    std::vector<int32_t> cls, cnt;
+    // expand_node's work lists: the last node's classes cls[1..class_count]
+    // with their counts, and each member's class position. They only grow.
+    std::vector<int32_t> cls, cnt, member_pos;
+    int32_t class_count = 0;
     std::vector<uint8_t> maximal;
     struct ClassSet {
         uint8_t n = 0;

@@ -26,14 +26,14 @@ void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
         release_tree(tree);
         throw UserError(kTreeMemoryMessage);
     }
-    TreeNode node;
-    for (int32_t i = 0; i < 10; ++i) node.classes[i] = 0;
+    TreeNode& node = tree.nodes.append();  // written in place, every field
+    node.classes[0] = 0;
     for (int32_t i = 1; i <= n; ++i) node.classes[i] = static_cast<uint16_t>(classes[i]);
+    for (int32_t i = n + 1; i < 10; ++i) node.classes[i] = 0;
     node.class_count = static_cast<uint8_t>(n);
     node.active = 1;
     node.first_child = 0;
     node.child_count = 0;
-    tree.nodes.push_back(node);
     ++tree.used;
 }
 
@@ -193,10 +193,14 @@ class NodeExpansion {
                               static_cast<size_t>(t_.locus_count + 1) * tree_.genotype_stride;
         const int32_t* at =
             flat ? tree_.genotype_at.data() + static_cast<size_t>(k_) * tree_.genotype_stride : nullptr;
-        tree_.cls.resize(static_cast<size_t>(n) + 1);
-        tree_.cnt.resize(static_cast<size_t>(n) + 1);
+        if (tree_.cls.size() < static_cast<size_t>(n) + 1) {
+            tree_.cls.resize(static_cast<size_t>(n) + 1);
+            tree_.cnt.resize(static_cast<size_t>(n) + 1);
+        }
+        if (tree_.member_pos.size() < static_cast<size_t>(n)) tree_.member_pos.resize(static_cast<size_t>(n));
         int32_t* cl = tree_.cls.data();
         int32_t* ct = tree_.cnt.data();
+        int32_t* pos = tree_.member_pos.data();  // kept for the bucketing of the children's members
         uint32_t* seen = tree_.class_seen.data();
         int32_t* where = tree_.class_pos.data();
         const uint32_t gen = tree_.class_gen;
@@ -209,10 +213,11 @@ class NodeExpansion {
                 cl[found] = g;
                 ct[found] = 0;
             }
-            ++ct[where[g]];
+            const int32_t p = where[g];
+            pos[i] = p;
+            ++ct[p];
         }
-        tree_.cls.resize(static_cast<size_t>(found) + 1);
-        tree_.cnt.resize(static_cast<size_t>(found) + 1);
+        tree_.class_count = found;
         u_ = found;
     }
 

@@ -65,21 +65,30 @@ struct FrontPiece {
     }
 };
 
-// The individuals of the node's children by class (class_pos holds this
-// node's positions), each class ascending as the genotype index lists them.
-void bucket_by_class(TreeStore& w, const int32_t* members, int32_t length, const int32_t* at) {
-    const int32_t u = static_cast<int32_t>(w.cls.size()) - 1;
-    w.bucket_start.assign(static_cast<size_t>(u) + 2, 0);
-    for (int32_t p = 1; p <= u; ++p) w.bucket_start[p + 1] = w.bucket_start[p] + w.cnt[p];
-    w.bucket_fill.assign(w.bucket_start.begin(), w.bucket_start.end());
-    w.bucketed.resize(static_cast<size_t>(length));
-    for (int32_t i = 0; i < length; ++i) {
-        const int32_t x = members[i];
-        w.bucketed[w.bucket_fill[w.class_pos[at[x]]]++] = x;
+// The individuals of the node's children by class, each class ascending as
+// the genotype index lists them (the expansion left each member's class
+// position in member_pos).
+void bucket_by_class(TreeStore& w, const int32_t* members, int32_t length) {
+    const int32_t u = w.class_count;
+    if (w.bucket_start.size() < static_cast<size_t>(u) + 2) {
+        w.bucket_start.resize(static_cast<size_t>(u) + 2);
+        w.bucket_fill.resize(static_cast<size_t>(u) + 2);
     }
+    if (w.bucketed.size() < static_cast<size_t>(length)) w.bucketed.resize(static_cast<size_t>(length));
+    int32_t* start = w.bucket_start.data();
+    int32_t* fill = w.bucket_fill.data();
+    int32_t* out = w.bucketed.data();
+    const int32_t* cnt = w.cnt.data();
+    const int32_t* pos = w.member_pos.data();
+    start[1] = 0;
     for (int32_t p = 1; p <= u; ++p) {
-        int32_t* lo = w.bucketed.data() + w.bucket_start[p];
-        int32_t* hi = w.bucketed.data() + w.bucket_start[p + 1];
+        fill[p] = start[p];
+        start[p + 1] = start[p] + cnt[p];
+    }
+    for (int32_t i = 0; i < length; ++i) out[fill[pos[i]]++] = members[i];
+    for (int32_t p = 1; p <= u; ++p) {
+        int32_t* lo = out + start[p];
+        int32_t* hi = out + start[p + 1];
         if (hi - lo > 16) {
             std::sort(lo, hi);
             continue;
@@ -132,7 +141,6 @@ void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type
                   const BuildVector<int32_t>& front_members) {
     TreeStore& w = *piece.store;
     const bool last_locus = k == t.locus_count;
-    const int32_t* at = w.genotype_at.data() + static_cast<size_t>(k) * w.genotype_stride;
     for (int32_t e = piece.begin; e < piece.end; ++e) {
         if (ctx.cancel_requested()) throw Cancelled();
         const Front& f = front[e];
@@ -141,7 +149,7 @@ void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type
         expand_node_in(w, ctx.compat, k, a, members, f.length, t);
         piece.children.push_back(w.used - before);
         if (w.used == before) continue;
-        bucket_by_class(w, members, f.length, at);
+        bucket_by_class(w, members, f.length);
         record_children(piece, before, last_locus, a);
     }
 }
