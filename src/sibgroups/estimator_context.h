@@ -44,6 +44,7 @@ class EstimatorContext {
     TreeStore tree;
     CompatScratch compat_scratch;
     KrtStoreIndex krt_index;
+    SlotMembers krt_slot_members;  // kept with krt_index, for the store filter
     GroupScratch group_scratch;
 
     // The workspace's progress model, or null.

@@ -13,9 +13,11 @@ namespace tarnwell {
 
 namespace {
 
-void index_clear_slot(KrtStoreIndex& index, int32_t slot) {
+void index_clear_slot(EstimatorContext& ctx, int32_t slot) {
+    KrtStoreIndex& index = ctx.krt_index;
     if (slot >= static_cast<int32_t>(index.indexed.size())) return;
     for (int32_t m : index.indexed[slot]) {
+        ctx.krt_slot_members.unset(m, slot);
         std::vector<int32_t>& list = index.slots_of[m];
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i] == slot) {
@@ -30,9 +32,10 @@ void index_clear_slot(KrtStoreIndex& index, int32_t slot) {
 void index_slot(EstimatorContext& ctx, int32_t slot) {
     KrtStoreIndex& index = ctx.krt_index;
     const KrtStore& store = ctx.krt_store;
-    index_clear_slot(index, slot);
+    index_clear_slot(ctx, slot);
     const uint16_t* row = store.members(slot);
     for (int32_t i = 1; i <= store.size(slot); ++i) {
+        ctx.krt_slot_members.set(row[i], slot);
         index.indexed[slot].push_back(row[i]);
         index.slots_of[row[i]].push_back(slot);
     }
@@ -48,6 +51,7 @@ void index_reset(EstimatorContext& ctx, int32_t c, int32_t n) {
     index.stamp.assign(static_cast<size_t>(c) + 1, 0);
     index.hits.assign(static_cast<size_t>(c) + 1, 0);
     index.gen = 0;
+    ctx.krt_slot_members.reset(n, c);
 }
 
 // Whether the stored row of slot equals s.
@@ -59,18 +63,39 @@ bool row_is(const KrtStore& store, int32_t slot, const arctype& s) {
     return true;
 }
 
+// Whether an entry holds every member of s (1..n, n >= 1, all indexed): only
+// the entries on the shortest member list can.
+bool holds_all(const EstimatorContext& ctx, const arctype& s) {
+    const KrtStoreIndex& index = ctx.krt_index;
+    const int32_t n = high(s);
+    int32_t pick = 1;
+    for (int32_t i = 2; i <= n; ++i)
+        if (index.slots_of[s[i]].size() < index.slots_of[s[pick]].size()) pick = i;
+    for (int32_t slot : index.slots_of[s[pick]]) {
+        int32_t i = 1;
+        while (i <= n && (i == pick || ctx.krt_slot_members.has(s[i], slot))) ++i;
+        if (i > n) return true;
+    }
+    return false;
+}
+
 // From the index: 1 accept, 0 refuse, -1 the walk must run (it would remove entries).
 int quick_filter(EstimatorContext& ctx, const arctype& s) {
     KrtStoreIndex& index = ctx.krt_index;
     const KrtStore& store = ctx.krt_store;
     const int32_t n = high(s);
+    for (int32_t i = 1; i <= n; ++i)
+        if (s[i] >= static_cast<int32_t>(index.slots_of.size())) return -1;
+    // No entry lies inside another (each came in with no entry holding it and
+    // its subsets removed), so with an entry holding s none lies inside s: the
+    // walk would refuse s and remove nothing. Most KRTs end here.
+    if (n > 0 && holds_all(ctx, s)) return 0;
     if (++index.gen == 0) {
         std::fill(index.stamp.begin(), index.stamp.end(), 0u);
         index.gen = 1;
     }
     index.touched.clear();
     for (int32_t i = 1; i <= n; ++i) {
-        if (s[i] >= static_cast<int32_t>(index.slots_of.size())) return -1;
         for (int32_t slot : index.slots_of[s[i]]) {
             if (index.stamp[slot] != index.gen) {
                 index.stamp[slot] = index.gen;
@@ -126,7 +151,7 @@ bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
                 }
             if (inside) {
                 store.remove(slot, pred);
-                if (ctx.krt_index.valid) index_clear_slot(ctx.krt_index, slot);
+                if (ctx.krt_index.valid) index_clear_slot(ctx, slot);
                 removed = true;
                 slot = follow;
                 continue;

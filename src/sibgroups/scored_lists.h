@@ -125,4 +125,27 @@ class KrtStore {
     std::vector<uint16_t> rows_;       // row s at s * stride
 };
 
+// Which slots hold each individual, one bit per (individual, slot): a store
+// filter tests "does this entry hold m" in one load.
+class SlotMembers {
+  public:
+    // Individuals 0..n, slots 0..c; every bit clear.
+    void reset(int32_t n, int32_t c) {
+        words_ = (static_cast<size_t>(c) + 64) / 64;
+        bits_.assign((static_cast<size_t>(n) + 1) * words_, 0);
+    }
+    void set(int32_t m, int32_t slot) { bits_[at(m, slot)] |= bit(slot); }
+    void unset(int32_t m, int32_t slot) { bits_[at(m, slot)] &= ~bit(slot); }
+    bool has(int32_t m, int32_t slot) const { return (bits_[at(m, slot)] & bit(slot)) != 0; }
+
+  private:
+    size_t at(int32_t m, int32_t slot) const {
+        return static_cast<size_t>(m) * words_ + static_cast<size_t>(slot) / 64;
+    }
+    static uint64_t bit(int32_t slot) { return uint64_t{1} << (slot % 64); }
+
+    size_t words_ = 0;
+    std::vector<uint64_t> bits_;
+};
+
 }  // namespace tarnwell
