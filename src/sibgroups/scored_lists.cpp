@@ -140,6 +140,10 @@ void KrtStore::prepare(int32_t capacity, int32_t member_limit) {
     scores_.assign(slots, 0.0L);
     sizes_.assign(slots, 0);
     next_.assign(slots, 0);
+    seq_.assign(slots, 0);
+    leaves_ = 1;
+    while (leaves_ < capacity) leaves_ *= 2;
+    tree_.assign(2 * static_cast<size_t>(leaves_), 0);
     clear();
 }
 
@@ -152,6 +156,8 @@ void KrtStore::clear() {
     if (c >= 1) next_[c] = 0;
     for (int32_t s = 1; s <= c; ++s) sizes_[s] = 0;
     rows_.clear();
+    std::fill(tree_.begin(), tree_.end(), 0);
+    last_seq_ = 0;
     lowest_score_ = kNoLowestScore;
     lowest_slot_ = 1;
 }
@@ -175,18 +181,19 @@ void KrtStore::add(const int32_t* members, int32_t n, long double x) {
         }
         next_[s] = static_cast<uint16_t>(head_);
         head_ = s;
+        seq_[s] = ++last_seq_;
+        set_leaf(s, s);
         return;
     }
     if (x <= lowest_score_) return;  // equal to the lowest does not enter
     check_members(members, n);
     const int32_t s = lowest_slot_;
     if (s < 1 || s > capacity_) throw std::logic_error("KRT store: lowest slot out of range");
-    const long double previous = lowest_score_;
     scores_[s] = x;
     write_row(&rows_[static_cast<size_t>(s) * stride_], members, n, sizes_[s]);
     sizes_[s] = static_cast<uint16_t>(n);
-    // No score held is below the one just replaced: a walk reaching it is done.
-    find_lowest_from_head(previous, true);
+    set_leaf(s, s);
+    take_lowest_from_tree();
 }
 
 void KrtStore::remove(int32_t s, int32_t pred) {
@@ -199,13 +206,14 @@ void KrtStore::remove(int32_t s, int32_t pred) {
     --count_;
     next_[s] = static_cast<uint16_t>(free_head_);
     free_head_ = s;
+    set_leaf(s, 0);
     // The lowest entry gone, the next replacement must not evict whatever
     // entry later takes over its slot: find the lowest of what is left.
     if (count_ == 0) {
         lowest_score_ = kNoLowestScore;
         lowest_slot_ = 1;
     } else if (s == lowest_slot_) {
-        find_lowest_from_head(0, false);
+        take_lowest_from_tree();
     }
 }
 
@@ -215,17 +223,29 @@ void KrtStore::find_lowest() {
         lowest_slot_ = 1;
         return;
     }
-    find_lowest_from_head(0, false);
+    take_lowest_from_tree();
 }
 
-// First slot in chain order holding the smallest score; the walk may stop at a
-// score equal to `floor`, which no held score is below.
-void KrtStore::find_lowest_from_head(long double floor, bool use_floor) {
-    int32_t best = 0;
-    for (int32_t p = head_; p != 0; p = next_[p]) {
-        if (best == 0 || scores_[p] < scores_[best]) best = p;
-        if (use_floor && scores_[p] == floor) break;
+// Whether held slot a comes before held slot b as the lowest: the lower
+// score, ties to the one first in chain order (0 holds nothing).
+bool KrtStore::lower_in_chain(int32_t a, int32_t b) const {
+    if (b == 0) return a != 0;
+    if (a == 0) return false;
+    return scores_[a] < scores_[b] || (scores_[a] == scores_[b] && seq_[a] > seq_[b]);
+}
+
+void KrtStore::set_leaf(int32_t s, int32_t value) {
+    int32_t v = leaves_ + s - 1;
+    tree_[v] = value;
+    for (v /= 2; v >= 1; v /= 2) {
+        const int32_t a = tree_[2 * v], b = tree_[2 * v + 1];
+        tree_[v] = lower_in_chain(b, a) ? b : a;
     }
+}
+
+// The first slot in chain order holding the smallest score.
+void KrtStore::take_lowest_from_tree() {
+    const int32_t best = tree_[1];
     if (best != 0) {
         lowest_score_ = scores_[best];
         lowest_slot_ = best;

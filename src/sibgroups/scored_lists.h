@@ -109,7 +109,10 @@ class KrtStore {
     }
 
   private:
-    void find_lowest_from_head(long double floor, bool use_floor);
+    // The lowest-entry tree: leaf s holds s while held, else 0.
+    void set_leaf(int32_t s, int32_t value);
+    bool lower_in_chain(int32_t a, int32_t b) const;
+    void take_lowest_from_tree();
 
     int32_t capacity_ = 0;      // C
     int32_t member_limit_ = 0;  // M
@@ -123,26 +126,35 @@ class KrtStore {
     std::vector<uint16_t> sizes_;      // [slot]
     std::vector<uint16_t> next_;       // [slot]: along the held or the free chain
     std::vector<uint16_t> rows_;       // row s at s * stride
+    // The chain runs newest first and a replacement keeps its place, so chain
+    // order is descending sequence number. A tournament tree over the slots
+    // keyed (score, chain order) gives the first lowest in chain order without
+    // walking the chain.
+    std::vector<uint64_t> seq_;  // [slot]
+    uint64_t last_seq_ = 0;
+    std::vector<int32_t> tree_;
+    int32_t leaves_ = 1;
 };
 
-// Which slots hold each individual, one bit per (individual, slot): a store
-// filter tests "does this entry hold m" in one load.
+// Which individuals each slot holds, one bit per (slot, individual), a slot's
+// bits side by side: a store filter tests "does this entry hold m" in one load,
+// and the tests of one entry share a cache line or two.
 class SlotMembers {
   public:
     // Individuals 0..n, slots 0..c; every bit clear.
     void reset(int32_t n, int32_t c) {
-        words_ = (static_cast<size_t>(c) + 64) / 64;
-        bits_.assign((static_cast<size_t>(n) + 1) * words_, 0);
+        words_ = (static_cast<size_t>(n) + 64) / 64;
+        bits_.assign((static_cast<size_t>(c) + 1) * words_, 0);
     }
-    void set(int32_t m, int32_t slot) { bits_[at(m, slot)] |= bit(slot); }
-    void unset(int32_t m, int32_t slot) { bits_[at(m, slot)] &= ~bit(slot); }
-    bool has(int32_t m, int32_t slot) const { return (bits_[at(m, slot)] & bit(slot)) != 0; }
+    void set(int32_t m, int32_t slot) { bits_[at(m, slot)] |= bit(m); }
+    void unset(int32_t m, int32_t slot) { bits_[at(m, slot)] &= ~bit(m); }
+    bool has(int32_t m, int32_t slot) const { return (bits_[at(m, slot)] & bit(m)) != 0; }
 
   private:
     size_t at(int32_t m, int32_t slot) const {
-        return static_cast<size_t>(m) * words_ + static_cast<size_t>(slot) / 64;
+        return static_cast<size_t>(slot) * words_ + static_cast<size_t>(m) / 64;
     }
-    static uint64_t bit(int32_t slot) { return uint64_t{1} << (slot % 64); }
+    static uint64_t bit(int32_t m) { return uint64_t{1} << (m % 64); }
 
     size_t words_ = 0;
     std::vector<uint64_t> bits_;
