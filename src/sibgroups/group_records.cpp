@@ -258,6 +258,40 @@ long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n
     return group_score(ctx, ctx.group_scratch, members, n, t);
 }
 
+namespace {
+
+constexpr size_t kTermMemoBits = 12;
+
+// Kind, half slot and the counts of the kind's slots, 14 bits each; 0 when
+// a count does not fit (never 0 otherwise: the kind is at least 1).
+uint64_t term_memo_key(const ClassSlots& slots) {
+    const int32_t c = static_cast<int32_t>(slots.kind);
+    uint64_t key = static_cast<uint64_t>(c) << 3 | static_cast<uint64_t>(slots.half);
+    for (int32_t j = 1; j <= 4; ++j) {
+        const int32_t v = j <= c ? slots.count[j] : 0;
+        if (v >= (1 << 14)) return 0;
+        key = key << 14 | static_cast<uint64_t>(v);
+    }
+    return key;
+}
+
+// locus_term, remembered: the tables give every index the same value
+// whatever their length, so a remembered term stays right.
+double remembered_locus_term(GroupScratch& g, const ClassSlots& slots, const TermTables& terms) {
+    if (slots.kind == ClassKind::OneGenotype) return locus_term(slots, terms);  // one read
+    const uint64_t key = term_memo_key(slots);
+    if (key == 0) return locus_term(slots, terms);
+    if (g.term_memo.empty()) g.term_memo.resize(size_t{1} << kTermMemoBits);
+    LocusTermMemo& e = g.term_memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - kTermMemoBits)];
+    if (e.key != key) {
+        e.key = key;
+        e.term = locus_term(slots, terms);
+    }
+    return e.term;
+}
+
+}  // namespace
+
 long double group_score(const EstimatorContext& ctx, GroupScratch& g, const int32_t* members,
                         int32_t n, const dna_type& t) {
     ClassSlots slots;
@@ -325,7 +359,7 @@ long double group_score(const EstimatorContext& ctx, GroupScratch& g, const int3
         if (kind == ClassKind::HalfHeterozygotes)
             for (int32_t j = 1; j <= 3 && j <= d; ++j)
                 if (g.genotypes[j - 1].first != g.genotypes[j - 1].second) slots.half = j;
-        result = result + static_cast<long double>(locus_term(slots, ctx.terms));
+        result = result + static_cast<long double>(remembered_locus_term(g, slots, ctx.terms));
     }
     return result;
 }

@@ -18,11 +18,21 @@ using term_type = std::vector<double>;
 // Inserts value into an ascending one-based list unless it is there; its position.
 int32_t insert_sorted(int32_t value, arctype& list);
 
+// A locus term met before, by its packed kind, half slot and slot counts.
+struct LocusTermMemo {
+    uint64_t key = 0;  // 0: empty
+    double term = 0;
+};
+
 // Work lists of group_score and union_compatible, reused between calls.
 struct GroupScratch {
     std::vector<Pair> genotypes;  // zero-based, ascending (first, second)
     std::vector<int32_t> counts;
     arctype group = new_list();
+    // The groups of one construction show the same slot counts at many loci,
+    // and a locus term depends on those alone: each is worked out once.
+    // Taken on first use.
+    std::vector<LocusTermMemo> term_memo;
 };
 
 // The segregation pattern one locus of a group shows, named by the parents it
