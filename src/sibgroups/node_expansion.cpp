@@ -354,8 +354,27 @@ class NodeExpansion {
 
     static constexpr int32_t kMaskClasses = 64;
 
-    // The test of the classes at these positions (ascending), through compatible().
+    // The shared table's result for the classes at these positions: 0 not
+    // known (or no cell), 1 fails, 2 passes.
+    uint8_t known_result(std::initializer_list<int32_t> positions) const {
+        uint64_t sorted[4];
+        int32_t n = 0;
+        for (int32_t p : positions) {
+            const uint64_t g = static_cast<uint64_t>(tree_.cls[p]);
+            if (g > 65535) return 0;
+            int32_t i = n++;
+            for (; i > 0 && sorted[i - 1] > g; --i) sorted[i] = sorted[i - 1];
+            sorted[i] = g;
+        }
+        const std::atomic<uint8_t>* cell = tree_.shared->tests.cell(k_, sorted, n);
+        return cell ? cell->load(std::memory_order_relaxed) : 0;
+    }
+
+    // The test of the classes at these positions (ascending), through
+    // compatible(). Most sets were met in an earlier node, so the table is
+    // asked before the pairs are gathered.
     bool test_of(std::initializer_list<int32_t> positions) {
+        if (const uint8_t known = known_result(positions)) return known == 2;
         PairArray& test = tree_.test;
         test.resize(positions.size() + 1);
         int32_t q = 0;

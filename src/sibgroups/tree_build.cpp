@@ -99,12 +99,18 @@ void bucket_by_class(TreeStore& w, const int32_t* members, int32_t length) {
 }
 
 // Appends the individuals of a child (a node of w) in path order: its classes
-// in class order, each class's bucket.
-void append_child_members(const TreeStore& w, const TreeNode& child, BuildVector<int32_t>& out) {
+// in class order, each class's bucket. Buckets hold a few individuals, so a
+// plain loop copies them.
+void append_child_members(const TreeStore& w, const TreeNode& child, int32_t length,
+                          BuildVector<int32_t>& out) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(length));
+    int32_t* to = out.data() + at;
+    const int32_t* start = w.bucket_start.data();
     for (int32_t q = 1; q <= child.class_count; ++q) {
         const int32_t p = w.class_pos[child.classes[q]];
-        out.insert(out.end(), w.bucketed.begin() + w.bucket_start[p],
-                   w.bucketed.begin() + w.bucket_start[p + 1]);
+        for (const int32_t* x = w.bucketed.data() + start[p]; x != w.bucketed.data() + start[p + 1]; ++x)
+            *to++ = *x;
     }
 }
 
@@ -122,15 +128,15 @@ void record_children(FrontPiece& piece, int32_t before, bool last_locus, int32_t
     const TreeStore& w = *piece.store;
     for (int32_t c = before; c < w.used; ++c) {
         const TreeNode& child = w.nodes[c];
+        const int32_t length = child_length(w, child);
         if (last_locus) {
-            append_child_members(w, child, piece.leaf_members);
+            append_child_members(w, child, length, piece.leaf_members);
             piece.leaf_start.push_back(static_cast<int32_t>(piece.leaf_members.size()));
             continue;
         }
-        const int32_t length = child_length(w, child);
         if (length < a) continue;  // too few to have children: not kept
         const int32_t offset = static_cast<int32_t>(piece.members.size());
-        append_child_members(w, child, piece.members);
+        append_child_members(w, child, length, piece.members);
         piece.next.push_back(Front{c, offset, length});
     }
 }
