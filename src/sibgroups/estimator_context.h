@@ -45,6 +45,7 @@ class EstimatorContext {
     CompatScratch compat_scratch;
     KrtStoreIndex krt_index;
     SlotMembers krt_slot_members;  // kept with krt_index, for the store filter
+    int32_t krt_last_holder = 0;   // the slot that last held a refused KRT (0: none)
     GroupScratch group_scratch;
 
     // The workspace's progress model, or null.

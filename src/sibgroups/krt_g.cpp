@@ -52,6 +52,7 @@ void index_reset(EstimatorContext& ctx, int32_t c, int32_t n) {
     index.hits.assign(static_cast<size_t>(c) + 1, 0);
     index.gen = 0;
     ctx.krt_slot_members.reset(n, c);
+    ctx.krt_last_holder = 0;
 }
 
 // Whether the stored row of slot equals s.
@@ -65,17 +66,25 @@ bool row_is(const KrtStore& store, int32_t slot, const arctype& s) {
 
 // Whether an entry holds every member of s (1..n, n >= 1, all indexed): only
 // the entries on the shortest member list can.
-bool holds_all(const EstimatorContext& ctx, const arctype& s) {
+bool holds_all(EstimatorContext& ctx, const arctype& s) {
     const KrtStoreIndex& index = ctx.krt_index;
     const int32_t n = high(s);
+    // KRTs met in turn mostly lie in the same entry: ask the last one first.
+    // Its bits are the slot's present entry, or clear once it is removed.
+    auto holds = [&](int32_t slot, int32_t skip) {
+        for (int32_t i = 1; i <= n; ++i)
+            if (i != skip && !ctx.krt_slot_members.has(s[i], slot)) return false;
+        return true;
+    };
+    if (ctx.krt_last_holder != 0 && holds(ctx.krt_last_holder, 0)) return true;
     int32_t pick = 1;
     for (int32_t i = 2; i <= n; ++i)
         if (index.slots_of[s[i]].size() < index.slots_of[s[pick]].size()) pick = i;
-    for (int32_t slot : index.slots_of[s[pick]]) {
-        int32_t i = 1;
-        while (i <= n && (i == pick || ctx.krt_slot_members.has(s[i], slot))) ++i;
-        if (i > n) return true;
-    }
+    for (int32_t slot : index.slots_of[s[pick]])
+        if (holds(slot, pick)) {
+            ctx.krt_last_holder = slot;
+            return true;
+        }
     return false;
 }
 
