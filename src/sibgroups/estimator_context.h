@@ -46,6 +46,7 @@ class EstimatorContext {
     KrtStoreIndex krt_index;
     SlotMembers krt_slot_members;  // kept with krt_index, for the store filter
     int32_t krt_last_holder = 0;   // the slot that last held a refused KRT (0: none)
+    bool krt_empty_entry = false;  // an entry of no members was indexed
     GroupScratch group_scratch;
 
     // The workspace's progress model, or null.

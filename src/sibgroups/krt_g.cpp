@@ -33,6 +33,7 @@ void index_slot(EstimatorContext& ctx, int32_t slot) {
     KrtStoreIndex& index = ctx.krt_index;
     const KrtStore& store = ctx.krt_store;
     index_clear_slot(ctx, slot);
+    if (store.size(slot) == 0) ctx.krt_empty_entry = true;
     const uint16_t* row = store.members(slot);
     for (int32_t i = 1; i <= store.size(slot); ++i) {
         ctx.krt_slot_members.set(row[i], slot);
@@ -53,6 +54,7 @@ void index_reset(EstimatorContext& ctx, int32_t c, int32_t n) {
     index.gen = 0;
     ctx.krt_slot_members.reset(n, c);
     ctx.krt_last_holder = 0;
+    ctx.krt_empty_entry = false;
 }
 
 // Whether the stored row of slot equals s.
@@ -88,7 +90,8 @@ bool holds_all(EstimatorContext& ctx, const arctype& s) {
     return false;
 }
 
-// From the index: 1 accept, 0 refuse, -1 the walk must run (it would remove entries).
+// From the index: 1 accept, 0 refuse, 2 accept once the entries left in
+// touched are removed, -1 the walk must run.
 int quick_filter(EstimatorContext& ctx, const arctype& s) {
     KrtStoreIndex& index = ctx.krt_index;
     const KrtStore& store = ctx.krt_store;
@@ -114,16 +117,28 @@ int quick_filter(EstimatorContext& ctx, const arctype& s) {
             ++index.hits[slot];
         }
     }
-    bool accept = true;
+    // No entry holds s (above), so s is accepted; the entries inside it are
+    // kept in touched for their removal.
+    size_t inside = 0;
     for (int32_t slot : index.touched) {
         const int32_t size = store.size(slot);
-        if (size < n) {
-            if (index.hits[slot] == size) return -1;
-        } else if (index.hits[slot] == n) {
-            accept = false;
-        }
+        if (size < n && index.hits[slot] == size) index.touched[inside++] = slot;
     }
-    return accept ? 1 : 0;
+    index.touched.resize(inside);
+    return inside == 0 ? 1 : 2;
+}
+
+// Removes the entries inside an accepted KRT, in chain order as the walk
+// meets them, each after its predecessor among those left.
+void remove_inside(EstimatorContext& ctx, std::vector<int32_t>& inside) {
+    KrtStore& store = ctx.krt_store;
+    std::sort(inside.begin(), inside.end(),
+              [&store](int32_t a, int32_t b) { return store.before_in_chain(a, b); });
+    for (int32_t slot : inside) {
+        store.remove(slot, store.prev(slot));
+        index_clear_slot(ctx, slot);
+    }
+    store.find_lowest();
 }
 
 }  // namespace
@@ -133,7 +148,13 @@ bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
     if (store.count() == 0) return true;
     if (ctx.krt_index.valid) {
         const int quick = quick_filter(ctx, s);
-        if (quick >= 0) return quick == 1;
+        if (quick == 0 || quick == 1) return quick == 1;
+        // An entry of no members lies inside every KRT and in no member's
+        // list: only the walk finds it.
+        if (quick == 2 && !ctx.krt_empty_entry) {
+            remove_inside(ctx, ctx.krt_index.touched);
+            return true;
+        }
     }
     const int32_t n = high(s);
     bool accept = true;

@@ -140,6 +140,7 @@ void KrtStore::prepare(int32_t capacity, int32_t member_limit) {
     scores_.assign(slots, 0.0L);
     sizes_.assign(slots, 0);
     next_.assign(slots, 0);
+    prev_.assign(slots, 0);
     seq_.assign(slots, 0);
     leaves_ = 1;
     while (leaves_ < capacity) leaves_ *= 2;
@@ -180,6 +181,8 @@ void KrtStore::add(const int32_t* members, int32_t n, long double x) {
             lowest_slot_ = s;
         }
         next_[s] = static_cast<uint16_t>(head_);
+        prev_[s] = 0;
+        if (head_ != 0) prev_[head_] = static_cast<uint16_t>(s);
         head_ = s;
         seq_[s] = ++last_seq_;
         set_leaf(s, s);
@@ -203,6 +206,7 @@ void KrtStore::remove(int32_t s, int32_t pred) {
         head_ = next_[s];
     else
         next_[pred] = next_[s];
+    if (next_[s] != 0) prev_[next_[s]] = static_cast<uint16_t>(pred);
     --count_;
     next_[s] = static_cast<uint16_t>(free_head_);
     free_head_ = s;

@@ -99,6 +99,10 @@ class KrtStore {
     int32_t first_free() const { return free_head_; }
     // The slot after s on its chain; 0 at the end.
     int32_t next(int32_t s) const { return next_[s]; }
+    // For held slots: the one before s on the held chain (0: s is the head),
+    // and whether a comes before b there.
+    int32_t prev(int32_t s) const { return prev_[s]; }
+    bool before_in_chain(int32_t a, int32_t b) const { return seq_[a] > seq_[b]; }
     // 0 outside 1..C.
     int32_t size(int32_t s) const {
         return s < 1 || static_cast<size_t>(s) >= sizes_.size() ? 0 : sizes_[s];
@@ -125,6 +129,7 @@ class KrtStore {
     std::vector<long double> scores_;  // [slot]
     std::vector<uint16_t> sizes_;      // [slot]
     std::vector<uint16_t> next_;       // [slot]: along the held or the free chain
+    std::vector<uint16_t> prev_;       // [slot]: back along the held chain
     std::vector<uint16_t> rows_;       // row s at s * stride
     // The chain runs newest first and a replacement keeps its place, so chain
     // order is descending sequence number. A tournament tree over the slots
