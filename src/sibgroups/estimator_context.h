@@ -45,7 +45,8 @@ class EstimatorContext {
     CompatScratch compat_scratch;
     KrtStoreIndex krt_index;
     SlotMembers krt_slot_members;  // kept with krt_index, for the store filter
-    int32_t krt_last_holder = 0;   // the slot that last held a refused KRT (0: none)
+    // The slots that last held a refused KRT, the latest first (0: none).
+    int32_t krt_recent_holders[2] = {0, 0};
     bool krt_empty_entry = false;  // an entry of no members was indexed
     GroupScratch group_scratch;
 

@@ -1,6 +1,7 @@
 #include "sibgroups/krt_g.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "partition/random.h"
 #include "shell/errors.h"
@@ -53,7 +54,7 @@ void index_reset(EstimatorContext& ctx, int32_t c, int32_t n) {
     index.hits.assign(static_cast<size_t>(c) + 1, 0);
     index.gen = 0;
     ctx.krt_slot_members.reset(n, c);
-    ctx.krt_last_holder = 0;
+    ctx.krt_recent_holders[0] = ctx.krt_recent_holders[1] = 0;
     ctx.krt_empty_entry = false;
 }
 
@@ -71,20 +72,27 @@ bool row_is(const KrtStore& store, int32_t slot, const arctype& s) {
 bool holds_all(EstimatorContext& ctx, const arctype& s) {
     const KrtStoreIndex& index = ctx.krt_index;
     const int32_t n = high(s);
-    // KRTs met in turn mostly lie in the same entry: ask the last one first.
-    // Its bits are the slot's present entry, or clear once it is removed.
+    // KRTs met in turn mostly lie in the same entry or the one before: ask
+    // those first. Their bits are the slots' present entries, or clear once
+    // removed.
     auto holds = [&](int32_t slot, int32_t skip) {
         for (int32_t i = 1; i <= n; ++i)
             if (i != skip && !ctx.krt_slot_members.has(s[i], slot)) return false;
         return true;
     };
-    if (ctx.krt_last_holder != 0 && holds(ctx.krt_last_holder, 0)) return true;
+    int32_t* recent = ctx.krt_recent_holders;
+    if (recent[0] != 0 && holds(recent[0], 0)) return true;
+    if (recent[1] != 0 && holds(recent[1], 0)) {
+        std::swap(recent[0], recent[1]);
+        return true;
+    }
     int32_t pick = 1;
     for (int32_t i = 2; i <= n; ++i)
         if (index.slots_of[s[i]].size() < index.slots_of[s[pick]].size()) pick = i;
     for (int32_t slot : index.slots_of[s[pick]])
         if (holds(slot, pick)) {
-            ctx.krt_last_holder = slot;
+            recent[1] = recent[0];
+            recent[0] = slot;
             return true;
         }
     return false;
