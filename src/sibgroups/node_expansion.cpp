@@ -333,10 +333,20 @@ class NodeExpansion {
     // Each pair's only extension is the same set of three, and compatibility
     // is a property of the set, so one test settles all three.
     void expand_three() {
-        ClassSet c;
         bool fits = true;
-        for (int32_t i = 1; i <= 3 && fits; ++i) fits = add_alleles(c, pair_at(i));
-        if (fits) {
+        uint8_t known = 0;  // the shared table's result, when it has one
+        if (!compat_.missing_mode && tree_.shared && !tree_.shared->allele_bits[k_].empty()) {
+            // Every allele known and numbered as a bit: the count is a popcount.
+            const std::vector<uint64_t>& bits = tree_.shared->allele_bits[k_];
+            fits = within_four_alleles(bits[tree_.cls[1]] | bits[tree_.cls[2]] | bits[tree_.cls[3]]);
+            if (fits) known = known_result({1, 2, 3});
+        } else {
+            ClassSet c;
+            for (int32_t i = 1; i <= 3 && fits; ++i) fits = add_alleles(c, pair_at(i));
+        }
+        if (fits && known != 0) {
+            fits = known == 2;
+        } else if (fits) {
             tree_.test.resize(4);
             for (int32_t i = 1; i <= 3; ++i) tree_.test[i] = pair_at(i);
             fits = compatible(set_of({1, 2}), 3);
