@@ -25,24 +25,32 @@ bool parse_allele(const std::string& text, int32_t& value) {
     return true;
 }
 
+namespace {
+
+// The two messages of a range the table cannot be read from, as the user sees them.
+constexpr const char* kBadColumnRange = "Invalid integer in column definition";
+constexpr const char* kBadRowRange = "Invalid row specification for input grid";
+
+}  // namespace
+
 void extract_genotype_table(Workspace& ws, dna_type& t) {
     const std::string a_text = ws.panel.text(Opt::GenotypesInColumnsFrom);
     const std::string b_text = ws.panel.text(Opt::GenotypesInColumnsTo);
     if (!is_nonnegative_integer(a_text) || !is_nonnegative_integer(b_text))
-        throw UserError("Invalid integer in column definition");
+        throw UserError(kBadColumnRange);
     const int64_t a = str_to_int(a_text), b = str_to_int(b_text);
 
     const std::string ra_text = ws.panel.text(Opt::GenotypesInRowsFrom);
     const std::string rb_text = ws.panel.text(Opt::GenotypesInRowsTo);
     if (!is_positive_integer(ra_text) || !is_positive_integer(rb_text))
-        throw UserError("Invalid row specification for input grid");
+        throw UserError(kBadRowRange);
     const int64_t ra = str_to_int(ra_text), rb = str_to_int(rb_text);
 
     // Ranges the table cannot hold: column 0 is the header column, an odd
     // count leaves a column without a locus, and reversed ranges give nothing.
     if (a == 0 || b < a || (b - a + 1) % 2 != 0)
-        throw UserError("Invalid integer in column definition");
-    if (rb < ra) throw UserError("Invalid row specification for input grid");
+        throw UserError(kBadColumnRange);
+    if (rb < ra) throw UserError(kBadRowRange);
 
     const int64_t n = rb - ra + 1;
     const int64_t width = b - a + 1;

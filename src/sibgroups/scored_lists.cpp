@@ -49,9 +49,7 @@ inline bool lower_entry(const std::vector<long double>& scores, int32_t a, int32
 
 }  // namespace
 
-// ---- the partition list ----
-
-void PartitionList::prepare(int32_t capacity, int32_t member_limit) {
+size_t SlotRows::prepare_rows(int32_t capacity, int32_t member_limit) {
     check_capacity(capacity);
     capacity_ = capacity;
     member_limit_ = std::max(member_limit, 0);
@@ -62,6 +60,22 @@ void PartitionList::prepare(int32_t capacity, int32_t member_limit) {
     rows_.reserve(slots * static_cast<size_t>(stride_));
     scores_.assign(slots, 0.0L);
     sizes_.assign(slots, 0);
+    return slots;
+}
+
+void SlotRows::put(int32_t s, const int32_t* members, int32_t n, long double x) {
+    ensure_row(rows_, stride_, s);
+    scores_[s] = x;
+    // Clears what an earlier entry left in the row, within the row.
+    write_row(&rows_[static_cast<size_t>(s) * stride_], members, n,
+              std::min<int32_t>(sizes_[s], member_limit_));
+    sizes_[s] = static_cast<uint16_t>(n);
+}
+
+// ---- the partition list ----
+
+void PartitionList::prepare(int32_t capacity, int32_t member_limit) {
+    prepare_rows(capacity, member_limit);
     clear();
 }
 
@@ -78,11 +92,7 @@ void PartitionList::add(const int32_t* members, int32_t n, long double x) {
     if (count_ < capacity_) {
         check_members(members, n);
         const int32_t s = ++count_;
-        ensure_row(rows_, stride_, s);
-        scores_[s] = x;
-        write_row(&rows_[static_cast<size_t>(s) * stride_], members, n,
-                  std::min<int32_t>(sizes_[s], member_limit_));
-        sizes_[s] = static_cast<uint16_t>(n);
+        put(s, members, n, x);
         tree_ready_ = false;
         if (s == 1 || x < lowest_score_) {
             lowest_score_ = x;
@@ -94,9 +104,7 @@ void PartitionList::add(const int32_t* members, int32_t n, long double x) {
     check_members(members, n);
     const int32_t s = lowest_slot_;
     if (s < 1 || s > count_) throw std::logic_error("partition list: lowest slot out of range");
-    scores_[s] = x;
-    write_row(&rows_[static_cast<size_t>(s) * stride_], members, n, sizes_[s]);
-    sizes_[s] = static_cast<uint16_t>(n);
+    put(s, members, n, x);
     if (tree_ready_)
         update_tree(s);
     else
@@ -130,15 +138,7 @@ void PartitionList::update_tree(int32_t s) {
 // ---- the KRT store ----
 
 void KrtStore::prepare(int32_t capacity, int32_t member_limit) {
-    check_capacity(capacity);
-    capacity_ = capacity;
-    member_limit_ = std::max(member_limit, 0);
-    stride_ = member_limit_ + 1;
-    const size_t slots = static_cast<size_t>(capacity) + 1;
-    rows_.clear();
-    rows_.reserve(slots * static_cast<size_t>(stride_));
-    scores_.assign(slots, 0.0L);
-    sizes_.assign(slots, 0);
+    const size_t slots = prepare_rows(capacity, member_limit);
     next_.assign(slots, 0);
     prev_.assign(slots, 0);
     seq_.assign(slots, 0);
@@ -171,11 +171,7 @@ void KrtStore::add(const int32_t* members, int32_t n, long double x) {
         if (s < 1 || s > capacity_) throw std::logic_error("KRT store: free chain broken");
         ++count_;
         free_head_ = next_[s];
-        ensure_row(rows_, stride_, s);
-        write_row(&rows_[static_cast<size_t>(s) * stride_], members, n,
-                  std::min<int32_t>(sizes_[s], member_limit_));
-        sizes_[s] = static_cast<uint16_t>(n);
-        scores_[s] = x;
+        put(s, members, n, x);
         if (count_ == 1 || x < lowest_score_) {
             lowest_score_ = x;
             lowest_slot_ = s;
@@ -192,9 +188,7 @@ void KrtStore::add(const int32_t* members, int32_t n, long double x) {
     check_members(members, n);
     const int32_t s = lowest_slot_;
     if (s < 1 || s > capacity_) throw std::logic_error("KRT store: lowest slot out of range");
-    scores_[s] = x;
-    write_row(&rows_[static_cast<size_t>(s) * stride_], members, n, sizes_[s]);
-    sizes_[s] = static_cast<uint16_t>(n);
+    put(s, members, n, x);
     set_leaf(s, s);
     take_lowest_from_tree();
 }

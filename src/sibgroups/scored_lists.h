@@ -16,6 +16,35 @@ inline constexpr const char* kMaxKrtTooLow =
 // What the lowest reads while a list holds nothing.
 inline constexpr long double kNoLowestScore = -1000.0L;
 
+// What both lists keep: C slots, each with a row of up to M members (row s
+// at s * (M + 1), members(s)[1..]) and a score.
+class SlotRows {
+  public:
+    int32_t capacity() const { return capacity_; }
+    int32_t member_limit() const { return member_limit_; }
+    // For held slots.
+    long double score(int32_t s) const { return scores_[s]; }
+    // The start of row s (p[0] holds no value); valid until the next add or clear.
+    const uint16_t* members(int32_t s) const {
+        return rows_.data() + static_cast<size_t>(s) * stride_;
+    }
+
+  protected:
+    // C must lie in 1..kListCapacity (UserError). Sets C and M, reserves the
+    // rows and sizes the per-slot arrays; returns the slot count C + 1.
+    size_t prepare_rows(int32_t capacity, int32_t member_limit);
+    // Slot s takes the n members (checked) with score x; its row is made on
+    // first use and keeps no member of an earlier entry.
+    void put(int32_t s, const int32_t* members, int32_t n, long double x);
+
+    int32_t capacity_ = 0;      // C
+    int32_t member_limit_ = 0;  // M
+    int32_t stride_ = 0;        // M + 1
+    std::vector<long double> scores_;  // [slot]
+    std::vector<uint16_t> sizes_;      // [slot]
+    std::vector<uint16_t> rows_;       // row s at s * stride
+};
+
 // Candidates in slots 1..count, filled in order; an entry's members are
 // members(s)[1..size(s)], each in 1..65535.
 // - count <= capacity; the lowest slot holds the smallest score (slot 1 and
@@ -25,7 +54,7 @@ inline constexpr long double kNoLowestScore = -1000.0L;
 // - Full, an entry enters only above the lowest (equal does not enter), into
 //   the lowest's slot; the lowest is then the smallest score, ties to the
 //   lower slot.
-class PartitionList {
+class PartitionList : public SlotRows {
   public:
     // C must lie in 1..kListCapacity (UserError); empties the list.
     void prepare(int32_t capacity, int32_t member_limit);
@@ -34,18 +63,10 @@ class PartitionList {
     void add(const int32_t* members, int32_t n, long double x);
 
     int32_t count() const { return count_; }
-    int32_t capacity() const { return capacity_; }
-    int32_t member_limit() const { return member_limit_; }
     long double lowest_score() const { return lowest_score_; }
     int32_t lowest_slot() const { return lowest_slot_; }
-    // For slots 1..count.
-    long double score(int32_t s) const { return scores_[s]; }
     // 0 outside 1..count.
     int32_t size(int32_t s) const { return s < 1 || s > count_ ? 0 : sizes_[s]; }
-    // The start of row s (p[0] holds no value); valid until the next add or clear.
-    const uint16_t* members(int32_t s) const {
-        return rows_.data() + static_cast<size_t>(s) * stride_;
-    }
     // Words the rows take now.
     size_t row_words() const { return rows_.size(); }
 
@@ -53,15 +74,9 @@ class PartitionList {
     void build_tree();
     void update_tree(int32_t s);
 
-    int32_t capacity_ = 0;      // C
-    int32_t member_limit_ = 0;  // M
-    int32_t stride_ = 0;        // M + 1
     int32_t count_ = 0;
     long double lowest_score_ = kNoLowestScore;
     int32_t lowest_slot_ = 1;
-    std::vector<long double> scores_;  // [slot]
-    std::vector<uint16_t> sizes_;      // [slot]
-    std::vector<uint16_t> rows_;       // row s at s * stride
     // Once the list is full: a tournament tree over slots 1..C keyed (score, slot),
     // so a replacement finds the new lowest without rescanning every slot.
     std::vector<int32_t> tree_;
@@ -77,7 +92,7 @@ class PartitionList {
 //   removal of the lowest and find_lowest take the first in chain order.
 // - Full, an entry enters only above the lowest (equal does not enter), into
 //   the lowest's slot, which keeps its place in the chain.
-class KrtStore {
+class KrtStore : public SlotRows {
   public:
     // C must lie in 1..kListCapacity (UserError); empties the store.
     void prepare(int32_t capacity, int32_t member_limit);
@@ -92,7 +107,6 @@ class KrtStore {
     void find_lowest();
 
     int32_t count() const { return count_; }
-    int32_t capacity() const { return capacity_; }
     long double lowest_score() const { return lowest_score_; }
     int32_t lowest_slot() const { return lowest_slot_; }
     int32_t head() const { return head_; }  // 0: empty
@@ -107,10 +121,6 @@ class KrtStore {
     int32_t size(int32_t s) const {
         return s < 1 || static_cast<size_t>(s) >= sizes_.size() ? 0 : sizes_[s];
     }
-    // The start of row s (p[0] holds no value); valid until the next add or clear.
-    const uint16_t* members(int32_t s) const {
-        return rows_.data() + static_cast<size_t>(s) * stride_;
-    }
 
   private:
     // The lowest-entry tree: leaf s holds s while held, else 0.
@@ -118,19 +128,13 @@ class KrtStore {
     bool lower_in_chain(int32_t a, int32_t b) const;
     void take_lowest_from_tree();
 
-    int32_t capacity_ = 0;      // C
-    int32_t member_limit_ = 0;  // M
-    int32_t stride_ = 0;        // M + 1
     int32_t count_ = 0;
     int32_t head_ = 0;
     int32_t free_head_ = 1;
     long double lowest_score_ = kNoLowestScore;
     int32_t lowest_slot_ = 1;
-    std::vector<long double> scores_;  // [slot]
-    std::vector<uint16_t> sizes_;      // [slot]
-    std::vector<uint16_t> next_;       // [slot]: along the held or the free chain
-    std::vector<uint16_t> prev_;       // [slot]: back along the held chain
-    std::vector<uint16_t> rows_;       // row s at s * stride
+    std::vector<uint16_t> next_;  // [slot]: along the held or the free chain
+    std::vector<uint16_t> prev_;  // [slot]: back along the held chain
     // The chain runs newest first and a replacement keeps its place, so chain
     // order is descending sequence number. A tournament tree over the slots
     // keyed (score, chain order) gives the first lowest in chain order without

@@ -425,21 +425,29 @@ dna_type identical(int32_t n) {
     return make_table(std::vector<std::vector<Genotype>>(static_cast<size_t>(n), {{1, 2}, {3, 4}}));
 }
 
-TEST(EnumerateTriplets, ACancelRequestStopsThePasses) {
+// A cancel asked for 100 ms into the search of n identical individuals on
+// the given threads: the search stops with the message, once.
+void expect_cancel_stops_search(int32_t n, int threads) {
     Workspace ws;
+    ws.threads = threads;
     EstimatorSettings s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, &ws);
-    const dna_type t = identical(16);  // over a minute of passes when not stopped
-    // Asked for while the passes run, long after the triples are found.
+    const dna_type t = identical(n);
     std::thread canceller([&ws] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ws.request_cancel();
     });
     nodetype krts;
-    EXPECT_THROW(enumerate_triplets(ctx, all_rows(16), krts, t, 16), Cancelled);
+    EXPECT_THROW(enumerate_triplets(ctx, all_rows(n), krts, t, n), Cancelled);
     canceller.join();
     EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"});
+}
+
+TEST(EnumerateTriplets, ACancelRequestStopsThePasses) {
+    // Over a minute of passes when not stopped: the cancel comes while the
+    // passes run, long after the triples are found.
+    expect_cancel_stops_search(16, Workspace::default_thread_count());
 }
 
 TEST(EnumerateTriplets, ProgressRunsOverTheTriplesWhenOn) {
@@ -525,22 +533,7 @@ TEST(EnumerateTriplets, ParallelPiecesGiveTheSameKrtsForOneTwoAndManyThreads) {
 }
 
 TEST(EnumerateTriplets, ParallelPiecesStopOnACancelAndAtTheLimit) {
-    {
-        Workspace ws;
-        ws.threads = 4;
-        EstimatorSettings s;
-        s.algorithm = Algorithm::KrtT;
-        EstimatorContext ctx(s, &ws);
-        const dna_type t = identical(40);  // a first pass of 49 million unions
-        std::thread canceller([&ws] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ws.request_cancel();
-        });
-        nodetype krts;
-        EXPECT_THROW(enumerate_triplets(ctx, all_rows(40), krts, t, 40), Cancelled);
-        canceller.join();
-        EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"});
-    }
+    expect_cancel_stops_search(40, 4);  // a first pass of 49 million unions
     // The same message, at the same set, as on one thread.
     std::vector<std::string> messages;
     for (int threads : {1, 4}) {

@@ -185,6 +185,14 @@ struct PairList {
     std::vector<std::vector<int32_t>> groups;
 };
 
+// The list's entries and scores, slot by slot.
+void read_slots(const PartitionList& list, PairList& l) {
+    for (int32_t s = 1; s <= list.count(); ++s) {
+        l.scores.push_back(list.score(s));
+        l.entries.push_back(entry(list, s));
+    }
+}
+
 PairList pairs_with(const dna_type& t, int32_t capacity, WorkerPool* pool, int64_t block) {
     EstimatorContext ctx(EstimatorSettings{}, 1000);
     ctx.pool = pool;
@@ -193,10 +201,7 @@ PairList pairs_with(const dna_type& t, int32_t capacity, WorkerPool* pool, int64
     add_pair_candidates(ctx, t, block);
     const PartitionList& list = ctx.partition_list;
     PairList l;
-    for (int32_t s = 1; s <= list.count(); ++s) {
-        l.scores.push_back(list.score(s));
-        l.entries.push_back(entry(list, s));
-    }
+    read_slots(list, l);
     l.lowest_slot = list.lowest_slot();
     l.lowest_score = list.lowest_score();
     partition_type p;
@@ -290,11 +295,7 @@ KrtRun krts_with(const dna_type& t, const nodetype& krts, const ListLimits& limi
     } catch (const UserError& e) {
         run.error = e.what();
     }
-    const PartitionList& list = ctx.partition_list;
-    for (int32_t slot = 1; slot <= list.count(); ++slot) {
-        run.list.scores.push_back(list.score(slot));
-        run.list.entries.push_back(entry(list, slot));
-    }
+    read_slots(ctx.partition_list, run.list);
     return run;
 }
 
