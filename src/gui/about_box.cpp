@@ -28,7 +28,7 @@ QPixmap family_picture() {
     return pixmap;
 }
 
-TForm6::TForm6(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About Tarnwell"));
     setModal(false);

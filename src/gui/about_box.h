@@ -9,11 +9,11 @@ namespace tarnwell {
 // box and the windows' icon.
 QPixmap family_picture();
 
-class TForm6 : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 
   public:
-    explicit TForm6(QWidget* parent = nullptr);
+    explicit AboutBox(QWidget* parent = nullptr);
 };
 
 }  // namespace tarnwell

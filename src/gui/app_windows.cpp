@@ -38,16 +38,16 @@ R on_ui_thread(QObject* context, F f) {
 AppWindows::AppWindows(Workspace& ws)
     : ws_(ws), bridge_(std::make_unique<ModelBridge>(ws)), runner_(std::make_unique<JobRunner>()) {
     QApplication::setWindowIcon(QIcon(family_picture()));
-    main_ = std::make_unique<TForm1>(*bridge_, *runner_, choose_file);
-    about_ = new TForm6(main_.get());
-    panel_ = std::make_unique<TForm3>(*bridge_, *runner_, choose_file);
-    grid_ = new TForm4(*bridge_);
-    memo_ = new TOutput(*bridge_);
+    main_ = std::make_unique<MainWindow>(*bridge_, *runner_, choose_file);
+    about_ = new AboutBox(main_.get());
+    panel_ = std::make_unique<ControlPanel>(*bridge_, *runner_, choose_file);
+    grid_ = new OutputGridWindow(*bridge_);
+    memo_ = new OutputMemoWindow(*bridge_);
     main_->attach_about_box(about_);
     main_->attach_control_panel(panel_.get());
     main_->add_output_grid(grid_);
     main_->add_output_memo(memo_);
-    QObject::connect(panel_.get(), &TForm3::showMainFormRequested, main_.get(), [this] {
+    QObject::connect(panel_.get(), &ControlPanel::showMainFormRequested, main_.get(), [this] {
         main_->show();
         main_->raise();
         main_->activateWindow();
@@ -64,8 +64,8 @@ AppWindows::AppWindows(Workspace& ws)
     clear_plot(*ws_.histogram_image);
     panel_->attach_plot_images(*histogram_, *coverage_);
 
-    TForm1* main = main_.get();
-    TForm3* panel = panel_.get();
+    MainWindow* main = main_.get();
+    ControlPanel* panel = panel_.get();
     ws_.confirm = [panel](const std::string& question) {
         return on_ui_thread<bool>(
             panel, [&] { return ask_yes_no(panel, QString::fromStdString(question)); });
@@ -95,7 +95,7 @@ AppWindows::~AppWindows() {
 }
 
 void AppWindows::show() {
-    main_->resize(TForm1::kWidth, TForm1::kHeight);
+    main_->resize(MainWindow::kWidth, MainWindow::kHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), main_->size());
         frame.moveCenter(screen->availableGeometry().center());

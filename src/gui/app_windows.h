@@ -12,11 +12,11 @@ namespace tarnwell {
 class JobRunner;
 class ModelBridge;
 class QImageCanvas;
-class TForm1;
-class TForm3;
-class TForm4;
-class TForm6;
-class TOutput;
+class MainWindow;
+class ControlPanel;
+class OutputGridWindow;
+class AboutBox;
+class OutputMemoWindow;
 class Workspace;
 
 class AppWindows {
@@ -33,11 +33,11 @@ class AppWindows {
     Workspace& workspace() const { return ws_; }
     ModelBridge& bridge() const { return *bridge_; }
     JobRunner& runner() const { return *runner_; }
-    TForm1& main_window() const { return *main_; }
-    TForm6& about_box() const { return *about_; }
-    TForm3& control_panel() const { return *panel_; }
-    TForm4& output_grid() const { return *grid_; }
-    TOutput& output_memo() const { return *memo_; }
+    MainWindow& main_window() const { return *main_; }
+    AboutBox& about_box() const { return *about_; }
+    ControlPanel& control_panel() const { return *panel_; }
+    OutputGridWindow& output_grid() const { return *grid_; }
+    OutputMemoWindow& output_memo() const { return *memo_; }
     QImageCanvas& coverage_image() const { return *coverage_; }
     QImageCanvas& histogram_image() const { return *histogram_; }
 
@@ -48,11 +48,11 @@ class AppWindows {
     Workspace& ws_;
     std::unique_ptr<ModelBridge> bridge_;
     std::unique_ptr<JobRunner> runner_;
-    std::unique_ptr<TForm1> main_;
-    TForm6* about_ = nullptr;  // owned by the main window
-    std::unique_ptr<TForm3> panel_;
-    TForm4* grid_ = nullptr;             // owned by the frame
-    TOutput* memo_ = nullptr;            // owned by the frame
+    std::unique_ptr<MainWindow> main_;
+    AboutBox* about_ = nullptr;  // owned by the main window
+    std::unique_ptr<ControlPanel> panel_;
+    OutputGridWindow* grid_ = nullptr;   // owned by the frame
+    OutputMemoWindow* memo_ = nullptr;   // owned by the frame
     QImageCanvas* coverage_ = nullptr;   // owned by the workspace
     QImageCanvas* histogram_ = nullptr;  // owned by the workspace
 };

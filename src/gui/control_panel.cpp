@@ -69,7 +69,7 @@ bool rules_follow(Opt id) {
 // A group of a page: a bold caption (the control that the enable flags grey)
 // over a frame of label and control rows. Greying the caption leaves the
 // group's controls usable.
-struct TForm3::Group {
+struct ControlPanel::Group {
     QString caption;
     QWidget* box = nullptr;
     QLabel* label = nullptr;
@@ -77,8 +77,8 @@ struct TForm3::Group {
     int next_row = 0;
 };
 
-TForm3::TForm3(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
-               QWidget* parent)
+ControlPanel::ControlPanel(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+                           QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -118,39 +118,39 @@ TForm3::TForm3(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose
             show_option(info.id);
     apply_enabling();
 
-    connect(&bridge_, &ModelBridge::optionChanged, this, &TForm3::show_option);
+    connect(&bridge_, &ModelBridge::optionChanged, this, &ControlPanel::show_option);
     progress_timer_ = new QTimer(this);
     progress_timer_->setInterval(kProgressMs);
-    connect(progress_timer_, &QTimer::timeout, this, &TForm3::sample_progress);
+    connect(progress_timer_, &QTimer::timeout, this, &ControlPanel::sample_progress);
     sample_progress();
-    connect(&runner_, &JobRunner::busyChanged, this, &TForm3::set_busy);
-    connect(&runner_, &JobRunner::finished, this, &TForm3::job_finished);
+    connect(&runner_, &JobRunner::busyChanged, this, &ControlPanel::set_busy);
+    connect(&runner_, &JobRunner::finished, this, &ControlPanel::job_finished);
 }
 
-TForm3::~TForm3() = default;
+ControlPanel::~ControlPanel() = default;
 
-Workspace& TForm3::ws() const {
+Workspace& ControlPanel::ws() const {
     return bridge_.workspace();
 }
 
-QAbstractButton* TForm3::choice_item(Opt id, int index) const {
+QAbstractButton* ControlPanel::choice_item(Opt id, int index) const {
     QButtonGroup* g = choices_[static_cast<size_t>(id)];
     return g ? g->button(index) : nullptr;
 }
 
-QLabel* TForm3::group_caption(std::string_view group) const {
+QLabel* ControlPanel::group_caption(std::string_view group) const {
     for (const auto& g : groups_)
         if (g->caption == qs(group)) return g->label;
     return nullptr;
 }
 
-QWidget* TForm3::flag_widget(int f) const {
+QWidget* ControlPanel::flag_widget(int f) const {
     if (flag_is_group(f)) return group_caption(flag_caption(f));
     const Opt id = flag_control(f);
     return id == Opt::Count_ ? nullptr : control(id);
 }
 
-TForm3::Group* TForm3::make_group(std::string_view caption) {
+ControlPanel::Group* ControlPanel::make_group(std::string_view caption) {
     auto g = std::make_unique<Group>();
     g->caption = qs(caption);
     // Made with the panel as parent, so that it has the panel's face from the start.
@@ -177,7 +177,7 @@ TForm3::Group* TForm3::make_group(std::string_view caption) {
     return groups_.back().get();
 }
 
-QWidget* TForm3::make_control(Opt id) {
+QWidget* ControlPanel::make_control(Opt id) {
     const OptionInfo& info = option_info(id);
     QWidget* w = nullptr;
     switch (info.kind) {
@@ -211,7 +211,7 @@ QWidget* TForm3::make_control(Opt id) {
 
 // Adds one option to a group: radio items, a check box across the row, or a
 // caption with its edit to the right.
-void TForm3::add_option(Group& g, Opt id) {
+void ControlPanel::add_option(Group& g, Opt id) {
     const OptionInfo& info = option_info(id);
     if (info.kind == OptKind::Choice) {
         auto* group = new QButtonGroup(this);
@@ -243,7 +243,7 @@ void TForm3::add_option(Group& g, Opt id) {
     }
 }
 
-QWidget* TForm3::build_tasks_page() {
+QWidget* ControlPanel::build_tasks_page() {
     // Three columns of groups, in the option table's order within each group.
     const std::vector<std::vector<std::string_view>> columns = {
         {"Task", "Select Enumeration Algorithm", "KRT Algorithm Options",
@@ -297,7 +297,7 @@ QWidget* TForm3::build_tasks_page() {
     return scroll;
 }
 
-QWidget* TForm3::build_chart_page(Page which) {
+QWidget* ControlPanel::build_chart_page(Page which) {
     auto* page = new QWidget(this);
     page->setObjectName(which == Page::GenotypeChart ? QStringLiteral("GenotypeChartPage")
                                                      : QStringLiteral("AlleleChartPage"));
@@ -357,7 +357,7 @@ QWidget* TForm3::build_chart_page(Page which) {
 }
 
 // The chart's commands over its grid.
-QWidget* TForm3::build_chart_area(Page which) {
+QWidget* ControlPanel::build_chart_area(Page which) {
     const bool genotype = which == Page::GenotypeChart;
     ChartPage& c = chart(which);
     Workspace& w = ws();
@@ -376,14 +376,14 @@ QWidget* TForm3::build_chart_area(Page which) {
     struct ButtonInfo {
         const char* caption;
         const char* hint;
-        void (TForm3::*command)(Page);
+        void (ControlPanel::*command)(Page);
     };
     const ButtonInfo infos[] = {
-        {"Open", "Read file into grid", &TForm3::open_chart},
-        {"Save", "", &TForm3::save_chart},
-        {"Clear", "", &TForm3::clear_chart},
-        {"Rotate", "Transpose grid contents", &TForm3::rotate_chart},
-        {"Relabel", "", &TForm3::relabel_chart},
+        {"Open", "Read file into grid", &ControlPanel::open_chart},
+        {"Save", "", &ControlPanel::save_chart},
+        {"Clear", "", &ControlPanel::clear_chart},
+        {"Rotate", "Transpose grid contents", &ControlPanel::rotate_chart},
+        {"Relabel", "", &ControlPanel::relabel_chart},
     };
     for (const ButtonInfo& info : infos) {
         auto* b = new QPushButton(QString::fromUtf8(info.caption));
@@ -406,7 +406,7 @@ QWidget* TForm3::build_chart_area(Page which) {
     return area;
 }
 
-QWidget* TForm3::build_plot_page(const QString& name) {
+QWidget* ControlPanel::build_plot_page(const QString& name) {
     auto* page = new QWidget(this);
     page->setObjectName(name + QStringLiteral("Page"));
     auto* layout = new QVBoxLayout(page);
@@ -421,7 +421,7 @@ QWidget* TForm3::build_plot_page(const QString& name) {
     return page;
 }
 
-void TForm3::attach_plot_images(QImageCanvas& histogram, QImageCanvas& coverage) {
+void ControlPanel::attach_plot_images(QImageCanvas& histogram, QImageCanvas& coverage) {
     auto place = [this](QImageCanvas& canvas, const QString& area_name, const QString& name) {
         auto* area = findChild<QScrollArea*>(area_name);
         auto* view = new PlotView(canvas, choose_file_);
@@ -434,13 +434,13 @@ void TForm3::attach_plot_images(QImageCanvas& histogram, QImageCanvas& coverage)
     coverage_view_ = place(coverage, QStringLiteral("CoverageImageArea"), QStringLiteral("Image1"));
 }
 
-void TForm3::sample_plots() {
+void ControlPanel::sample_plots() {
     for (PlotView* v : {histogram_view_, coverage_view_})
         if (v) v->sample();
 }
 
 // Along the window's foot: the progress panel, the memory limits and the job buttons.
-QWidget* TForm3::build_bottom() {
+QWidget* ControlPanel::build_bottom() {
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("Bottom"));
     auto* row = new QHBoxLayout(bottom);
@@ -453,7 +453,7 @@ QWidget* TForm3::build_bottom() {
 }
 
 // Five rows, each a caption, its bar(s) and "On".
-QWidget* TForm3::build_progress_panel() {
+QWidget* ControlPanel::build_progress_panel() {
     auto* progress = new QFrame(this);
     progress->setObjectName(QStringLiteral("Progress"));
     progress->setFrameShape(QFrame::StyledPanel);
@@ -492,7 +492,7 @@ QWidget* TForm3::build_progress_panel() {
     return progress;
 }
 
-QProgressBar* TForm3::make_progress_bar(Bar b) {
+QProgressBar* ControlPanel::make_progress_bar(Bar b) {
     auto* bar = new QProgressBar;
     bar->setTextVisible(false);
     bar->setFixedHeight(14);
@@ -501,7 +501,7 @@ QProgressBar* TForm3::make_progress_bar(Bar b) {
 }
 
 // "System": the memory limits, read-only, and the next job's thread count.
-QWidget* TForm3::build_system_group() {
+QWidget* ControlPanel::build_system_group() {
     Group* system = make_group("System");
     for (Opt id : {Opt::TreeMem, Opt::MaxKrt, Opt::MaxPartitionList}) {
         add_option(*system, id);
@@ -534,7 +534,7 @@ QWidget* TForm3::build_system_group() {
 
 // The job buttons, in the order Go, Show Main Form, Run Script, Hide
 // Control Panel, Cancel.
-QLayout* TForm3::build_job_buttons() {
+QLayout* ControlPanel::build_job_buttons() {
     auto* buttons = new QGridLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(4);
@@ -554,17 +554,17 @@ QLayout* TForm3::build_job_buttons() {
     button_box->addLayout(buttons);
     button_box->addStretch(1);
 
-    connect(go_, &QPushButton::clicked, this, &TForm3::go);
-    connect(run_script_, &QPushButton::clicked, this, &TForm3::run_script);
-    connect(cancel_, &QPushButton::clicked, this, &TForm3::cancel);
-    connect(show_main_, &QPushButton::clicked, this, &TForm3::showMainFormRequested);
+    connect(go_, &QPushButton::clicked, this, &ControlPanel::go);
+    connect(run_script_, &QPushButton::clicked, this, &ControlPanel::run_script);
+    connect(cancel_, &QPushButton::clicked, this, &ControlPanel::cancel);
+    connect(show_main_, &QPushButton::clicked, this, &ControlPanel::showMainFormRequested);
     connect(hide_, &QPushButton::clicked, this, &QWidget::hide);
     return button_box;
 }
 
 // The window writes the model; the model's change comes back through
 // show_option, which leaves a control alone when it already shows the value.
-void TForm3::bind(Opt id) {
+void ControlPanel::bind(Opt id) {
     PanelModel& panel = ws().panel;
     const size_t i = static_cast<size_t>(id);
     if (QButtonGroup* g = choices_[i]) {
@@ -589,7 +589,7 @@ void TForm3::bind(Opt id) {
     }
 }
 
-void TForm3::show_option(Opt id) {
+void ControlPanel::show_option(Opt id) {
     const PanelModel& panel = ws().panel;
     const size_t i = static_cast<size_t>(id);
     ++updating_;
@@ -611,7 +611,7 @@ void TForm3::show_option(Opt id) {
     if (rules_follow(id)) apply_enabling();
 }
 
-void TForm3::apply_enabling() {
+void ControlPanel::apply_enabling() {
     const EnableFlags flags = ws().panel.enable_flags();
     for (int f = flag::First; f <= flag::Last; ++f)
         if (QWidget* w = flag_widget(f)) w->setEnabled(flags[static_cast<size_t>(f)]);
@@ -620,7 +620,7 @@ void TForm3::apply_enabling() {
 // While a job runs nothing it reads may change: the pages, the buttons that
 // start jobs and the Threads box are off; Cancel, the "On" boxes and the page
 // tabs stay live.
-void TForm3::set_busy(bool busy) {
+void ControlPanel::set_busy(bool busy) {
     for (int p = 0; p < pages_->count(); ++p) pages_->widget(p)->setEnabled(!busy);
     go_->setEnabled(!busy);
     run_script_->setEnabled(!busy);
@@ -633,7 +633,7 @@ void TForm3::set_busy(bool busy) {
     }
 }
 
-void TForm3::sample_progress() {
+void ControlPanel::sample_progress() {
     // A job's pictures show as it draws them, and complete once it ends.
     sample_plots();
     const ProgressModel& progress = ws().progress;
@@ -648,50 +648,48 @@ void TForm3::sample_progress() {
     }
 }
 
-void TForm3::go() {
+void ControlPanel::go() {
     Workspace& w = ws();
     if (runner_.start([&w] { tarnwell::go(w); })) job_ = JobKind::Go;
 }
 
-QString TForm3::ask_file(const FileDialogSpec& spec) {
-    return choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+QString ControlPanel::ask_file(const FileDialogSpec& spec) {
+    return tarnwell::ask_file(choose_file_, this, spec);
 }
 
-TForm3::ChartPage& TForm3::chart(Page page) {
+ControlPanel::ChartPage& ControlPanel::chart(Page page) {
     return page == Page::GenotypeChart ? genotype_page_ : allele_page_;
 }
 
-const TForm3::ChartPage& TForm3::chart(Page page) const {
+const ControlPanel::ChartPage& ControlPanel::chart(Page page) const {
     return page == Page::GenotypeChart ? genotype_page_ : allele_page_;
 }
 
-GridView* TForm3::chart_view(Page page) const {
+GridView* ControlPanel::chart_view(Page page) const {
     return chart(page).view;
 }
 
-QPushButton* TForm3::chart_button(Page page, const QString& caption) const {
+QPushButton* ControlPanel::chart_button(Page page, const QString& caption) const {
     for (QPushButton* b : chart(page).buttons)
         if (b->text() == caption) return b;
     return nullptr;
 }
 
-void TForm3::open_chart(Page page) {
+void ControlPanel::open_chart(Page page) {
     if (runner_.busy()) return;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Open");
     const QString path = ask_file(spec);
     if (path.isEmpty()) return;
-    try {
+    run_command(this, [&] {
         if (page == Page::GenotypeChart)
             open_genotype_chart(ws(), path.toStdString());
         else
             open_allele_chart(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    });
 }
 
-void TForm3::save_chart(Page page) {
+void ControlPanel::save_chart(Page page) {
     if (runner_.busy()) return;
     const bool genotype = page == Page::GenotypeChart;
     const QString path = ask_file(
@@ -699,23 +697,21 @@ void TForm3::save_chart(Page page) {
          genotype ? QStringLiteral("Save Genotype Chart") : QStringLiteral("Save Allele Chart"),
          kDataFileFilter, 0, QStringLiteral("dat")});
     if (path.isEmpty()) return;
-    try {
+    run_command(this, [&] {
         if (genotype)
             save_genotype_chart(ws(), path.toStdString());
         else
             save_allele_chart(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    });
 }
 
-void TForm3::clear_chart(Page page) {
+void ControlPanel::clear_chart(Page page) {
     if (runner_.busy()) return;
     tarnwell::clear_chart(
         ws(), page == Page::GenotypeChart ? "GenotypeGrid" : "AlleleFrequencyGrid", true);
 }
 
-void TForm3::rotate_chart(Page page) {
+void ControlPanel::rotate_chart(Page page) {
     if (runner_.busy()) return;
     if (page == Page::GenotypeChart)
         rotate_genotype_chart(ws());
@@ -723,7 +719,7 @@ void TForm3::rotate_chart(Page page) {
         rotate_allele_chart(ws());
 }
 
-void TForm3::relabel_chart(Page page) {
+void ControlPanel::relabel_chart(Page page) {
     if (runner_.busy()) return;
     if (page == Page::GenotypeChart)
         relabel_genotype_chart(ws());
@@ -731,7 +727,7 @@ void TForm3::relabel_chart(Page page) {
         relabel_allele_chart(ws());
 }
 
-void TForm3::run_script() {
+void ControlPanel::run_script() {
     if (runner_.busy()) return;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Open");
@@ -746,11 +742,11 @@ void TForm3::run_script() {
     }
 }
 
-void TForm3::cancel() {
+void ControlPanel::cancel() {
     ws().request_cancel();
 }
 
-void TForm3::job_finished(const JobEnd& end) {
+void ControlPanel::job_finished(const JobEnd& end) {
     const JobKind kind = job_;
     job_ = JobKind::None;
     QString message;

@@ -35,16 +35,16 @@ class Workspace;
 struct JobEnd;
 struct ScriptOutcome;
 
-class TForm3 : public QWidget {
+class ControlPanel : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr int kClientWidth = 823;
     static constexpr int kClientHeight = 584;
 
-    TForm3(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
-           QWidget* parent = nullptr);
-    ~TForm3() override;
+    ControlPanel(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+                 QWidget* parent = nullptr);
+    ~ControlPanel() override;
 
     QTabWidget* pages() const { return pages_; }
     // The edit, check box or spin edit of an option (nullptr for choices).

@@ -46,6 +46,10 @@ QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec) {
     return files.isEmpty() ? QString() : files.first();
 }
 
+QString ask_file(const FileChooser& chooser, QWidget* parent, const FileDialogSpec& spec) {
+    return chooser ? chooser(parent, spec) : run_file_dialog(parent, spec);
+}
+
 void show_error_box(QWidget* parent, const QString& message) {
     show_box(parent, QMessageBox::Critical, message, QMessageBox::Ok);
 }

@@ -1,6 +1,7 @@
 // The message boxes and file dialogs of the window, titled "Tarnwell".
 #pragma once
 #include <QString>
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -36,8 +37,24 @@ QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec);
 // Returns the chosen file; tests put their own in place of run_file_dialog.
 using FileChooser = std::function<QString(QWidget* parent, const FileDialogSpec& spec)>;
 
+// The chooser's answer, or the platform's dialog where no chooser is set.
+QString ask_file(const FileChooser& chooser, QWidget* parent, const FileDialogSpec& spec);
+
 // Modal boxes with one OK button.
 void show_error_box(QWidget* parent, const QString& message);
+
+// Runs a menu or button command; a failure is shown in the error box and
+// leaves the window as it was. True when the command completed.
+template <class F>
+bool run_command(QWidget* parent, F&& command) {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        show_error_box(parent, QString::fromStdString(e.what()));
+        return false;
+    }
+}
 void show_warning_box(QWidget* parent, const QString& message);
 // Yes and No buttons; true for Yes.
 bool ask_yes_no(QWidget* parent, const QString& question);

@@ -55,8 +55,8 @@ QString find_help_page() {
 
 }  // namespace
 
-TForm1::TForm1(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
-               QWidget* parent)
+MainWindow::MainWindow(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+                       QWidget* parent)
     : QMainWindow(parent),
       bridge_(bridge),
       runner_(runner),
@@ -68,7 +68,7 @@ TForm1::TForm1(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose
     setCentralWidget(mdi_);
     build_menu();
     resize(kWidth, kHeight);
-    connect(&runner_, &JobRunner::busyChanged, this, &TForm1::set_busy);
+    connect(&runner_, &JobRunner::busyChanged, this, &MainWindow::set_busy);
     cancel_until_idle_ = new QTimer(this);
     cancel_until_idle_->setInterval(50);
     connect(cancel_until_idle_, &QTimer::timeout, this, [this] { ws().request_cancel(); });
@@ -78,27 +78,27 @@ TForm1::TForm1(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose
     });
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-Workspace& TForm1::ws() const {
+Workspace& MainWindow::ws() const {
     return bridge_.workspace();
 }
 
-void TForm1::build_menu() {
+void MainWindow::build_menu() {
     auto add = [this](QMenu* menu, const char* text, auto slot) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    job_locked_ << add(file, "&Open", &TForm1::open_genotype_chart);
+    job_locked_ << add(file, "&Open", &MainWindow::open_genotype_chart);
     // An addition: GENEPOP files and delimited tables into the Genotype Chart.
-    job_locked_ << add(file, "&Import...", &TForm1::import_genotypes);
-    job_locked_ << add(file, "Save &Genotype Chart", &TForm1::save_genotype_chart);
-    job_locked_ << add(file, "Save &Output Grid", &TForm1::save_output_grid);
-    job_locked_ << add(file, "Save Output &Memo", &TForm1::save_output_memo);
+    job_locked_ << add(file, "&Import...", &MainWindow::import_genotypes);
+    job_locked_ << add(file, "Save &Genotype Chart", &MainWindow::save_genotype_chart);
+    job_locked_ << add(file, "Save &Output Grid", &MainWindow::save_output_grid);
+    job_locked_ << add(file, "Save Output &Memo", &MainWindow::save_output_memo);
     // An addition: the last estimated partition as CSV.
-    job_locked_ << add(file, "E&xport Partition...", &TForm1::export_partition);
+    job_locked_ << add(file, "E&xport Partition...", &MainWindow::export_partition);
     file->addSeparator();
     add(file, "&Exit Application", &QWidget::close);
 
@@ -114,43 +114,39 @@ void TForm1::build_menu() {
     }
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    add(view, "&Control Panel", &TForm1::show_control_panel);
-    add(view, "&Tile Panels", &TForm1::tile_panels);
-    add(view, "Ca&scade Panels ", &TForm1::cascade_panels);
+    add(view, "&Control Panel", &MainWindow::show_control_panel);
+    add(view, "&Tile Panels", &MainWindow::tile_panels);
+    add(view, "Ca&scade Panels ", &MainWindow::cascade_panels);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(help, "&Help", &TForm1::show_help);
+    add(help, "&Help", &MainWindow::show_help);
     help->addSeparator();
-    add(help, "&About ...", &TForm1::show_about);
+    add(help, "&About ...", &MainWindow::show_about);
 }
 
-void TForm1::add_output_grid(TForm4* grid) {
+void MainWindow::add_output_grid(OutputGridWindow* grid) {
     grid_ = grid;
     mdi_->addSubWindow(grid);
 }
 
-void TForm1::add_output_memo(TOutput* memo) {
+void MainWindow::add_output_memo(OutputMemoWindow* memo) {
     memo_ = memo;
     mdi_->addSubWindow(memo);
 }
 
-QString TForm1::ask_file(const FileDialogSpec& spec) {
-    return choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+QString MainWindow::ask_file(const FileDialogSpec& spec) {
+    return tarnwell::ask_file(choose_file_, this, spec);
 }
 
-void TForm1::open_genotype_chart() {
+void MainWindow::open_genotype_chart() {
     FileDialogSpec spec;
     spec.title = QStringLiteral("Open");
     const QString path = ask_file(spec);
     if (path.isEmpty()) return;
-    try {
-        tarnwell::open_genotype_chart(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    run_command(this, [&] { tarnwell::open_genotype_chart(ws(), path.toStdString()); });
 }
 
-void TForm1::import_genotypes() {
+void MainWindow::import_genotypes() {
     int chosen = 0;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Import");
@@ -159,62 +155,46 @@ void TForm1::import_genotypes() {
     const QString path = ask_file(spec);
     if (path.isEmpty()) return;
     // "All" goes by the name: .gen is GENEPOP, anything else a table.
-    const bool genepop = chosen == 0 || (chosen == 2 && path.endsWith(QStringLiteral(".gen"), Qt::CaseInsensitive));
-    try {
+    const bool genepop =
+        chosen == 0 || (chosen == 2 && path.endsWith(QStringLiteral(".gen"), Qt::CaseInsensitive));
+    run_command(this, [&] {
         if (genepop)
             tarnwell::import_genepop(ws(), path.toStdString());
         else
             tarnwell::import_table(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    });
 }
 
-void TForm1::export_partition() {
-    const QString path = ask_file(
-        {true, QStringLiteral("Export Partition"), QStringLiteral("CSV (*.csv);;All (*)"), 0, QStringLiteral("csv")});
+void MainWindow::export_partition() {
+    const QString path =
+        ask_file({true, QStringLiteral("Export Partition"), QStringLiteral("CSV (*.csv);;All (*)"),
+                  0, QStringLiteral("csv")});
     if (path.isEmpty()) return;
-    try {
-        tarnwell::export_partition(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    run_command(this, [&] { tarnwell::export_partition(ws(), path.toStdString()); });
 }
 
-void TForm1::save_genotype_chart() {
+void MainWindow::save_genotype_chart() {
     const QString path = ask_file(
         {true, QStringLiteral("Save Genotype Chart"), kDataFileFilter, 0, QStringLiteral("dat")});
     if (path.isEmpty()) return;
-    try {
-        tarnwell::save_genotype_chart(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    run_command(this, [&] { tarnwell::save_genotype_chart(ws(), path.toStdString()); });
 }
 
-void TForm1::save_output_grid() {
+void MainWindow::save_output_grid() {
     const QString path = ask_file(
         {true, QStringLiteral("Save KRT List"), kDataFileFilter, 0, QStringLiteral("dat")});
     if (path.isEmpty()) return;
-    try {
-        tarnwell::save_output_grid(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    run_command(this, [&] { tarnwell::save_output_grid(ws(), path.toStdString()); });
 }
 
-void TForm1::save_output_memo() {
+void MainWindow::save_output_memo() {
     const QString path = ask_file(
         {true, QStringLiteral("Save Output Text"), kDataFileFilter, 1, QStringLiteral("txt")});
     if (path.isEmpty()) return;
-    try {
-        save_memo_with_log(ws(), path.toStdString());
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    run_command(this, [&] { save_memo_with_log(ws(), path.toStdString()); });
 }
 
-void TForm1::clipboard_command(int which) {
+void MainWindow::clipboard_command(int which) {
     QWidget* w = QApplication::focusWidget();
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) w = spin->findChild<QLineEdit*>();
     auto act = [which](auto* t) {
@@ -233,14 +213,14 @@ void TForm1::clipboard_command(int which) {
         act(t);
 }
 
-void TForm1::show_control_panel() {
+void MainWindow::show_control_panel() {
     if (!panel_) return;
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
 }
 
-void TForm1::tile_panels() {
+void MainWindow::tile_panels() {
     if (!grid_ || !memo_) return;
     const QSize client = mdi_->viewport()->size();
     const int h = client.height(), c = client.width(), w = c / 2;
@@ -250,11 +230,11 @@ void TForm1::tile_panels() {
     memo_->setGeometry(w + 1, 0, c - w - 10, h - 10);
 }
 
-void TForm1::cascade_panels() {
+void MainWindow::cascade_panels() {
     mdi_->cascadeSubWindows();
 }
 
-void TForm1::show_help() {
+void MainWindow::show_help() {
     const QString page = find_help_page();
     if (page.isEmpty()) {
         show_error_box(this, QStringLiteral("The help page docs/help.html was not found."));
@@ -276,7 +256,7 @@ void TForm1::show_help() {
     help_->activateWindow();
 }
 
-void TForm1::show_about() {
+void MainWindow::show_about() {
     if (!about_) return;
     about_->show();
     if (!about_placed_) {
@@ -287,11 +267,11 @@ void TForm1::show_about() {
     about_->activateWindow();
 }
 
-void TForm1::set_busy(bool busy) {
+void MainWindow::set_busy(bool busy) {
     for (QAction* a : job_locked_) a->setEnabled(!busy);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A running job reads the workspace; it is cancelled, and the program
     // ends when it has stopped.
     if (runner_.busy()) {

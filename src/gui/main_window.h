@@ -14,28 +14,28 @@ namespace tarnwell {
 
 class JobRunner;
 class ModelBridge;
-class TForm3;
-class TForm4;
-class TForm6;
-class TOutput;
+class ControlPanel;
+class OutputGridWindow;
+class AboutBox;
+class OutputMemoWindow;
 class Workspace;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     static constexpr int kWidth = 636;
     static constexpr int kHeight = 438;
 
-    TForm1(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
-           QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The windows the menu acts on; the two result windows go into the frame.
-    void attach_about_box(TForm6* about) { about_ = about; }
-    void attach_control_panel(TForm3* panel) { panel_ = panel; }
-    void add_output_grid(TForm4* grid);
-    void add_output_memo(TOutput* memo);
+    void attach_about_box(AboutBox* about) { about_ = about; }
+    void attach_control_panel(ControlPanel* panel) { panel_ = panel; }
+    void add_output_grid(OutputGridWindow* grid);
+    void add_output_memo(OutputMemoWindow* memo);
 
     QMdiArea* mdi_area() const { return mdi_; }
     QTextBrowser* help_window() const { return help_; }
@@ -67,10 +67,10 @@ class TForm1 : public QMainWindow {
     JobRunner& runner_;
     const FileChooser& choose_file_;
     QMdiArea* mdi_;
-    TForm6* about_ = nullptr;
-    TForm3* panel_ = nullptr;
-    TForm4* grid_ = nullptr;
-    TOutput* memo_ = nullptr;
+    AboutBox* about_ = nullptr;
+    ControlPanel* panel_ = nullptr;
+    OutputGridWindow* grid_ = nullptr;
+    OutputMemoWindow* memo_ = nullptr;
     QTextBrowser* help_ = nullptr;
     bool about_placed_ = false;
     bool close_when_idle_ = false;

@@ -16,7 +16,7 @@ void ResultWindow::closeEvent(QCloseEvent* event) {
     showMinimized();
 }
 
-TOutput::TOutput(ModelBridge& bridge, QWidget* parent)
+OutputMemoWindow::OutputMemoWindow(ModelBridge& bridge, QWidget* parent)
     : ResultWindow(parent), memo_(new QPlainTextEdit) {
     setWindowTitle(QStringLiteral("Output Memo"));
     setObjectName(QStringLiteral("OutputMemo"));
@@ -41,7 +41,7 @@ TOutput::TOutput(ModelBridge& bridge, QWidget* parent)
     });
 }
 
-TForm4::TForm4(ModelBridge& bridge, QWidget* parent) : ResultWindow(parent) {
+OutputGridWindow::OutputGridWindow(ModelBridge& bridge, QWidget* parent) : ResultWindow(parent) {
     setWindowTitle(QStringLiteral("Output Grid"));
     setObjectName(QStringLiteral("OutputGrid"));
     model_ = new GridTableModel(bridge.workspace().output_grid, bridge, {}, this);

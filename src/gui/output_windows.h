@@ -23,11 +23,11 @@ class ResultWindow : public QMdiSubWindow {
 };
 
 // "Output Memo": one multi-line text box with both scroll bars.
-class TOutput : public ResultWindow {
+class OutputMemoWindow : public ResultWindow {
     Q_OBJECT
 
   public:
-    explicit TOutput(ModelBridge& bridge, QWidget* parent = nullptr);
+    explicit OutputMemoWindow(ModelBridge& bridge, QWidget* parent = nullptr);
     QPlainTextEdit* memo() const { return memo_; }
 
   private:
@@ -35,11 +35,11 @@ class TOutput : public ResultWindow {
 };
 
 // "Output Grid": one read-only string grid.
-class TForm4 : public ResultWindow {
+class OutputGridWindow : public ResultWindow {
     Q_OBJECT
 
   public:
-    explicit TForm4(ModelBridge& bridge, QWidget* parent = nullptr);
+    explicit OutputGridWindow(ModelBridge& bridge, QWidget* parent = nullptr);
     GridView* grid() const { return view_; }
 
   private:

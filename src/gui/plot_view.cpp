@@ -53,16 +53,14 @@ void PlotView::save_bitmap() {
     spec.default_suffix = QStringLiteral("bmp");
     spec.suffix_follows_filter = true;
     spec.chosen_filter = &chosen;
-    const QString path = choose_file_ ? choose_file_(this, spec) : run_file_dialog(this, spec);
+    const QString path = ask_file(choose_file_, this, spec);
     if (path.isEmpty()) return;
     const std::string file = path.toStdString();
     // BMP whatever the name says, unless the user asked for PNG.
     const bool png = chosen == kPngFilter || QImageCanvas::names_png(file);
-    try {
+    run_command(this, [&] {
         canvas_.save(file, png ? QImageCanvas::Format::Png : QImageCanvas::Format::Bmp);
-    } catch (const std::exception& e) {
-        show_error_box(this, QString::fromStdString(e.what()));
-    }
+    });
 }
 
 QSize PlotView::sizeHint() const {

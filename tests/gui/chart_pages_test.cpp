@@ -14,20 +14,20 @@
 #include <QtTest>
 
 #include "gui/app_windows.h"
+#include "gui/box_answerer.h"
 #include "gui/control_panel.h"
 #include "gui/grid_view.h"
 #include "gui/main_window.h"
 #include "shell/workspace.h"
-#include "gui/box_answerer.h"
 
 using namespace tarnwell;
 
 namespace {
 
-QLineEdit* edit_of(TForm3& panel, Opt id) {
+QLineEdit* edit_of(ControlPanel& panel, Opt id) {
     return qobject_cast<QLineEdit*>(panel.control(id));
 }
-QSpinBox* spin_of(TForm3& panel, Opt id) {
+QSpinBox* spin_of(ControlPanel& panel, Opt id) {
     return qobject_cast<QSpinBox*>(panel.control(id));
 }
 // Replaces a box's text by typing, as a user would.
@@ -72,7 +72,7 @@ class ChartPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         struct Case {
             Page page;        // SingleGenerationTasks: the Sibling Group Sizes grid
             bool validation;  // the page's "Numerical Validation"
@@ -116,7 +116,7 @@ class ChartPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         ws.genotype_chart.set_cell(2, 3, "124");
         ws.panel.set_text(Opt::GenotypesInColumnsFrom, "1");
         ws.panel.set_text(Opt::GenotypesInColumnsTo, "8");
@@ -155,7 +155,7 @@ class ChartPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         for (Page page : {Page::GenotypeChart, Page::AlleleChart}) {
             GridModel& grid = page == Page::GenotypeChart ? ws.genotype_chart : ws.allele_chart;
             const Opt rows = page == Page::GenotypeChart ? Opt::GenotypeRows : Opt::AlleleRows;
@@ -180,7 +180,7 @@ class ChartPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         panel.pages()->setCurrentIndex(3);
         QAbstractItemModel* m = panel.chart_view(Page::GenotypeChart)->model();
         type_into(panel.control(Opt::GenotypeColumns), "9");
@@ -224,7 +224,7 @@ class ChartPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         QTemporaryDir dir;
         QList<FileDialogSpec> asked;
         QString answer;

@@ -22,6 +22,7 @@
 
 #include "charts/chart_files.h"
 #include "gui/app_windows.h"
+#include "gui/box_answerer.h"
 #include "gui/control_panel.h"
 #include "gui/grid_view.h"
 #include "gui/job_runner.h"
@@ -29,7 +30,6 @@
 #include "gui/qimage_canvas.h"
 #include "plots/plot_area.h"
 #include "shell/workspace.h"
-#include "gui/box_answerer.h"
 
 using namespace tarnwell;
 
@@ -72,7 +72,7 @@ class PlotPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         PlotView* histogram = panel.histogram_view();
         PlotView* coverage = panel.coverage_view();
         QCOMPARE(histogram->objectName(), QStringLiteral("Image2"));
@@ -143,7 +143,7 @@ class PlotPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         QTemporaryDir dir;
         for (PlotView* v : {panel.coverage_view(), panel.histogram_view()}) {
             QStringList items;
@@ -208,7 +208,7 @@ class PlotPagesTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         QTemporaryDir dir;
         const QString alleles = dir.filePath("alleles.txt");
         write_file(alleles, "0.5 0.5\n0.2 0.3 0.5\n0.1 0.9\n");

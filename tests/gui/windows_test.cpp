@@ -31,6 +31,7 @@
 #include "charts/chart_files.h"
 #include "gui/about_box.h"
 #include "gui/app_windows.h"
+#include "gui/box_answerer.h"
 #include "gui/control_panel.h"
 #include "gui/grid_view.h"
 #include "gui/job_runner.h"
@@ -38,7 +39,6 @@
 #include "gui/output_windows.h"
 #include "gui/qimage_canvas.h"
 #include "shell/workspace.h"
-#include "gui/box_answerer.h"
 
 using namespace tarnwell;
 
@@ -54,10 +54,10 @@ QStringList model_lines(const Workspace& ws) {
     return out;
 }
 
-QLineEdit* edit_of(TForm3& panel, Opt id) {
+QLineEdit* edit_of(ControlPanel& panel, Opt id) {
     return qobject_cast<QLineEdit*>(panel.control(id));
 }
-QCheckBox* check_of(TForm3& panel, Opt id) {
+QCheckBox* check_of(ControlPanel& panel, Opt id) {
     return qobject_cast<QCheckBox*>(panel.control(id));
 }
 
@@ -80,10 +80,10 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
 
         QCOMPARE(w.main_window().windowTitle(), QStringLiteral("Tarnwell"));
-        QCOMPARE(w.main_window().size(), QSize(TForm1::kWidth, TForm1::kHeight));
+        QCOMPARE(w.main_window().size(), QSize(MainWindow::kWidth, MainWindow::kHeight));
         QVERIFY(w.main_window().isVisible());
         QVERIFY(!w.about_box().isVisible());
         QCOMPARE(w.about_box().windowTitle(), QStringLiteral("About Tarnwell"));
@@ -219,7 +219,7 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         panel.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&panel));
         QLineEdit* size = edit_of(panel, Opt::MinimumKrtSize);
@@ -242,7 +242,7 @@ class WindowsTest : public QObject {
     void enabling_rule_through_the_widgets() {
         Workspace ws;
         AppWindows w(ws);
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         struct Case {
             int task, algorithm, simulation;
             bool single_trial;
@@ -277,7 +277,7 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         QCheckBox* alleles = check_of(panel, Opt::ConditionOnAlleles);
         QCheckBox* unconditional = check_of(panel, Opt::UnconditionalBootstrap);
         QVERIFY(alleles->isChecked());
@@ -298,7 +298,7 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
 
         // Typed in the window: the model has it, as typed.
         QLineEdit* replications = edit_of(panel, Opt::NumberOfBootstrapReplications);
@@ -350,7 +350,7 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         for (int p = 0; p < panel.pages()->count(); ++p) {
             panel.pages()->setCurrentIndex(p);
             QCoreApplication::processEvents();
@@ -388,7 +388,7 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm1& main = w.main_window();
+        MainWindow& main = w.main_window();
         QMdiArea* mdi = main.mdi_area();
         main.resize(main.size() + (QSize(1001, 600) - mdi->viewport()->size()));
         QTRY_COMPARE(mdi->viewport()->size(), QSize(1001, 600));
@@ -521,7 +521,7 @@ class WindowsTest : public QObject {
         AppWindows w(ws);
         w.show();
         load_example(ws);
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         BoxAnswerer boxes;
 
         QTest::mouseClick(panel.go_button(), Qt::LeftButton);
@@ -576,7 +576,7 @@ class WindowsTest : public QObject {
         AppWindows w(ws);
         w.show();
         load_example(ws);
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         QSpinBox* threads = panel.threads_box();
         QCOMPARE(threads->value(), Workspace::default_thread_count());
         QCOMPARE(threads->minimum(), 1);
@@ -607,7 +607,7 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
-        TForm3& panel = w.control_panel();
+        ControlPanel& panel = w.control_panel();
         BoxAnswerer boxes;
         // Task (3), uniform frequencies, many trials of 20 individuals.
         panel.choice_item(Opt::Task, 2)->click();
