@@ -1,5 +1,6 @@
 #include "gui/about_box.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -42,15 +43,28 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     name->setFont(bold);
     name->setObjectName(QStringLiteral("ProductName"));
-    auto* version = new QLabel(QStringLiteral("Version " TARNWELL_VERSION));
-    version->setObjectName(QStringLiteral("Version"));
+    // One label per line, under the name; a new line goes into this list.
+    struct Line {
+        const char* object_name;
+        QString text;
+    };
+    const Line lines[] = {
+        {"Version", QStringLiteral("Version " TARNWELL_VERSION)},
+        {"Description",
+         QStringLiteral("Full-sibling families from multi-locus genotypes of one generation")},
+    };
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(name);
-    texts->addWidget(version);
+    for (const Line& line : lines) {
+        auto* label = new QLabel(line.text);
+        label->setObjectName(QString::fromLatin1(line.object_name));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(label);
+    }
     texts->addStretch();
     auto* top = new QHBoxLayout;
     top->addWidget(picture, 0, Qt::AlignTop);
@@ -64,6 +78,9 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     layout->addLayout(top);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    // Wide enough that the title bar shows the whole title beside its buttons.
+    layout->addSpacerItem(new QSpacerItem(
+        QFontMetrics(font()).horizontalAdvance(windowTitle()) + 160, 0, QSizePolicy::Fixed));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -4,24 +4,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUrl>
 #include <exception>
 
 #include "charts/chart_files.h"
 #include "charts/chart_import.h"
 #include "gui/about_box.h"
 #include "gui/control_panel.h"
+#include "gui/help_window.h"
 #include "gui/job_runner.h"
 #include "gui/model_bridge.h"
 #include "gui/output_windows.h"
@@ -39,18 +36,6 @@ void centre_on_screen(QWidget* w) {
     QRect frame = w->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     w->move(frame.topLeft());
-}
-
-// The help page, looked up beside the program and in the source tree's docs/
-// above a build folder.
-QString find_help_page() {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    for (const char* rel :
-         {"docs/help.html", "../docs/help.html", "../share/doc/tarnwell/help.html"}) {
-        const QString path = dir.filePath(QString::fromLatin1(rel));
-        if (QFileInfo::exists(path)) return QFileInfo(path).canonicalFilePath();
-    }
-    return {};
 }
 
 }  // namespace
@@ -235,25 +220,8 @@ void MainWindow::cascade_panels() {
 }
 
 void MainWindow::show_help() {
-    const QString page = find_help_page();
-    if (page.isEmpty()) {
-        show_error_box(this, QStringLiteral("The help page docs/help.html was not found."));
-        return;
-    }
-    if (!help_) {
-        help_ = new QTextBrowser(this);
-        help_->setWindowFlag(Qt::Window);
-        help_->setAttribute(Qt::WA_QuitOnClose, false);
-        help_->setObjectName(QStringLiteral("Help"));
-        help_->setWindowTitle(QStringLiteral("Tarnwell Help"));
-        help_->setOpenExternalLinks(true);
-        help_->resize(720, 560);
-    }
-    // The contents are at the top of the page.
-    help_->setSource(QUrl::fromLocalFile(page));
-    help_->show();
-    help_->raise();
-    help_->activateWindow();
+    if (!help_) help_ = new HelpWindow(this);
+    help_->show_page();
 }
 
 void MainWindow::show_about() {

@@ -7,7 +7,6 @@
 
 class QAction;
 class QMdiArea;
-class QTextBrowser;
 class QTimer;
 
 namespace tarnwell {
@@ -15,6 +14,7 @@ namespace tarnwell {
 class JobRunner;
 class ModelBridge;
 class ControlPanel;
+class HelpWindow;
 class OutputGridWindow;
 class AboutBox;
 class OutputMemoWindow;
@@ -38,7 +38,7 @@ class MainWindow : public QMainWindow {
     void add_output_memo(OutputMemoWindow* memo);
 
     QMdiArea* mdi_area() const { return mdi_; }
-    QTextBrowser* help_window() const { return help_; }
+    HelpWindow* help_window() const { return help_; }
 
     // The menu's commands.
     void open_genotype_chart();
@@ -71,7 +71,7 @@ class MainWindow : public QMainWindow {
     ControlPanel* panel_ = nullptr;
     OutputGridWindow* grid_ = nullptr;
     OutputMemoWindow* memo_ = nullptr;
-    QTextBrowser* help_ = nullptr;
+    HelpWindow* help_ = nullptr;
     bool about_placed_ = false;
     bool close_when_idle_ = false;
     QTimer* cancel_until_idle_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -34,6 +36,7 @@
 #include "gui/box_answerer.h"
 #include "gui/control_panel.h"
 #include "gui/grid_view.h"
+#include "gui/help_window.h"
 #include "gui/job_runner.h"
 #include "gui/main_window.h"
 #include "gui/output_windows.h"
@@ -465,11 +468,42 @@ class WindowsTest : public QObject {
         Workspace ws;
         AppWindows w(ws);
         w.show();
+        // The pages are carried by the program, so a build or install
+        // anywhere finds them, whatever the working folder.
+        BoxAnswerer boxes;
+        const QString elsewhere = QDir::currentPath();
+        QTemporaryDir away;
+        QDir::setCurrent(away.path());
         w.main_window().show_help();
-        QTextBrowser* help = w.main_window().help_window();
-        QVERIFY(help && help->isVisible());
+        QDir::setCurrent(elsewhere);
+        HelpWindow* window = w.main_window().help_window();
+        QVERIFY(window && window->isVisible());
+        QTextBrowser* help = window->browser();
+        QCOMPARE(help->source().scheme(), QStringLiteral("qrc"));
         QVERIFY(help->toPlainText().contains("Memory Allocation"));
         QVERIFY(help->toPlainText().contains("Max KRT setting too low"));
+        QVERIFY(boxes.titles.isEmpty());
+
+        // A link, Back and Forward; Find selects the next match; Esc closes.
+        QVERIFY(!window->back_button()->isEnabled());
+        help->setSource(QUrl(QStringLiteral("qrc:/docs/scripting.html")));
+        QVERIFY(help->toPlainText().contains("open_genotype_chart"));
+        QVERIFY(window->back_button()->isEnabled());
+        window->back_button()->click();
+        QVERIFY(help->toPlainText().contains("Memory Allocation"));
+        QVERIFY(window->forward_button()->isEnabled());
+        window->find_box()->setText(QStringLiteral("memory allocation"));
+        QVERIFY(window->find_next());
+        QCOMPARE(help->textCursor().selectedText().toLower(), QStringLiteral("memory allocation"));
+        const int first = help->textCursor().position();
+        QVERIFY(window->find_next());
+        QVERIFY(help->textCursor().position() != first);
+        window->find_box()->setText(QStringLiteral("no such words in the help"));
+        QVERIFY(!window->find_next());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->browser(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
 
         w.main_window().show_about();
         QVERIFY(w.about_box().isVisible());
@@ -478,6 +512,9 @@ class WindowsTest : public QObject {
         for (QLabel* l : w.about_box().findChildren<QLabel*>()) texts << l->text();
         QVERIFY(texts.contains("Tarnwell"));
         QVERIFY(texts.contains("Version " TARNWELL_VERSION));
+        QVERIFY(texts.filter("Full-sibling families").size() == 1);
+        QVERIFY(w.about_box().width() >=
+                QFontMetrics(w.about_box().font()).horizontalAdvance("About Tarnwell") + 100);
         QPushButton* ok = w.about_box().findChild<QPushButton*>();
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         ok->click();
