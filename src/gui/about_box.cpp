@@ -52,6 +52,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
         {"Version", QStringLiteral("Version " TARNWELL_VERSION)},
         {"Description",
          QStringLiteral("Full-sibling families from multi-locus genotypes of one generation")},
+        // As LICENSE and CITATION.cff give them.
+        {"Licence", QStringLiteral("Free software under the GNU General Public License, "
+                                   "version 3 or (at your option) any later version")},
+        {"Citation", QStringLiteral("Cite as: The Tarnwell developers. Tarnwell: full-sibling "
+                                    "partitions from multi-locus codominant genotypes. "
+                                    "Version " TARNWELL_VERSION ", 2026.")},
     };
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);

@@ -16,7 +16,7 @@ using K = CommandKind;
 // clang-format off
 constexpr std::string_view kFileName =
     "a file name: the rest of the line, blanks and / included; relative names are taken from "
-    "the working directory";
+    "the working directory, names that start with @/ from the script's folder";
 
 const ScriptCommand kFixed[] = {
     {"*", K::Comment, Opt::Count_, nullptr, nullptr,

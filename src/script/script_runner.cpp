@@ -31,6 +31,19 @@ std::string rest_after_command(const std::string& line) {
     return trim(std::string_view(line).substr(i));
 }
 
+// A name that starts with "@/" is taken from the script's own folder, so
+// that a script and its data run together from any working directory.
+std::string script_file_name(const std::string& name, const std::string& folder) {
+    if (name.rfind("@/", 0) != 0) return name;
+    return folder + name.substr(1);
+}
+
+std::string script_folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "" : path.substr(0, slash);
+}
+
 std::string quoted(const std::string& token) {
     return "'" + token + "'";
 }
@@ -163,12 +176,13 @@ bool task_reads_genotype_chart(const PanelModel& p) {
 }
 
 struct Runner {
-    Runner(Workspace& w, const ScriptOptions& o, ScriptOutcome& out)
-        : ws(w), options(o), outcome(out) {}
+    Runner(Workspace& w, const ScriptOptions& o, ScriptOutcome& out, std::string folder)
+        : ws(w), options(o), outcome(out), script_folder(std::move(folder)) {}
 
     Workspace& ws;
     const ScriptOptions& options;
     ScriptOutcome& outcome;
+    std::string script_folder;  // "@/" names are taken from here
     bool skip = false;
     std::vector<int> failed_lines;  // refused since the last go
     bool missing_code_set = false;  // missing_value_code set since the last job
@@ -236,7 +250,7 @@ struct Runner {
                     break;
                 case CommandKind::File:
                     if (high(tokens) < 2) throw ScriptError(tokens[1] + " needs a file name");
-                    cmd->file_action(ws, rest_after_command(line));
+                    cmd->file_action(ws, script_file_name(rest_after_command(line), script_folder));
                     break;
                 case CommandKind::Option:
                 case CommandKind::SiblingSizes:
@@ -284,7 +298,7 @@ ScriptOutcome run_script(Workspace& ws, const std::string& path, const ScriptOpt
         return outcome;
     }
 
-    Runner runner(ws, options, outcome);
+    Runner runner(ws, options, outcome, script_folder_of(path));
     for (const Line& line : lines) {
         try {
             runner.run_line(line.number, line.text);

@@ -60,6 +60,16 @@ grep -qx 'Estimated Partition =' memo.txt || fail "no estimate in the memo"
 diff -u partition.csv example_partition.csv >&2 || fail "the GENEPOP example's partition differs"
 
 # The installed man page is the one the installed program's help makes.
-bash "$here/../../scripts/manpage.sh" "$program" | diff -u "$work/root/usr/share/man/man1/tarnwell.1" - >&2 ||
+gzip -dc "$work/root/usr/share/man/man1/tarnwell.1.gz" >"$work/tarnwell.1" || fail "the man page is not gzip"
+bash "$here/../../scripts/manpage.sh" "$program" | diff -u "$work/tarnwell.1" - >&2 ||
     fail "the installed man page is not made from the installed program's --help"
+gzip -dc "$work/root/usr/share/doc/tarnwell/changelog.gz" | head -n 1 | grep -q "^tarnwell (" ||
+    fail "changelog.gz does not start with the package's entry"
+grep -q '^License: GPL-3.0-or-later$' "$work/root/usr/share/doc/tarnwell/copyright" ||
+    fail "the copyright file names no GPL-3.0-or-later licence"
+
+# The worked examples of the methods page run from the installed copy, in another folder.
+"$program" --batch "$work/root/usr/share/doc/tarnwell/examples/methods_bootstrap.txt" \
+    >methods.txt 2>methods_err.txt || { cat methods_err.txt >&2; fail "the installed methods example failed"; }
+grep -qx 'Mean distance = 0.14' methods.txt || fail "the installed methods example printed another mean"
 exit 0
