@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -554,6 +555,16 @@ QLayout* ControlPanel::build_job_buttons() {
     button_box->addLayout(buttons);
     button_box->addStretch(1);
 
+    // F5 starts a job from any window of the program; Esc cancels it while
+    // one runs (the pages are read-only then, so no editor needs the key).
+    go_->setToolTip(QStringLiteral("Go (F5)"));
+    auto* go_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    go_key->setContext(Qt::ApplicationShortcut);
+    connect(go_key, &QShortcut::activated, go_, &QPushButton::click);
+    cancel_->setToolTip(QStringLiteral("Cancel (Esc)"));
+    cancel_key_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel_key_->setEnabled(false);
+    connect(cancel_key_, &QShortcut::activated, this, &ControlPanel::cancel);
     connect(go_, &QPushButton::clicked, this, &ControlPanel::go);
     connect(run_script_, &QPushButton::clicked, this, &ControlPanel::run_script);
     connect(cancel_, &QPushButton::clicked, this, &ControlPanel::cancel);
@@ -625,6 +636,7 @@ void ControlPanel::set_busy(bool busy) {
     go_->setEnabled(!busy);
     run_script_->setEnabled(!busy);
     threads_->setEnabled(!busy);
+    cancel_key_->setEnabled(busy);
     if (busy) {
         progress_timer_->start();
     } else {

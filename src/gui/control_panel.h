@@ -19,6 +19,7 @@ class QLabel;
 class QLayout;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
@@ -140,6 +141,7 @@ class ControlPanel : public QWidget {
     QPushButton* hide_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QSpinBox* threads_ = nullptr;
+    QShortcut* cancel_key_ = nullptr;
     QTimer* progress_timer_ = nullptr;
     int updating_ = 0;  // > 0 while the window shows a model value
     // What the running job is, for its ending.

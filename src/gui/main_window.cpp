@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -54,6 +55,10 @@ MainWindow::MainWindow(ModelBridge& bridge, JobRunner& runner, const FileChooser
     build_menu();
     resize(kWidth, kHeight);
     connect(&runner_, &JobRunner::busyChanged, this, &MainWindow::set_busy);
+    connect(&bridge_, &ModelBridge::optionChanged, this, [this](Opt id) {
+        if (id == Opt::GenotypeGridTitle)
+            show_chart_title(QString::fromStdString(ws().panel.text(id)));
+    });
     cancel_until_idle_ = new QTimer(this);
     cancel_until_idle_->setInterval(50);
     connect(cancel_until_idle_, &QTimer::timeout, this, [this] { ws().request_cancel(); });
@@ -70,22 +75,29 @@ Workspace& MainWindow::ws() const {
 }
 
 void MainWindow::build_menu() {
-    auto add = [this](QMenu* menu, const char* text, auto slot) {
+    auto add = [this](QMenu* menu, const char* text, auto slot, QKeySequence keys = {}) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
         connect(a, &QAction::triggered, this, slot);
+        if (!keys.isEmpty()) {
+            a->setShortcut(keys);
+            // Also while the control panel or the help has the focus.
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        }
         return a;
     };
+    // "..." where a dialog follows; one accelerator letter per item of a menu.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    job_locked_ << add(file, "&Open", &MainWindow::open_genotype_chart);
+    job_locked_ << add(file, "&Open...", &MainWindow::open_genotype_chart, QKeySequence::Open);
     // An addition: GENEPOP files and delimited tables into the Genotype Chart.
     job_locked_ << add(file, "&Import...", &MainWindow::import_genotypes);
-    job_locked_ << add(file, "Save &Genotype Chart", &MainWindow::save_genotype_chart);
-    job_locked_ << add(file, "Save &Output Grid", &MainWindow::save_output_grid);
-    job_locked_ << add(file, "Save Output &Memo", &MainWindow::save_output_memo);
+    job_locked_ << add(file, "Save &Genotype Chart...", &MainWindow::save_genotype_chart,
+                       QKeySequence::Save);
+    job_locked_ << add(file, "Save O&utput Grid...", &MainWindow::save_output_grid);
+    job_locked_ << add(file, "Save Output &Memo...", &MainWindow::save_output_memo);
     // An addition: the last estimated partition as CSV.
     job_locked_ << add(file, "E&xport Partition...", &MainWindow::export_partition);
     file->addSeparator();
-    add(file, "&Exit Application", &QWidget::close);
+    add(file, "&Exit Application", &QWidget::close, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     const char* names[] = {"Cu&t", "&Copy", "&Paste"};
@@ -104,9 +116,16 @@ void MainWindow::build_menu() {
     add(view, "Ca&scade Panels ", &MainWindow::cascade_panels);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(help, "&Help", &MainWindow::show_help);
+    add(help, "&Help", &MainWindow::show_help, QKeySequence(Qt::Key_F1));
     help->addSeparator();
     add(help, "&About ...", &MainWindow::show_about);
+}
+
+void MainWindow::show_chart_title(const QString& title) {
+    // The title bar names the open chart.
+    const QString name = QFileInfo(title).fileName();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Tarnwell")
+                                  : name + QStringLiteral(" - Tarnwell"));
 }
 
 void MainWindow::add_output_grid(OutputGridWindow* grid) {
@@ -243,6 +262,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A running job reads the workspace; it is cancelled, and the program
     // ends when it has stopped.
     if (runner_.busy()) {
+        if (!close_when_idle_ &&
+            !ask_yes_no(this, QStringLiteral("A job is running. Stop it and quit?"))) {
+            event->ignore();
+            return;
+        }
         // Go forgets a request made before its job started, so the request is
         // repeated until the job has stopped.
         ws().request_cancel();

@@ -60,6 +60,7 @@ class MainWindow : public QMainWindow {
   private:
     Workspace& ws() const;
     void build_menu();
+    void show_chart_title(const QString& title);
     void set_busy(bool busy);
     QString ask_file(const FileDialogSpec& spec);
 

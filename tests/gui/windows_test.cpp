@@ -19,12 +19,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -188,17 +189,17 @@ class WindowsTest : public QObject {
         };
         const std::vector<std::pair<const char*, std::vector<Item>>> menus = {
             {"&File",
-             {{"&Open", ""},
+             {{"&Open...", "Ctrl+O"},
               {"&Import...", ""},
-              {"Save &Genotype Chart", ""},
-              {"Save &Output Grid", ""},
-              {"Save Output &Memo", ""},
+              {"Save &Genotype Chart...", "Ctrl+S"},
+              {"Save O&utput Grid...", ""},
+              {"Save Output &Memo...", ""},
               {"E&xport Partition...", ""},
               {"-", ""},
-              {"&Exit Application", ""}}},
+              {"&Exit Application", "Ctrl+Q"}}},
             {"&Edit", {{"Cu&t", "Ctrl+X"}, {"&Copy", "Ctrl+C"}, {"&Paste", "Ctrl+V"}}},
             {"&View", {{"&Control Panel", ""}, {"&Tile Panels", ""}, {"Ca&scade Panels ", ""}}},
-            {"&Help", {{"&Help", ""}, {"-", ""}, {"&About ...", ""}}},
+            {"&Help", {{"&Help", "F1"}, {"-", ""}, {"&About ...", ""}}},
         };
         const QList<QAction*> bar = w.main_window().menuBar()->actions();
         QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));
@@ -215,7 +216,19 @@ class WindowsTest : public QObject {
                 QCOMPARE(items[i]->text(), QString::fromUtf8(want.text));
                 QCOMPARE(items[i]->shortcut().toString(), QString::fromUtf8(want.keys));
             }
+            // Alt and a letter reach one item of the menu, never two.
+            QSet<QChar> letters;
+            for (QAction* a : items) {
+                const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+                if (amp < 0) continue;
+                const QChar letter = a->text().at(amp + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(a->text()));
+                letters.insert(letter);
+            }
         }
+        // F5 is Go and Esc Cancel, shown in their hints.
+        QCOMPARE(w.control_panel().go_button()->toolTip(), QStringLiteral("Go (F5)"));
+        QCOMPARE(w.control_panel().cancel_button()->toolTip(), QStringLiteral("Cancel (Esc)"));
     }
 
     void edit_menu_acts_on_the_focused_text_control() {
@@ -537,6 +550,8 @@ class WindowsTest : public QObject {
         };
         w.main_window().import_genotypes();
         QCOMPARE(ws.panel.text(Opt::GenotypesInRowsTo), std::string("40"));
+        QTRY_COMPARE(w.main_window().windowTitle(),
+                     QStringLiteral("example_genotypes.gen - Tarnwell"));
         QVERIFY(model_lines(ws).first().startsWith(">File "));
 
         answer = dir.filePath("partition.csv");
@@ -667,10 +682,29 @@ class WindowsTest : public QObject {
         QTRY_COMPARE(panel.cancel_button()->text(), QStringLiteral("Cancel"));
         QTest::qWait(50);
         QVERIFY(boxes.titles.isEmpty());  // a cancel is never an error
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
 
-        // Closing the main window during a job cancels it, then closes.
+        // Esc cancels a running job; F5 starts one. (Trials counted by this
+        // job are past its Go, which forgets earlier requests.)
+        ws.progress.reset_positions();
+        QTest::keyClick(&panel, Qt::Key_F5);
+        QVERIFY(w.runner().busy());
+        QTRY_VERIFY_WITH_TIMEOUT(ws.progress.position(Bar::SimulationTrials) > 0, 30000);
+        QTest::keyClick(&panel, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 30000);
+        QCOMPARE(model_lines(ws).last(), QStringLiteral(">Task Cancelled"));
+
+        // Closing the main window during a job asks first; No keeps both.
         QTest::mouseClick(panel.go_button(), Qt::LeftButton);
         QVERIFY(w.runner().busy());
+        boxes.answer(QMessageBox::No);
+        w.main_window().close();
+        QCOMPARE(boxes.texts, QStringList{"A job is running. Stop it and quit?"});
+        QVERIFY(w.main_window().isVisible());
+        QVERIFY(w.runner().busy());
+        // Yes cancels it, then closes.
+        boxes.answer(QMessageBox::Yes);
         w.main_window().close();
         QVERIFY(w.main_window().isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 30000);
