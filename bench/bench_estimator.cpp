@@ -90,7 +90,7 @@ void run(benchmark::State& state, Algorithm algorithm) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const int32_t loci = static_cast<int32_t>(state.range(1));
     const Sample s = simulate(n, loci, 20261230);
-    EstimatorSettings settings;
+    JobOptions settings;
     settings.algorithm = algorithm;  // KRT-MG with "Use Suggested Settings" checked (the default)
     IntegerArray rows = new_list();
     for (int32_t i = 1; i <= n; ++i) rows.push_back(i);

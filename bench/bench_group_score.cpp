@@ -38,7 +38,7 @@ dna_type family_table() {
 
 void BM_GroupScore(benchmark::State& state) {
     const dna_type t = family_table();
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     prepare_lists(ctx, 3000, kMembers);
     build_term_tables(ctx, kMembers);
     const int32_t n = static_cast<int32_t>(state.range(0));
@@ -92,7 +92,7 @@ void BM_PartitionListFill(benchmark::State& state) {
 BENCHMARK(BM_PartitionListFill)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_BuildTermTables(benchmark::State& state) {
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     for (auto _ : state) {
         clear_term_cache();  // cold: the first construction of the process
         build_term_tables(ctx, static_cast<int32_t>(state.range(0)));

@@ -54,7 +54,7 @@ void BM_EnumerateTriplets(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const dna_type t = sample_table(n);
     const IntegerArray individuals = everyone(n);
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     size_t krts = 0;
     for (auto _ : state) {
         nodetype list(1);
@@ -70,7 +70,7 @@ void BM_RunKrtT(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const dna_type t = sample_table(n);
     const IntegerArray individuals = everyone(n);
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     size_t groups = 0;
@@ -99,7 +99,7 @@ void BM_EstimatePartitionWithErrors(benchmark::State& state) {
     }
     rebuild_genotype_index(clean);
     const IntegerArray individuals = everyone(n);
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = algorithm_of_choice(static_cast<int>(state.range(1)));
     s.use_missing_value = true;
     s.number_of_error_iterations = "2";
@@ -120,7 +120,7 @@ BENCHMARK(BM_EstimatePartitionWithErrors)
 void BM_ReassignmentCandidates(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const dna_type t = sample_table(n);
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     partition_type p;

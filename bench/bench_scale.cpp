@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     const int threads = std::atoi(argv[3]);
     const int32_t tree_memory = argc > 4 ? std::atoi(argv[4]) : 1000;
     const dna_type t = sample(n, 20270101u + static_cast<uint32_t>(n));
-    EstimatorSettings settings;
+    JobOptions settings;
     settings.algorithm = alg == "t"    ? Algorithm::KrtT
                          : alg == "mg" ? Algorithm::KrtMG
                                        : Algorithm::KrtG;

@@ -10,7 +10,7 @@
 
 namespace tarnwell {
 
-void estimate_task(Workspace& ws, const JobClock& clock) {
+void estimate_task(Workspace& ws, const JobOptions& options, const JobClock& clock) {
     ws.progress.reset_positions();
 
     dna_type table;
@@ -19,31 +19,31 @@ void estimate_task(Workspace& ws, const JobClock& clock) {
     const IntegerArray individuals = all_individuals(table.individual_count);
 
     // Built after Go's repair, so the missing-value mode is the repaired one.
-    EstimatorContext ctx(EstimatorSettings::from_panel(ws.panel), &ws);
+    EstimatorContext ctx(options, &ws);
     partition_type partition(1);
     const ClockReading start = read_clock(clock);
-    estimate_partition(ctx, table, individuals, ws.panel.checked(Opt::OutputKrtList), partition);
+    estimate_partition(ctx, table, individuals, options.outputs.krt_list, partition);
     const ClockReading end = read_clock(clock);
     ws.append_line("> Total time for algorithm (ms): " + std::to_string(elapsed_ms(start, end)));
 
-    partition_summary(ws, partition);
+    partition_summary(ws, partition, options.outputs.labels_for_partition_summary);
     write_screens(ws, table, partition, ctx);
     ws.append_line(">end");
 }
 
 void write_screens(Workspace& ws, const dna_type& t, const partition_type& partition,
                    EstimatorContext& ctx, bool chart_rows) {
-    const PanelModel& p = ws.panel;
-    const bool error_screen = p.checked(Opt::OutputGenotypeErrorScreen);
-    const bool alternatives = p.checked(Opt::OutputAlternativeSgAssignments);
+    const OutputOptions& outputs = ctx.settings.outputs;
+    const bool error_screen = outputs.genotype_error_screen;
+    const bool alternatives = outputs.alternative_sg_assignments;
     if (error_screen || alternatives) {
-        const int32_t max_errors = str_to_int(p.text(Opt::MaximumErrorsPerLocus));
+        const int32_t max_errors = ctx.settings.maximum_errors_per_locus.get();
         const ReassignmentList records = reassignment_candidates(ctx, t, partition, max_errors);
         if (error_screen) write_error_screen(ws, records, chart_rows);
         if (alternatives) write_alternative_assignments(ws, records);
     }
-    const bool hsgs = p.checked(Opt::OutputNonexcludedHsgs);
-    const bool parents = p.checked(Opt::OutputNonexcludedParents);
+    const bool hsgs = outputs.nonexcluded_hsgs;
+    const bool parents = outputs.nonexcluded_parents;
     if (hsgs || parents) {
         const QuadList parent_lists = nonexcluded_parents(t, partition, ctx.compat);
         if (hsgs) write_hsg_pairs(ws, hsg_pairs(partition, parent_lists));

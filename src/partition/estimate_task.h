@@ -4,6 +4,7 @@
 #include "charts/genotype_table.h"
 #include "partition/compatibility.h"
 #include "shell/job_clock.h"
+#include "shell/job_options.h"
 #include "sibgroups/group_records.h"
 
 namespace tarnwell {
@@ -13,7 +14,7 @@ class Workspace;
 
 // Called by Go after the job header and the genotype-error repair. Errors of
 // the extraction and of the pipeline propagate to Go; so does a cancel.
-void estimate_task(Workspace& ws, const JobClock& clock = {});
+void estimate_task(Workspace& ws, const JobOptions& options, const JobClock& clock = {});
 
 // The screens the output boxes ask for, of an estimate of t made with ctx
 // (whose options, pool and cancel request they use). Without chart_rows the

@@ -59,7 +59,7 @@ void record_estimate(Workspace& ws, const partition_type& partition, bool chart_
 
 }  // namespace
 
-void partition_summary(Workspace& ws, const partition_type& partition, bool chart_rows) {
+void partition_summary(Workspace& ws, const partition_type& partition, bool labels, bool chart_rows) {
     const PanelModel& p = ws.panel;
     const GridModel& grid = ws.genotype_chart;
     const int32_t groups = high(partition);
@@ -67,7 +67,7 @@ void partition_summary(Workspace& ws, const partition_type& partition, bool char
 
     const std::string c0_text = p.text(Opt::IndivLabelsInColumnsFrom);
     const std::string c1_text = p.text(Opt::IndivLabelsInColumnsTo);
-    const bool labelled = chart_rows && p.checked(Opt::UseLabelsForPartitionSummary) &&
+    const bool labelled = chart_rows && labels &&
                           is_positive_integer(c0_text) && is_positive_integer(c1_text);
     // One line per group: its number, then each member by label or by number.
     auto write_groups = [&](auto member_text) {

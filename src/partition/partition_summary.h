@@ -8,8 +8,10 @@ namespace tarnwell {
 class Workspace;
 
 // Unusable option values skip the labelled lines or the label column
-// silently; nothing here stops a job. Without chart_rows the individuals are
-// not the chart's rows: members by number, nothing written into the chart.
-void partition_summary(Workspace& ws, const partition_type& partition, bool chart_rows = true);
+// silently; nothing here stops a job. labels: "Use Labels for Partition
+// Summary". Without chart_rows the individuals are not the chart's rows:
+// members by number, nothing written into the chart.
+void partition_summary(Workspace& ws, const partition_type& partition, bool labels,
+                       bool chart_rows = true);
 
 }  // namespace tarnwell

@@ -106,14 +106,13 @@ std::optional<CoverageCurve> coverage_curve(const boot_summary& trials) {
     return c;
 }
 
-void draw_coverage_plot(Workspace& ws, const boot_summaries& summaries) {
-    const Opt modes[] = {Opt::ConditionOnAlleles, Opt::ConditionOnGenotypes,
-                         Opt::UnconditionalBootstrap};
+void draw_coverage_plot(Workspace& ws, const boot_summaries& summaries, const BootstrapModes& modes,
+                        bool xy_listing) {
     std::vector<ModeCurve> curves;
-    for (int m = 1; m <= 3; ++m) {
-        if (!ws.panel.checked(modes[m - 1])) continue;
-        if (auto c = coverage_curve(summaries[m]))
-            curves.push_back({std::string(option_info(modes[m - 1]).caption), std::move(*c)});
+    for (const ModeBox& m : kModeBoxes) {
+        if (!modes.contains(m.mode)) continue;
+        if (auto c = coverage_curve(summaries[static_cast<size_t>(m.mode) + 1]))
+            curves.push_back({mode_caption(m.mode), std::move(*c)});
     }
 
     if (ws.coverage_image) {
@@ -135,7 +134,7 @@ void draw_coverage_plot(Workspace& ws, const boot_summaries& summaries) {
         draw_legend(image, {1175, 700}, legend);
     }
 
-    if (!ws.panel.checked(Opt::OutputBootstrapPlotXyData)) return;
+    if (!xy_listing) return;
     ws.append_line(">Boostrap Evaluation XY coordinates:");
     for (const ModeCurve& mc : curves) {
         ws.append_line(mc.caption + " X,Y:");

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "resample/boot_records.h"
+#include "shell/job_options.h"
 #include "shell/types.h"
 
 namespace tarnwell {
@@ -19,8 +20,9 @@ struct CoverageCurve {
 // any bootstrap distance, where the coverage is undefined.
 std::optional<CoverageCurve> coverage_curve(const boot_summary& trials);
 
-// Curves of the checked modes on the coverage image, and the XY listing
-// when "Output Bootstrap Plot XY Data " is checked.
-void draw_coverage_plot(Workspace& ws, const boot_summaries& summaries);
+// Curves of the given modes on the coverage image, and the XY listing
+// when xy_listing ("Output Bootstrap Plot XY Data ").
+void draw_coverage_plot(Workspace& ws, const boot_summaries& summaries, const BootstrapModes& modes,
+                        bool xy_listing);
 
 }  // namespace tarnwell

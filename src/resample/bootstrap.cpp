@@ -76,17 +76,6 @@ void reconstruct_parents(Random& random, const partition_type& partition, const 
     }
 }
 
-namespace {
-
-// The missing code of the resampling: only with "Use Missing Value" in tasks (1) and (2).
-std::optional<int32_t> bootstrap_missing_code(const EstimatorSettings& settings) {
-    if (settings.use_missing_value && (settings.task == 0 || settings.task == 1))
-        return str_to_int(settings.missing_value_code);
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::shared_ptr<ReplicateSource> make_replicate_source(Random& random, bootstrap_mode mode,
                                                        std::shared_ptr<const partition_type> estimate,
                                                        const dna_type& g,
@@ -155,7 +144,7 @@ void queue_replicates(Workspace& ws, EstimateQueue& queue,
     }
 }
 
-void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, bootstrap_mode mode,
+void bootstrap_replicates(Workspace& ws, const JobOptions& settings, bootstrap_mode mode,
                           dna_type& g, result_type& results) {
     results.assign(1, 0);
     auto estimate = std::make_shared<partition_type>(1);
@@ -164,9 +153,9 @@ void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, boot
         estimate_partition(ctx, g, all_individuals(g.individual_count), false, *estimate);
     }
     const std::shared_ptr<const ReplicateSource> source =
-        make_replicate_source(ws.random, mode, estimate, g, bootstrap_missing_code(settings));
+        make_replicate_source(ws.random, mode, estimate, g, settings.missing_code());
 
-    const int32_t replicates = str_to_int(ws.panel.text(Opt::NumberOfBootstrapReplications));
+    const int32_t replicates = settings.bootstrap_replications.get();
     ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);
     std::vector<int32_t> distances(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
     EstimateQueue queue(ws, settings);
@@ -174,22 +163,17 @@ void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, boot
     queue.drain();
 }
 
-void run_bootstrap_task(Workspace& ws) {
+void run_bootstrap_task(Workspace& ws, const JobOptions& options) {
     ws.progress.reset_positions();
     dna_type table;
     extract_genotype_table(ws, table);
-    const EstimatorSettings settings = EstimatorSettings::from_panel(ws.panel);
 
-    static constexpr std::pair<Opt, bootstrap_mode> kModes[] = {
-        {Opt::ConditionOnAlleles, bootstrap_mode::condition_on_alleles},
-        {Opt::ConditionOnGenotypes, bootstrap_mode::condition_on_genotypes},
-        {Opt::UnconditionalBootstrap, bootstrap_mode::unconditional_bootstrap}};
-    for (const auto& [box, mode] : kModes) {
-        if (!ws.panel.checked(box)) continue;
-        const std::string title(option_info(box).caption);
+    for (const ModeBox& m : kModeBoxes) {
+        if (!options.bootstrap_modes.contains(m.mode)) continue;
+        const std::string title = mode_caption(m.mode);
         result_type results(1, 0);
         try {
-            bootstrap_replicates(ws, settings, mode, table, results);
+            bootstrap_replicates(ws, options, m.mode, table, results);
         } catch (const Cancelled&) {
             ws.append_line("Cancelled, " + std::to_string(high(results)) + " result(s) available");
             report_distances(ws, results, title, false);

@@ -63,9 +63,9 @@ void queue_replicates(Workspace& ws, EstimateQueue& queue,
 
 // One mode's bootstrap of g; one distance per completed replicate in results,
 // which is reset first. The estimate may write the missing code into g.
-void bootstrap_replicates(Workspace& ws, const EstimatorSettings& settings, bootstrap_mode mode,
+void bootstrap_replicates(Workspace& ws, const JobOptions& options, bootstrap_mode mode,
                           dna_type& g, result_type& results);
 
-void run_bootstrap_task(Workspace& ws);
+void run_bootstrap_task(Workspace& ws, const JobOptions& options);
 
 }  // namespace tarnwell

@@ -7,8 +7,8 @@
 
 namespace tarnwell {
 
-EstimateQueue::EstimateQueue(Workspace& ws, const EstimatorSettings& settings)
-    : ws_(ws), settings_(settings), serial_(ws.threads <= 1) {
+EstimateQueue::EstimateQueue(Workspace& ws, const JobOptions& settings)
+    : ws_(ws), settings_(settings), serial_(settings.threads <= 1) {
     if (serial_)
         own_context_ = std::make_unique<EstimatorContext>(settings_, &ws_);
     else

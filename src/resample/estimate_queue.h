@@ -24,7 +24,7 @@ public:
     using Work = std::function<void(EstimatorContext&)>;
     using Done = std::function<void()>;
 
-    EstimateQueue(Workspace& ws, const EstimatorSettings& settings);
+    EstimateQueue(Workspace& ws, const JobOptions& settings);
     // Stops and waits for the units still running.
     ~EstimateQueue();
     EstimateQueue(const EstimateQueue&) = delete;
@@ -67,7 +67,7 @@ private:
     int64_t not_run() const;
 
     Workspace& ws_;
-    EstimatorSettings settings_;
+    JobOptions settings_;
     bool serial_;
     std::unique_ptr<EstimatorContext> own_context_;
     std::vector<std::unique_ptr<EstimatorContext>> contexts_;  // one per pool thread

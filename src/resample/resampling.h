@@ -5,10 +5,9 @@
 
 #include "charts/genotype_table.h"
 #include "partition/random.h"
+#include "shell/job_options.h"
 
 namespace tarnwell {
-
-enum class bootstrap_mode { condition_on_alleles, condition_on_genotypes, unconditional_bootstrap };
 
 // Fills the allele rows of dest (already sized like source) from source. With a
 // missing code the missing-value form runs. A locus with nothing observed to

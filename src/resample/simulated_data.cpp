@@ -191,33 +191,33 @@ void simulate_families(Random& random, const frequency_list& frequencies,
     rebuild_genotype_index(offspring);
 }
 
-SimulationInputs prepare_simulation(Workspace& ws) {
+SimulationInputs prepare_simulation(Workspace& ws, const JobOptions& options) {
     SimulationInputs in;
-    in.simulation_type = ws.panel.choice(Opt::SimulationType) + 1;
-    if (in.simulation_type == 1) {
+    in.simulation_type = options.simulation_type;
+    if (in.simulation_type == SimulationType::SampleFromChart) {
         extract_genotype_table(ws, in.chart);
         in.labels = partition_by_labels(ws, in.chart.individual_count);
-        in.sample_size = ws.panel.text(Opt::SampleSize);
+        in.sample_size = options.sample_size;
         return in;
     }
     in.groups = extract_group_size_partition(ws);
-    if (in.simulation_type == 2) {
+    if (in.simulation_type == SimulationType::AlleleChart) {
         // Only the weights: a draw's code is its position in the locus's list.
         in.frequencies = extract_allele_frequency_table(ws).frequencies;
         return in;
     }
-    const int32_t loci = str_to_int(ws.panel.text(Opt::NumberOfLoci));
-    const int32_t alleles = str_to_int(ws.panel.text(Opt::AllelesPerLocus));
-    in.frequencies = in.simulation_type == 3 ? uniform_frequencies(loci, alleles)
-                                             : zipf_frequencies(loci, alleles);
+    const int32_t loci = options.number_of_loci.get();
+    const int32_t alleles = options.alleles_per_locus.get();
+    in.frequencies = in.simulation_type == SimulationType::Uniform ? uniform_frequencies(loci, alleles)
+                                                                   : zipf_frequencies(loci, alleles);
     return in;
 }
 
 void draw_simulated_data(Random& random, const SimulationInputs& in, SimulatedData& out) {
     out = SimulatedData{};
     out.families = new_list();
-    if (in.simulation_type == 1) {
-        const int32_t sample_size = str_to_int(in.sample_size);
+    if (in.simulation_type == SimulationType::SampleFromChart) {
+        const int32_t sample_size = in.sample_size.get();
         sample_from_chart(random, sample_size, in.chart, in.labels, out.table, out.truth);
         return;
     }

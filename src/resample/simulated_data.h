@@ -9,6 +9,7 @@
 #include "charts/allele_table.h"
 #include "charts/genotype_table.h"
 #include "partition/random.h"
+#include "shell/job_options.h"
 #include "shell/types.h"
 #include "sibgroups/group_records.h"
 
@@ -50,12 +51,12 @@ void simulate_families(Random& random, const frequency_list& frequencies,
 
 // What every trial of one task run draws from, read once from the panel.
 struct SimulationInputs {
-    int32_t simulation_type = 3;  // the "Simulation Type" item, 1..4
-    // Item 1: the chart's table, its label partition and the sample size as
-    // typed (converted per trial).
+    SimulationType simulation_type = SimulationType::Uniform;
+    // Item 1: the chart's table, its label partition and the sample size
+    // (its conversion error raised per trial).
     dna_type chart;
     partition_type labels;
-    std::string sample_size;
+    IntOption sample_size = "10";
     // Items 2 to 4: the true partition with its family numbers, and the
     // weights of each locus (item 2: position k in the locus's list is allele k).
     GroupSizePartition groups;
@@ -70,7 +71,7 @@ struct SimulatedData {
 };
 
 // Throws the chart readers' errors and EConvertError for option texts.
-SimulationInputs prepare_simulation(Workspace& ws);
+SimulationInputs prepare_simulation(Workspace& ws, const JobOptions& options);
 // One trial's data set into out (cleared first).
 void draw_simulated_data(Random& random, const SimulationInputs& in, SimulatedData& out);
 

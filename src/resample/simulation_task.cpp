@@ -19,14 +19,6 @@ namespace tarnwell {
 
 namespace {
 
-struct ModeBox {
-    Opt box;
-    bootstrap_mode mode;
-};
-constexpr ModeBox kModes[] = {{Opt::ConditionOnAlleles, bootstrap_mode::condition_on_alleles},
-                              {Opt::ConditionOnGenotypes, bootstrap_mode::condition_on_genotypes},
-                              {Opt::UnconditionalBootstrap, bootstrap_mode::unconditional_bootstrap}};
-
 void step_trials(Workspace& ws) {
     if (ws.progress.on(ProgressRow::SimulationTrials)) ws.progress.step_it(Bar::SimulationTrials);
 }
@@ -34,36 +26,35 @@ void step_trials(Workspace& ws) {
 // A sample of type 1 addresses the chart only when its rows are the chart's
 // own: every individual taken, in chart order.
 bool sample_is_the_chart(const SimulationInputs& in) {
-    if (in.simulation_type != 1) return false;
+    if (in.simulation_type != SimulationType::SampleFromChart) return false;
     int32_t next = 1;
     for (int32_t g = 1; g <= high(in.labels); ++g)
         for (int32_t m = 1; m <= high(in.labels[g].members); ++m)
             if (in.labels[g].members[m] != next++) return false;
-    return str_to_int(in.sample_size) == next - 1;
+    return in.sample_size.get() == next - 1;
 }
 
-void run_single_trial(Workspace& ws, const EstimatorSettings& settings, const SimulationInputs& in,
-                      int task) {
+void run_single_trial(Workspace& ws, const JobOptions& settings, const SimulationInputs& in) {
     reset_construction_bars(ws.progress);
     SimulatedData data;
     draw_simulated_data(ws.random, in, data);
     EstimatorContext ctx(settings, &ws);
     partition_type estimate(1);
     estimate_partition(ctx, data.table, all_individuals(data.table.individual_count),
-                       ws.panel.checked(Opt::OutputKrtList), estimate);
+                       settings.outputs.krt_list, estimate);
     const int32_t distance = partition_distance(data.truth, estimate);
     step_trials(ws);
     ws.cancel_check();
 
-    const bool families = in.simulation_type >= 2;
+    const bool families = in.simulation_type != SimulationType::SampleFromChart;
     write_true_partition(ws, data.truth, families ? &data.families : nullptr);
     const bool chart_rows = sample_is_the_chart(in);
-    partition_summary(ws, estimate, chart_rows);
+    partition_summary(ws, estimate, settings.outputs.labels_for_partition_summary, chart_rows);
     ws.append_line("Partition Distance =" + std::to_string(distance));
     write_screens(ws, data.table, estimate, ctx, chart_rows);
     if (families) write_simulated_chart(ws, data.table, data.truth, data.families);
     mark_chart_simulated(ws);
-    if (task == 3) run_bootstrap_task(ws);
+    if (settings.task == Task::EvaluateBootstrap) run_bootstrap_task(ws, settings);
 }
 
 // What one trial's unit leaves for the job's thread.
@@ -73,11 +64,11 @@ struct TrialResult {
     std::vector<std::shared_ptr<ReplicateSource>> sources;
 };
 
-// The bootstrap modes whose boxes are ticked.
-std::vector<ModeBox> checked_modes(const Workspace& ws) {
+// The bootstrap modes whose boxes are ticked, in their order.
+std::vector<ModeBox> checked_modes(const JobOptions& options) {
     std::vector<ModeBox> modes;
-    for (const ModeBox& m : kModes)
-        if (ws.panel.checked(m.box)) modes.push_back(m);
+    for (const ModeBox& m : kModeBoxes)
+        if (options.bootstrap_modes.contains(m.mode)) modes.push_back(m);
     return modes;
 }
 
@@ -106,13 +97,13 @@ int64_t submit_trial(EstimateQueue& queue, std::shared_ptr<SimulatedData> data,
 }
 
 // Queues each mode's replicates of one trial, their distances into a new
-// slot list per mode in per_mode. replicates is read from the panel when
-// first needed and kept for later trials.
+// slot list per mode in per_mode. The count's conversion error comes when it
+// is first needed.
 void queue_trial_replicates(Workspace& ws, EstimateQueue& queue, const TrialResult& result,
-                            size_t mode_count, int32_t& replicates,
+                            size_t mode_count, const IntOption& replicate_count,
                             std::vector<std::vector<int32_t>>& per_mode) {
     for (size_t k = 0; k < mode_count; ++k) {
-        if (replicates < 0) replicates = str_to_int(ws.panel.text(Opt::NumberOfBootstrapReplications));
+        const int32_t replicates = replicate_count.get();
         const std::shared_ptr<const ReplicateSource> source = result.sources[k];
         auto& slots = per_mode.emplace_back(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
         ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);
@@ -124,7 +115,8 @@ void queue_trial_replicates(Workspace& ws, EstimateQueue& queue, const TrialResu
 // its bootstrap distances.
 void draw_trial_coverage(Workspace& ws, const result_type& distances,
                          const std::deque<std::vector<std::vector<int32_t>>>& replicate_distances,
-                         const std::vector<ModeBox>& modes, int32_t trials) {
+                         const std::vector<ModeBox>& modes, int32_t trials,
+                         const JobOptions& options) {
     boot_summaries summaries;
     for (auto& s : summaries) s.resize(1);
     for (int32_t t = 1; t <= trials; ++t)
@@ -135,19 +127,18 @@ void draw_trial_coverage(Workspace& ws, const result_type& distances,
             build_distance_summary(result_type(slots.begin(), slots.end()), record.summary);
             summaries[static_cast<size_t>(modes[k].mode) + 1].push_back(std::move(record));
         }
-    draw_coverage_plot(ws, summaries);
+    draw_coverage_plot(ws, summaries, options.bootstrap_modes, options.outputs.bootstrap_plot_xy_data);
 }
 
-void run_repeated_trials(Workspace& ws, const EstimatorSettings& settings,
-                         const SimulationInputs& in, int task, int32_t trials) {
-    const bool bootstrap = task == 3;
-    const std::vector<ModeBox> modes = bootstrap ? checked_modes(ws) : std::vector<ModeBox>{};
+void run_repeated_trials(Workspace& ws, const JobOptions& settings, const SimulationInputs& in,
+                         int32_t trials) {
+    const bool bootstrap = settings.task == Task::EvaluateBootstrap;
+    const std::vector<ModeBox> modes = bootstrap ? checked_modes(settings) : std::vector<ModeBox>{};
 
     result_type distances(1, 0);
     std::vector<std::shared_ptr<TrialResult>> trial_results;
     // [trial][mode]: the bootstrap distances, filled by the replicates' units.
     std::deque<std::vector<std::vector<int32_t>>> replicate_distances;
-    int32_t replicates = -1;  // read when first needed
 
     EstimateQueue queue(ws, settings);
     for (int32_t t = 1; t <= trials; ++t) {
@@ -167,33 +158,31 @@ void run_repeated_trials(Workspace& ws, const EstimatorSettings& settings,
         if (!bootstrap) continue;
 
         queue.wait_run(unit);
-        queue_trial_replicates(ws, queue, *result, modes.size(), replicates,
+        queue_trial_replicates(ws, queue, *result, modes.size(), settings.bootstrap_replications,
                                replicate_distances.emplace_back());
         queue.submit([](EstimatorContext&) {}, [&ws] { step_trials(ws); });
     }
     queue.drain();
 
     report_distances(ws, distances, "Simulation Summary", true);
-    if (bootstrap) draw_trial_coverage(ws, distances, replicate_distances, modes, trials);
+    if (bootstrap) draw_trial_coverage(ws, distances, replicate_distances, modes, trials, settings);
     ws.append_line("> end");
 }
 
 }  // namespace
 
-void run_simulation_task(Workspace& ws) {
-    const int task = ws.panel.choice(Opt::Task);
-    const bool single = ws.panel.checked(Opt::SingleTrial);
-    const int32_t trials = single ? 1 : str_to_int(ws.panel.text(Opt::NRepeatedTrials));
+void run_simulation_task(Workspace& ws, const JobOptions& options) {
+    const bool single = options.single_trial;
+    const int32_t trials = single ? 1 : options.repeated_trials.get();
     for (Bar b : {Bar::KrtListConstruction, Bar::KrtListTrim, Bar::PartitionLeft,
                   Bar::BootstrapReplications, Bar::SimulationTrials})
         ws.progress.set_position(b, 0);
-    const SimulationInputs in = prepare_simulation(ws);
+    const SimulationInputs in = prepare_simulation(ws, options);
     ws.progress.set_bar(Bar::SimulationTrials, 0, trials, 1, 0);
-    const EstimatorSettings settings = EstimatorSettings::from_panel(ws.panel);
     if (single)
-        run_single_trial(ws, settings, in, task);
+        run_single_trial(ws, options, in);
     else
-        run_repeated_trials(ws, settings, in, task, trials);
+        run_repeated_trials(ws, options, in, trials);
 }
 
 }  // namespace tarnwell

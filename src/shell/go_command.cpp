@@ -105,20 +105,20 @@ public:
             out(">    No missing value");
     }
 
-    void simulation(int sim_type) {
+    void simulation(SimulationType sim_type) {
         out("> " + std::string(option_info(Opt::SingleTrial).group));
         if (p_.checked(Opt::SingleTrial))
             out(">    " + caption(Opt::SingleTrial));
         else
             out(value_line(ws_, Opt::NRepeatedTrials));
         out(">    " + choice_caption(ws_, Opt::SimulationType));
-        if (sim_type == 0) out(value_line(ws_, Opt::SampleSize));
-        if (sim_type == 2 || sim_type == 3) {
+        if (sim_type == SimulationType::SampleFromChart) out(value_line(ws_, Opt::SampleSize));
+        if (sim_type == SimulationType::Uniform || sim_type == SimulationType::Zipf) {
             out(">    " + std::string(option_info(Opt::NumberOfLoci).group));
             out(">       " + caption(Opt::NumberOfLoci) + "=" + p_.text(Opt::NumberOfLoci));
             out(">       " + caption(Opt::AllelesPerLocus) + "=" + p_.text(Opt::AllelesPerLocus));
         }
-        if (sim_type >= 1) sibling_group_sizes();
+        if (sim_type != SimulationType::SampleFromChart) sibling_group_sizes();
     }
 
 private:
@@ -150,20 +150,22 @@ private:
 
 void write_job_log_header(Workspace& ws, const ClockReading& start) {
     PanelModel& p = ws.panel;
-    const int task = p.choice(Opt::Task);
+    const int task_choice = p.choice(Opt::Task);
     const int algorithm_choice = p.choice(Opt::SelectEnumerationAlgorithm);
-    const int sim_type = p.choice(Opt::SimulationType);
+    const int sim_choice = p.choice(Opt::SimulationType);
     const EnableFlags flags =
-        compute_enable_flags(task, algorithm_choice, sim_type, p.checked(Opt::SingleTrial));
-    const bool simulation = task == 2 || task == 3;
-    const bool bootstrap = task == 1 || task == 3;
+        compute_enable_flags(task_choice, algorithm_choice, sim_choice, p.checked(Opt::SingleTrial));
+    const Task task = task_of_choice(task_choice);
+    const SimulationType sim_type = simulation_type_of_choice(sim_choice);
+    const bool simulation = is_simulation(task);
+    const bool bootstrap = runs_bootstrap(task);
 
     JobLogHeader header(ws);
     header.out("> ============");
     header.out("> Started at " + start.time_text + " on " + start.date_text);
     header.out("> " + std::string(option_info(Opt::Task).group));
     header.out(">    " + choice_caption(ws, Opt::Task));
-    if (!simulation || sim_type == 0) header.data_source();
+    if (!simulation || sim_type == SimulationType::SampleFromChart) header.data_source();
     header.algorithm_settings(algorithm_of_choice(algorithm_choice));
     header.search_limits();
     if (bootstrap) header.bootstrap();
@@ -171,7 +173,7 @@ void write_job_log_header(Workspace& ws, const ClockReading& start) {
     if (simulation) header.simulation(sim_type);
 }
 
-void repair_genotype_error_options(Workspace& ws) {
+void repair_genotype_error_options(Workspace& ws, JobOptions* options) {
     PanelModel& p = ws.panel;
     if (!is_positive_integer(p.text(Opt::NumberOfErrorIterations))) return;
     const bool use_missing = p.checked(Opt::UseMissingValue);
@@ -181,15 +183,18 @@ void repair_genotype_error_options(Workspace& ws) {
     ws.append_line(">    Warning. Genotype Error Iterations selected with invalid option:");
     if (!use_missing) {
         p.set_checked(Opt::UseMissingValue, true);
+        if (options) options->use_missing_value = true;
         ws.append_line(">       Missing Value option has been turned on.");
     }
     if (!code_ok) {
         p.set_text(Opt::MissingValueCode, "999");
+        if (options) options->missing_value_code = p.text(Opt::MissingValueCode);
         ws.append_line(">       Missing Value Code set to " + p.text(Opt::MissingValueCode) +
                        ". Is this value OK?");
     }
     if (!errors_ok) {
         p.set_text(Opt::MaximumErrorsPerLocus, "1");
+        if (options) options->maximum_errors_per_locus = p.text(Opt::MaximumErrorsPerLocus);
         ws.append_line(">       Maximum Errors Per Locus set to " + p.text(Opt::MaximumErrorsPerLocus) +
                        ". Is this value OK?");
     }
@@ -203,22 +208,25 @@ void go(Workspace& ws, const JobClock& clock) {
         throw UserError(
             "Not enough memory allocated for partition list. See Memory Allocation topic in Help "
             "File.");
-    if (p.checked(Opt::SpecifyRandomSeed)) ws.random.set_seed(str_to_int(p.text(Opt::RandomSeedText)));
+    // The one conversion before the log: a bad seed text ends the job here.
+    JobOptions options = read_job_options(p, ws.limits, ws.threads);
+    if (options.seed) ws.random.set_seed(*options.seed);
 
     const ClockReading start = read_clock(clock);
     write_job_log_header(ws, start);
     ws.clear_cancel();
-    repair_genotype_error_options(ws);
+    repair_genotype_error_options(ws, &options);
 
-    switch (p.choice(Opt::Task)) {
-        case 0:
-            estimate_task(ws, clock);
+    switch (options.task) {
+        case Task::Estimate:
+            estimate_task(ws, options, clock);
             break;
-        case 1:
-            run_bootstrap_task(ws);
+        case Task::Bootstrap:
+            run_bootstrap_task(ws, options);
             break;
-        default:
-            run_simulation_task(ws);
+        case Task::EvaluatePartition:
+        case Task::EvaluateBootstrap:
+            run_simulation_task(ws, options);
             break;
     }
 

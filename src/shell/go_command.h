@@ -2,6 +2,7 @@
 // window's Go button and the script's `go` both call go().
 #pragma once
 #include "shell/job_clock.h"
+#include "shell/job_options.h"
 
 namespace tarnwell {
 
@@ -16,7 +17,8 @@ void go(Workspace& ws, const JobClock& clock = {});
 void write_job_log_header(Workspace& ws, const ClockReading& start);
 
 // Turns on "Use Missing Value" and fixes the code and the error limit when
-// error iterations are asked for with options that cannot serve them.
-void repair_genotype_error_options(Workspace& ws);
+// error iterations are asked for with options that cannot serve them; the
+// job's options, when given, take the same corrections.
+void repair_genotype_error_options(Workspace& ws, JobOptions* options = nullptr);
 
 }  // namespace tarnwell

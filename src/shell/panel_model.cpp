@@ -5,7 +5,7 @@
 
 #include "shell/errors.h"
 #include "shell/tokens.h"
-#include "sibgroups/estimator_settings.h"
+#include "shell/job_options.h"
 
 namespace tarnwell {
 
@@ -29,15 +29,15 @@ EnableFlags compute_enable_flags(int task, int algorithm, int simulation_type, b
             f[BootstrapOptions] = true;
             break;
         case 2:
-            f[SimulationType] = true;
+            f[flag::SimulationType] = true;
             break;
         case 3:
-            f[BootstrapOptions] = f[BootstrapPlotXyData] = f[SimulationType] = true;
+            f[BootstrapOptions] = f[BootstrapPlotXyData] = f[flag::SimulationType] = true;
             break;
         default:
             break;
     }
-    if (f[SimulationType]) {
+    if (f[flag::SimulationType]) {
         if (simulation_type == 0) f[SampleFromIndividuals] = true;
         if (simulation_type == 2 || simulation_type == 3)
             f[FrequencyProperties] = f[SiblingGroupSizes] = true;

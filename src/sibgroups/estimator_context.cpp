@@ -5,14 +5,25 @@
 
 namespace tarnwell {
 
-EstimatorContext::EstimatorContext(const EstimatorSettings& s, Workspace* w)
-    : settings(s), compat(s.compat()), ws(w) {
+CompatOptions compat_options(const JobOptions& s) {
+    CompatOptions c;
+    c.use_missing_box = s.use_missing_value;
+    // Tasks (3) and (4) never read the code, so a bad text must not end them.
+    if (const std::optional<int32_t> code = s.missing_code()) {
+        c.missing_mode = true;
+        c.code = *code;
+    }
+    return c;
+}
+
+EstimatorContext::EstimatorContext(const JobOptions& s, Workspace* w)
+    : settings(s), compat(compat_options(s)), ws(w) {
     const int32_t tree_memory = w ? w->limits.tree_memory : MemoryLimits{}.tree_memory;
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
 }
 
-EstimatorContext::EstimatorContext(const EstimatorSettings& s, int32_t tree_memory)
-    : settings(s), compat(s.compat()), ws(nullptr) {
+EstimatorContext::EstimatorContext(const JobOptions& s, int32_t tree_memory)
+    : settings(s), compat(compat_options(s)), ws(nullptr) {
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sibgroups/estimator_settings.h"
+#include "partition/compatibility.h"
+#include "shell/job_options.h"
 #include "sibgroups/group_records.h"
 #include "sibgroups/locus_tree.h"
 
@@ -15,14 +16,18 @@ class Workspace;
 class ProgressModel;
 class WorkerPool;
 
+// The compatibility test's view of the missing-value options. Converts the
+// code when the task honours it (EConvertError for a bad text).
+CompatOptions compat_options(const JobOptions& options);
+
 class EstimatorContext {
   public:
     // ws may be null: no progress, no cancel, no Output Grid, no memo.
-    EstimatorContext(const EstimatorSettings& s, Workspace* ws);
+    EstimatorContext(const JobOptions& s, Workspace* ws);
     // A worker thread's context: no workspace; tree memory as given.
-    EstimatorContext(const EstimatorSettings& s, int32_t tree_memory);
+    EstimatorContext(const JobOptions& s, int32_t tree_memory);
 
-    EstimatorSettings settings;
+    JobOptions settings;
     CompatOptions compat;
     Workspace* ws;
     // Without a workspace: memo lines are kept here (when set) for the job's

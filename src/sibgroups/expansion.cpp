@@ -344,11 +344,11 @@ void assemble_partition(EstimatorContext& ctx, const dna_type& t, const std::vec
     }
 }
 
-ListLimits list_limits(const EstimatorSettings& s, const dna_type& t) {
+ListLimits list_limits(const JobOptions& s, const dna_type& t) {
     ListLimits limits;
-    limits.capacity = str_to_int(s.maximum_partition_list_size);
-    const int32_t max_krt = str_to_int(s.max_krt);
-    limits.full_search = str_to_int(s.max_sib_size_for_full_search);
+    limits.capacity = s.maximum_partition_list_size.get();
+    const int32_t max_krt = s.limits.max_krt;
+    limits.full_search = s.max_sib_size_for_full_search.get();
     limits.member_limit = std::min(t.individual_count, max_krt);
     return limits;
 }

@@ -25,7 +25,7 @@ struct ListLimits {
     int32_t member_limit = 0;  // M: the smaller of N and Max KRT
     int32_t full_search = 0;   // F: Max Sib Size for Full Search
 };
-ListLimits list_limits(const EstimatorSettings& s, const dna_type& t);
+ListLimits list_limits(const JobOptions& s, const dna_type& t);
 // Both lists prepared for the limits and emptied, the term tables built to
 // the largest KRT (M when not known): candidates are parts of KRTs, and the
 // few larger unions of the assembly grow the tables as they come. Each entry

@@ -331,7 +331,7 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
     partition_from_krts(ctx, stored_krts(ctx.krt_store), limits, KrtBar::Numbered, t, partition);
 }
 
-KrtSchedule krt_g_schedule(const EstimatorSettings& s, int32_t count) {
+KrtSchedule krt_g_schedule(const JobOptions& s, int32_t count) {
     KrtSchedule k;
     if (s.algorithm != Algorithm::KrtMG) return k;
     if (s.use_suggested_settings) {
@@ -343,9 +343,9 @@ KrtSchedule krt_g_schedule(const EstimatorSettings& s, int32_t count) {
             k.n = 1;
         }
     } else {
-        k.inc = str_to_int(s.min_krt_size_increment);
-        k.a = str_to_int(s.minimum_krt_size);
-        k.n = str_to_int(s.number_of_krt_iterations);
+        k.inc = s.min_krt_size_increment.get();
+        k.a = s.minimum_krt_size.get();
+        k.n = s.number_of_krt_iterations.get();
     }
     return k;
 }

@@ -15,7 +15,7 @@ struct KrtSchedule {
     int32_t inc = 1;
 };
 // Reads the algorithm choice and the KRT-MG boxes (EConvertError for a bad text).
-KrtSchedule krt_g_schedule(const EstimatorSettings& s, int32_t count);
+KrtSchedule krt_g_schedule(const JobOptions& s, int32_t count);
 // The minimum size of the iteration after one run at size a (0 after size 3: the last).
 int32_t next_minimum_size(int32_t a, int32_t inc);
 

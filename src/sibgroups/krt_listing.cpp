@@ -26,7 +26,7 @@ void show_krt_row(EstimatorContext& ctx, int32_t r, const arctype& members) {
     const PanelModel& panel = ws.panel;
     const std::string from = panel.text(Opt::IndivLabelsInColumnsFrom);
     const std::string to = panel.text(Opt::IndivLabelsInColumnsTo);
-    const bool label_mode = panel.checked(Opt::UseLabelsForPartitionSummary) &&
+    const bool label_mode = ctx.settings.outputs.labels_for_partition_summary &&
                             is_positive_integer(from) && is_positive_integer(to);
     if (!label_mode) {
         for (int32_t c = 1; c <= n; ++c) grid.set_cell(c, r, std::to_string(members[c]));

@@ -352,7 +352,7 @@ void enumerate_triplets(EstimatorContext& ctx, const IntegerArray& individuals, 
     if (high(individuals) >= 3)
         complete = search_by_merging(ctx, individuals, krt_list, t, pass_limit, largest);
 
-    if (ctx.settings.task == 0 || ctx.settings.task == 1) {
+    if (estimates_chart(ctx.settings.task)) {
         ctx.append_line(std::string(complete ? ">Triplet enumeration complete. Max Size = "
                                              : ">Triplet enumeration incomplete. Max Size = ") +
                         std::to_string(largest));
@@ -373,7 +373,7 @@ void run_krt_t(EstimatorContext& ctx, const dna_type& t, const IntegerArray& ind
     partition.assign(1, partitionunit{});
     const int32_t pass_limit = ctx.settings.unlimited_triplet_iterations
                                    ? high(individuals)
-                                   : str_to_int(ctx.settings.maximum_triplet_iterations);
+                                   : ctx.settings.maximum_triplet_iterations.get();
     nodetype krt_list(1);
 
     enumerate_triplets(ctx, individuals, krt_list, t, pass_limit);

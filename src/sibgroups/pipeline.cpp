@@ -19,7 +19,7 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
                         bool show, partition_type& partition) {
     // A negative count would skip the construction altogether and leave the
     // partition empty; it means no error search, like 0.
-    const int64_t last = std::max(0, str_to_int(ctx.settings.number_of_error_iterations));
+    const int64_t last = std::max(0, ctx.settings.number_of_error_iterations.get());
     clear_output_grid(ctx);
     // Wide enough that the largest count still ends.
     int64_t r = 0;
@@ -33,13 +33,13 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
         if (final_round) return;
 
         const ReassignmentList records = reassignment_candidates(
-            ctx, t, partition, str_to_int(ctx.settings.maximum_errors_per_locus));
+            ctx, t, partition, ctx.settings.maximum_errors_per_locus.get());
         bool found = false;
         for (size_t i = 1; i < records.size(); ++i) {
             const int32_t l = records[i].locus;
             if (l < 1) continue;
             const int32_t x = records[i].individual;
-            const int32_t m = str_to_int(ctx.settings.missing_value_code);
+            const int32_t m = ctx.settings.missing_value_code.get();
             t.allele(x, l, 1) = m;
             t.allele(x, l, 2) = m;
             found = true;

@@ -39,7 +39,7 @@ struct TaskFixture : ::testing::Test {
 };
 
 TEST_F(TaskFixture, WithoutScreensTheMemoHoldsTimeSummaryAndEnd) {
-    estimate_task(ws, fake_clock({at(5, 1000), at(5, 1000)}));
+    estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads), fake_clock({at(5, 1000), at(5, 1000)}));
     const auto lines = ws.memo.lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "> Total time for algorithm (ms): 0");
@@ -55,7 +55,7 @@ TEST_F(TaskFixture, WithoutScreensTheMemoHoldsTimeSummaryAndEnd) {
 }
 
 TEST_F(TaskFixture, AlgorithmTimeAcrossMidnight) {
-    estimate_task(ws, fake_clock({at(5, 86399990), at(6, 15)}));
+    estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads), fake_clock({at(5, 86399990), at(6, 15)}));
     EXPECT_EQ(ws.memo.lines().front(), "> Total time for algorithm (ms): 25");
 }
 
@@ -63,7 +63,7 @@ TEST_F(TaskFixture, ScreensInTheirOrder) {
     for (Opt id : {Opt::OutputGenotypeErrorScreen, Opt::OutputAlternativeSgAssignments,
                    Opt::OutputNonexcludedHsgs, Opt::OutputNonexcludedParents})
         ws.panel.set_checked(id, true);
-    estimate_task(ws, fake_clock({at(5, 0)}));
+    estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads), fake_clock({at(5, 0)}));
     const auto lines = ws.memo.lines();
     auto index = [&](const std::string& l) {
         return std::find(lines.begin(), lines.end(), l) - lines.begin();
@@ -84,7 +84,7 @@ TEST_F(TaskFixture, ScreensInTheirOrder) {
 
 TEST_F(TaskFixture, HsgScreenAloneDoesNotWriteTheParentLists) {
     ws.panel.set_checked(Opt::OutputNonexcludedHsgs, true);
-    estimate_task(ws, fake_clock({at(5, 0)}));
+    estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads), fake_clock({at(5, 0)}));
     const auto lines = ws.memo.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Nonexcluded Parents ="), 0);
     EXPECT_EQ(lines.back(), ">end");
@@ -93,14 +93,14 @@ TEST_F(TaskFixture, HsgScreenAloneDoesNotWriteTheParentLists) {
 TEST_F(TaskFixture, ScreensReadMaximumErrorsPerLocusAsANumber) {
     ws.panel.set_checked(Opt::OutputAlternativeSgAssignments, true);
     ws.panel.set_text(Opt::MaximumErrorsPerLocus, "one");
-    EXPECT_THROW(estimate_task(ws, fake_clock({at(5, 0)})), EConvertError);
+    EXPECT_THROW(estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads), fake_clock({at(5, 0)})), EConvertError);
     EXPECT_NE(ws.memo.lines().back(), ">end");
 }
 
 TEST_F(TaskFixture, ExtractionErrorsEndTheTaskBeforeAnyLine) {
     ws.genotype_chart.set_cell(2, 3, "x");
     try {
-        estimate_task(ws, fake_clock({at(5, 0)}));
+        estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads), fake_clock({at(5, 0)}));
         FAIL() << "no error";
     } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Invalid integer in row 3 column 2");

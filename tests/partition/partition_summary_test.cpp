@@ -36,7 +36,7 @@ struct SummaryFixture : ::testing::Test {
 };
 
 TEST_F(SummaryFixture, NumberedForm) {
-    partition_summary(ws, make_partition({{1, 4}, {2}, {3, 5}, {}}));
+    partition_summary(ws, make_partition({{1, 4}, {2}, {3, 5}, {}}), ws.panel.checked(Opt::UseLabelsForPartitionSummary));
     const std::vector<std::string> expected = {"Estimated Partition =", "(1) 1 4", "(2) 2", "(3) 3 5",
                                                "(4)"};
     EXPECT_EQ(ws.memo.lines(), expected);
@@ -44,7 +44,7 @@ TEST_F(SummaryFixture, NumberedForm) {
 
 TEST_F(SummaryFixture, LabelledFormJoinsTheLabelCells) {
     ws.panel.set_checked(Opt::UseLabelsForPartitionSummary, true);
-    partition_summary(ws, make_partition({{1, 4}, {2}, {3, 5}}));
+    partition_summary(ws, make_partition({{1, 4}, {2}, {3, 5}}), ws.panel.checked(Opt::UseLabelsForPartitionSummary));
     const std::vector<std::string> expected = {"Estimated Partition =", "(1) A7 D3", "(2) B1",
                                                "(3) C2 E4"};
     EXPECT_EQ(ws.memo.lines(), expected);
@@ -73,7 +73,7 @@ TEST_F(SummaryFixture, UnusableLabelFields) {
         w.panel.set_text(Opt::IndivLabelsInColumnsFrom, c.from);
         w.panel.set_text(Opt::IndivLabelsInColumnsTo, c.to);
         w.panel.set_text(Opt::GenotypesInRowsTo, c.rows_to);
-        partition_summary(w, make_partition({{1, 2}}));
+        partition_summary(w, make_partition({{1, 2}}), w.panel.checked(Opt::UseLabelsForPartitionSummary));
         if (c.numbered)
             EXPECT_EQ(w.memo.lines(), (std::vector<std::string>{"Estimated Partition =", "(1) 1 2"}))
                 << c.from << " to " << c.to;
@@ -94,14 +94,14 @@ TEST_F(SummaryFixture, EstimatedLabelColumn) {
     ws.panel.set_text(Opt::EstimatedSgLabelsInColumn, "5");
     ws.genotype_chart.set_cell(5, 3, "old");
     // Individual 2 is in no group: its cell keeps its text.
-    partition_summary(ws, make_partition({{1, 4}, {3, 5}}));
+    partition_summary(ws, make_partition({{1, 4}, {3, 5}}), ws.panel.checked(Opt::UseLabelsForPartitionSummary));
     EXPECT_EQ(column(5), (std::vector<std::string>{"1", "old", "2", "1", "2"}));
 
     // Also written when the labelled summary is skipped.
     ws.panel.set_checked(Opt::UseLabelsForPartitionSummary, true);
     ws.panel.set_text(Opt::IndivLabelsInColumnsFrom, "3");
     ws.memo.clear();
-    partition_summary(ws, make_partition({{2, 3}}));
+    partition_summary(ws, make_partition({{2, 3}}), ws.panel.checked(Opt::UseLabelsForPartitionSummary));
     EXPECT_TRUE(ws.memo.lines().empty());
     EXPECT_EQ(column(5)[1], "1");
 }
@@ -109,13 +109,13 @@ TEST_F(SummaryFixture, EstimatedLabelColumn) {
 TEST_F(SummaryFixture, EstimatedLabelColumnLeftAloneWhenUnusable) {
     for (const char* c : {"0", "6", "x", ""}) {
         ws.panel.set_text(Opt::EstimatedSgLabelsInColumn, c);
-        partition_summary(ws, make_partition({{1, 2, 3, 4, 5}}));
+        partition_summary(ws, make_partition({{1, 2, 3, 4, 5}}), ws.panel.checked(Opt::UseLabelsForPartitionSummary));
         for (int col = 3; col <= 5; ++col)
             EXPECT_EQ(column(col), std::vector<std::string>(5)) << "column field '" << c << "'";
     }
     ws.panel.set_text(Opt::EstimatedSgLabelsInColumn, "5");
     ws.panel.set_text(Opt::GenotypesInRowsFrom, "0");
-    partition_summary(ws, make_partition({{1, 2, 3, 4, 5}}));
+    partition_summary(ws, make_partition({{1, 2, 3, 4, 5}}), ws.panel.checked(Opt::UseLabelsForPartitionSummary));
     EXPECT_EQ(column(5), std::vector<std::string>(5));
 }
 

@@ -182,7 +182,7 @@ TEST(SampleFromChart, FullSampleTakesEveryoneInLabelGroupOrder) {
     Workspace ws;
     five_individual_chart(ws);
     ws.panel.set_text(Opt::SampleSize, "5");
-    const SimulationInputs in = prepare_simulation(ws);
+    const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
     EXPECT_EQ(groups_of(in.labels), (std::vector<std::vector<int32_t>>{{1, 3}, {2, 5}, {4}}));
 
     Random r;
@@ -205,7 +205,7 @@ TEST(SampleFromChart, PartialSampleIsSelectionSamplingInWalkOrder) {
     Workspace ws;
     five_individual_chart(ws);
     ws.panel.set_text(Opt::SampleSize, "2");
-    const SimulationInputs in = prepare_simulation(ws);
+    const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
     const int32_t walk[] = {1, 3, 2, 5, 4};  // groups in order, members in order
     std::set<std::vector<std::vector<int32_t>>> partitions_seen;
     for (int32_t seed : {1, 99, 4711, 123456, 987654321}) {
@@ -245,7 +245,7 @@ TEST(SampleFromChart, SampleSizeOutsideTheChartStopsBeforeAnyDraw) {
         Workspace ws;
         five_individual_chart(ws);
         ws.panel.set_text(Opt::SampleSize, size);
-        const SimulationInputs in = prepare_simulation(ws);  // converted per trial, not here
+        const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));  // converted per trial, not here
         Random r;
         r.set_seed(5);
         SimulatedData out;
@@ -260,7 +260,7 @@ TEST(SampleFromChart, SampleSizeOutsideTheChartStopsBeforeAnyDraw) {
     Workspace ws;
     five_individual_chart(ws);
     ws.panel.set_text(Opt::SampleSize, "ten");
-    const SimulationInputs in = prepare_simulation(ws);
+    const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
     Random r;
     SimulatedData out;
     EXPECT_THROW(draw_simulated_data(r, in, out), EConvertError);
@@ -274,8 +274,8 @@ TEST(PrepareSimulation, ReadsTheSourcesOfItsType) {
         ws.panel.set_choice(Opt::SimulationType, choice);
         ws.panel.set_text(Opt::NumberOfLoci, "4");
         ws.panel.set_text(Opt::AllelesPerLocus, "5");
-        const SimulationInputs in = prepare_simulation(ws);
-        EXPECT_EQ(in.simulation_type, choice + 1);
+        const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
+        EXPECT_EQ(static_cast<int>(in.simulation_type), choice + 1);
         EXPECT_EQ(in.frequencies, choice == 2 ? uniform_frequencies(4, 5) : zipf_frequencies(4, 5));
         EXPECT_EQ(in.groups.individual_count, 14);
         EXPECT_EQ(in.groups.families, (IntegerArray{0, 1, 1, 2, 2, 3}));
@@ -284,17 +284,17 @@ TEST(PrepareSimulation, ReadsTheSourcesOfItsType) {
     Workspace ws;
     ws.panel.set_text(Opt::NumberOfLoci, "six");
     try {
-        prepare_simulation(ws);
+        prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
         FAIL() << "no error";
     } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Invalid partition in Sibling Group Sizes grid");
     }
     two_row_sizes(ws);
-    EXPECT_THROW(prepare_simulation(ws), EConvertError);
+    EXPECT_THROW(prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads)), EConvertError);
     // Item 2 checks the Allele Chart.
     ws.panel.set_choice(Opt::SimulationType, 1);
     try {
-        prepare_simulation(ws);
+        prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
         FAIL() << "no error";
     } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Invalid row specifications for Allele Chart");
@@ -304,7 +304,7 @@ TEST(PrepareSimulation, ReadsTheSourcesOfItsType) {
 TEST(SimulateFamilies, DrawOrderParentsFirstThenOffspringGroupLocusMember) {
     Workspace ws;  // item 3, 6 loci, 8 alleles
     two_row_sizes(ws);
-    const SimulationInputs in = prepare_simulation(ws);
+    const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
     Random r;
     r.set_seed(31337);
     Random replay = r;
@@ -349,7 +349,7 @@ TEST(SimulateFamilies, OneAllelePerLocusGivesHomozygotesForAlleleOne) {
     two_row_sizes(ws);
     ws.panel.set_text(Opt::NumberOfLoci, "3");
     ws.panel.set_text(Opt::AllelesPerLocus, "1");
-    const SimulationInputs in = prepare_simulation(ws);
+    const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
     Random r;
     r.set_seed(8);
     SimulatedData out;
@@ -366,7 +366,7 @@ TEST(SimulateFamilies, AlleleChartCodesArePositionsInTheLocusList) {
     fill(ws.allele_chart, {{"0.2", "0.3", "0.5"}, {"0.5", "", "0.5"}});
     set_range(ws, Opt::LociInRowsFrom, Opt::LociInRowsTo, 1, 2);
     set_range(ws, Opt::AlleleFreqInColumnsFrom, Opt::AlleleFreqInColumnsTo, 1, 3);
-    const SimulationInputs in = prepare_simulation(ws);
+    const SimulationInputs in = prepare_simulation(ws, read_job_options(ws.panel, ws.limits, ws.threads));
     std::set<int32_t> codes[3];
     Random r;
     r.set_seed(42);

@@ -23,7 +23,7 @@ dna_type family_table(std::vector<Genotype> extra = {}) {
 
 TEST(Expansion, FullSearchOffersEveryNonEmptySubsetAscendingInMaskOrder) {
     dna_type t = family_table();
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 100, 5);
     expand_all_subsets(ctx, list_of({3, 1, 2}), t);
     ASSERT_EQ(ctx.partition_list.count(), 7);
@@ -36,7 +36,7 @@ TEST(Expansion, FullSearchOffersEveryNonEmptySubsetAscendingInMaskOrder) {
 TEST(Expansion, FullSearchOverThirtyMembersStopsWithAClearError) {
     std::vector<std::vector<Genotype>> rows(31, {{1, 2}});
     dna_type t = make_table(rows);
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 10, 31);
     arctype big = all_rows(31);
     try {
@@ -56,7 +56,7 @@ TEST(Expansion, DeletionSearchCountsFollowTheReducedSearchSetting) {
         int32_t count;
     };
     for (Case c : {Case{0, 1}, Case{1, 6}, Case{2, 16}}) {
-        EstimatorSettings s;
+        JobOptions s;
         s.reduced_search_deletion = c.r;
         EstimatorContext ctx(s, nullptr);
         fresh_lists(ctx, 100, 5);
@@ -76,7 +76,7 @@ TEST(Expansion, DeletionSearchCountsFollowTheReducedSearchSetting) {
 
 TEST(Expansion, PairCandidatesOfferEverySingleAndPair) {
     dna_type t = family_table();
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 100, 5);
     add_pair_candidates(ctx, t);
     EXPECT_EQ(ctx.partition_list.count(), 3 * 5 * 4 / 2);
@@ -88,7 +88,7 @@ TEST(Expansion, PairCandidatesOfferEverySingleAndPair) {
 
 TEST(Expansion, RankingIsByDescendingScoreWithTiesInSlotOrder) {
     dna_type t = family_table();
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 100, 5);
     const long double scores[] = {1, 3, 1, 3, 2, -1};
     for (int32_t i = 0; i < 6; ++i) {
@@ -111,7 +111,7 @@ partition_type assemble(EstimatorContext& ctx, const dna_type& t,
 TEST(Expansion, AssemblyRulesForEntriesMeetingOneTwoOrNoGroups) {
     // 1..5 one family; 6 and 7 fit nobody else (their alleles are new).
     dna_type t = family_table({{5, 6}, {7, 8}});
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
 
     // Inside an existing group: its union is the group itself, not better, dropped.
     partition_type p = assemble(ctx, t, {{list_of({1, 2, 3}), 10}, {list_of({2, 1}), 5}});
@@ -146,7 +146,7 @@ TEST(Expansion, AssemblyRulesForEntriesMeetingOneTwoOrNoGroups) {
 
 TEST(Expansion, SmallListCapacityLeavesLowScoringSinglesOut) {
     dna_type t = family_table({{5, 6}});
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 3, 6);
     add_pair_candidates(ctx, t);
     partition_type p;

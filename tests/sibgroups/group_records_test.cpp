@@ -32,7 +32,7 @@ arctype first_n(int32_t n) {
 }
 
 struct GroupRecords : ::testing::Test {
-    EstimatorContext ctx{EstimatorSettings{}, nullptr};
+    EstimatorContext ctx{JobOptions{}, nullptr};
     void prepare(int32_t c, int32_t m) {
         prepare_lists(ctx, c, m);
         build_term_tables(ctx, m);
@@ -124,7 +124,7 @@ TEST(TermTables, ParallelGrowthGivesTheSameTablesForOneAndManyThreads) {
         clear_term_cache();
         Workspace ws;
         ws.threads = threads;
-        EstimatorContext c(EstimatorSettings{}, &ws);
+        EstimatorContext c(JobOptions{}, &ws);
         build_term_tables(c, 700);
         singles.push_back(c.terms.single_class_terms);
         halves.push_back(c.terms.half_class_terms);

@@ -105,7 +105,7 @@ Genotypes spread(const Locus& locus) {
 }
 
 struct GroupScoreByHand : ::testing::Test {
-    EstimatorContext ctx{EstimatorSettings{}, nullptr};
+    EstimatorContext ctx{JobOptions{}, nullptr};
     void SetUp() override {
         prepare_lists(ctx, 10, 10);
         build_term_tables(ctx, 10);

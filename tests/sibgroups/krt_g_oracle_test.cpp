@@ -26,13 +26,13 @@ using namespace testing_krt;
 using namespace testing_lists;
 
 struct Oracle {
-    const EstimatorSettings& s;
+    const JobOptions& s;
     CompatOptions opt;
     EstimatorContext prim;  // only for group_score's term tables and loci
     CompatScratch scratch;
 
-    explicit Oracle(const EstimatorSettings& settings)
-        : s(settings), opt(settings.compat()), prim(settings, nullptr) {}
+    explicit Oracle(const JobOptions& settings)
+        : s(settings), opt(compat_options(settings)), prim(settings, nullptr) {}
 
     // ---- progress: bars KRT List Construction, KRT List Trim, Partition left and right ----
     struct PBar {
@@ -491,9 +491,9 @@ struct Oracle {
         std::vector<Level> path;
         first(L, it, path, t);
         if (it.done) return;
-        C = str_to_int(s.maximum_partition_list_size);
-        F = str_to_int(s.max_sib_size_for_full_search);
-        M = std::min(t.individual_count, str_to_int(s.max_krt));
+        C = s.maximum_partition_list_size.get();
+        F = s.max_sib_size_for_full_search.get();
+        M = std::min(t.individual_count, s.limits.max_krt);
         prepare_lists(prim, C, M);
         build_term_tables(prim, M);
         store.assign(static_cast<size_t>(C) + 1, Row{});
@@ -551,9 +551,9 @@ struct Oracle {
                     n = 1;
                 }
             } else {
-                inc = str_to_int(s.min_krt_size_increment);
-                a = str_to_int(s.minimum_krt_size);
-                n = str_to_int(s.number_of_krt_iterations);
+                inc = s.min_krt_size_increment.get();
+                a = s.minimum_krt_size.get();
+                n = s.number_of_krt_iterations.get();
             }
         }
         for (int32_t k = 1; k <= n && a > 2 && high(remaining) > 2; ++k) {
@@ -669,7 +669,7 @@ TEST(KrtGOracle, FastBuildGivesThePartitionsOfThePlainAlgorithm) {
     int compared = 0, groups_seen = 0, evictions = 0;
     for (const Case& c : cases)
         for (int round = 0; round < 20; ++round) {
-            EstimatorSettings s;
+            JobOptions s;
             s.algorithm = algorithm_of_choice(c.algorithm);
             s.use_suggested_settings = c.suggested;
             s.minimum_krt_size = c.min_size;
@@ -739,7 +739,7 @@ TEST(KrtGOracle, CancelChecksComeAtTheSameMomentsWithTheSameBarPositions) {
     Random r;
     r.set_seed(404);
     for (int round = 0; round < 24; ++round) {
-        EstimatorSettings s;
+        JobOptions s;
         s.algorithm = round % 3 == 2 ? Algorithm::KrtMG : Algorithm::KrtG;
         s.maximum_partition_list_size = round % 4 == 0 ? "30" : "3000";
         s.max_sib_size_for_full_search = round % 2 ? "3" : "10";
@@ -805,7 +805,7 @@ TEST(KrtGOracle, ManyClassesAndAllelesGiveThePartitionsOfThePlainAlgorithm) {
     r.set_seed(77);
     int wide = 0;
     for (int round = 0; round < 8; ++round) {
-        EstimatorSettings s;
+        JobOptions s;
         s.algorithm = round % 2 ? Algorithm::KrtMG : Algorithm::KrtG;
         s.use_missing_value = round % 4 >= 2;
         s.maximum_partition_list_size = round % 3 ? "3000" : "200";

@@ -39,7 +39,7 @@ void offer_scored(EstimatorContext& ctx, const arctype& s, long double score) {
 
 TEST(KrtStore, FilterKeepsOnlyTheLargerOfTwoNestedKrtsInEitherOrder) {
     dna_type t = make_table({{{1, 2}}, {{1, 2}}, {{1, 3}}, {{2, 3}}});
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 10, 4);
     offer_krt(ctx, list_of({1, 2, 3}), t);
     offer_krt(ctx, list_of({1, 2, 3, 4}), t);
@@ -54,7 +54,7 @@ TEST(KrtStore, FilterKeepsOnlyTheLargerOfTwoNestedKrtsInEitherOrder) {
 }
 
 TEST(KrtStore, ChainRunsFromTheNewestEntryAndAWalkRemovesEveryContainedOne) {
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 10, 9);
     offer_scored(ctx, list_of({1, 2}), 1);
     offer_scored(ctx, list_of({5, 6}), 2);
@@ -71,7 +71,7 @@ TEST(KrtStore, ChainRunsFromTheNewestEntryAndAWalkRemovesEveryContainedOne) {
 TEST(KrtStore, LowestSlotIsRecomputedAfterAWalkRemovedEntries) {
     // Capacity 2: A (1) and B (5); C (9) contains A and takes A's freed slot.
     // The lowest entry is now B, so D (6) must replace B and not C.
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 2, 9);
     offer_scored(ctx, list_of({1, 2}), 1);  // A
     offer_scored(ctx, list_of({3, 4}), 5);  // B
@@ -93,7 +93,7 @@ TEST(KrtStore, LowestSlotIsRecomputedAfterAWalkRemovedEntries) {
 }
 
 TEST(KrtStore, CapacityOneKeepsTheBestAndYieldsToAKrtThatContainsIt) {
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     fresh_lists(ctx, 1, 9);
     offer_scored(ctx, list_of({1, 2}), 3);
     offer_scored(ctx, list_of({3, 4}), 2);  // not above the lowest: stays out
@@ -117,7 +117,7 @@ dna_type three_families() {
 
 TEST(KrtG, RecoversFamiliesOnDisjointAlleles) {
     dna_type t = three_families();
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     partition_type p;
     run_krt_g(ctx, t, all_rows(12), false, p);
     std::vector<std::vector<int32_t>> g = groups_of(p);
@@ -126,7 +126,7 @@ TEST(KrtG, RecoversFamiliesOnDisjointAlleles) {
     for (size_t i = 1; i < p.size(); ++i) EXPECT_EQ(p[i].score, 0.0L);
 
     // KRT-MG with the suggested schedule finds the same.
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtMG;
     EstimatorContext mg(s, nullptr);
     run_krt_g(mg, t, all_rows(12), false, p);
@@ -138,7 +138,7 @@ TEST(KrtG, RecoversFamiliesOnDisjointAlleles) {
 TEST(KrtG, TreeWithoutKrtGivesNoGroupAndTheDriverMakesSingletons) {
     // Six alleles at the locus in every three individuals: no KRT of three.
     dna_type t = make_table({{{1, 2}}, {{3, 4}}, {{5, 6}}, {{7, 8}}});
-    EstimatorContext ctx(EstimatorSettings{}, nullptr);
+    EstimatorContext ctx(JobOptions{}, nullptr);
     init_tree(ctx);
     build_tree(ctx, t, 3);
     partition_type p;
@@ -150,8 +150,8 @@ TEST(KrtG, TreeWithoutKrtGivesNoGroupAndTheDriverMakesSingletons) {
 
 TEST(KrtG, KrtAboveMaxKrtStopsTheJob) {
     dna_type t = three_families();
-    EstimatorSettings s;
-    s.max_krt = "3";
+    JobOptions s;
+    s.limits.max_krt = 3;
     EstimatorContext ctx(s, nullptr);
     partition_type p;
     try {
@@ -160,12 +160,9 @@ TEST(KrtG, KrtAboveMaxKrtStopsTheJob) {
     } catch (const UserError& e) {
         EXPECT_STREQ(e.what(), "Max KRT setting too low. See Memory Allocation topic in Help File.");
     }
-    s.max_krt = "x";
-    EstimatorContext bad(s, nullptr);
-    EXPECT_THROW(run_krt_g(bad, t, all_rows(12), false, p), EConvertError);
 }
 
-std::vector<int32_t> sizes(const EstimatorSettings& s, int32_t count) {
+std::vector<int32_t> sizes(const JobOptions& s, int32_t count) {
     std::vector<int32_t> out;
     const KrtSchedule k = krt_g_schedule(s, count);
     int32_t a = k.a;
@@ -174,9 +171,9 @@ std::vector<int32_t> sizes(const EstimatorSettings& s, int32_t count) {
 }
 
 TEST(KrtG, Schedules) {
-    EstimatorSettings g;  // KRT-G
+    JobOptions g;  // KRT-G
     EXPECT_EQ(sizes(g, 25), (std::vector<int32_t>{3}));
-    EstimatorSettings mg;
+    JobOptions mg;
     mg.algorithm = Algorithm::KrtMG;
     EXPECT_EQ(sizes(mg, 25), (std::vector<int32_t>{25, 15, 5, 3}));
     EXPECT_EQ(krt_g_schedule(mg, 25).n, 4);
@@ -196,7 +193,7 @@ TEST(KrtG, Schedules) {
 
 TEST(KrtG, MinimumSizeKeepsOnlyLargeGroups) {
     dna_type t = three_families();
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtMG;
     s.use_suggested_settings = false;
     s.minimum_krt_size = "5";
@@ -210,7 +207,7 @@ TEST(KrtG, MinimumSizeKeepsOnlyLargeGroups) {
 
 TEST(KrtG, TwoIndividualsOrMinimumSizeTwoGiveSingletonsListedWithTheShowFlag) {
     Workspace ws;
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtMG;
     EstimatorContext ctx(s, &ws);
     dna_type two = make_table({{{1, 2}}, {{1, 2}}});
@@ -239,7 +236,7 @@ TEST(KrtG, ShowFlagRowsRunOnAcrossIterationsAndEndWithSingletons) {
         {{21, 22}, {23, 24}}};
     dna_type t = make_table(rows);
     Workspace ws;
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtMG;
     s.use_suggested_settings = false;
     s.minimum_krt_size = "6";
@@ -276,7 +273,7 @@ TEST(KrtG, StoreIndexGivesTheSameStoreAndPartitionAsThePlainWalk) {
                 row.push_back({1 + static_cast<int32_t>(r.random_below(4)),
                                1 + static_cast<int32_t>(r.random_below(4))});
         dna_type t = make_table(rows);
-        EstimatorSettings s;
+        JobOptions s;
         s.maximum_partition_list_size = round % 2 ? "15" : "300";
         std::vector<std::vector<std::vector<int32_t>>> stores;
         std::vector<partition_type> parts;
@@ -302,7 +299,7 @@ TEST(KrtG, StoreIndexGivesTheSameStoreAndPartitionAsThePlainWalk) {
 
 TEST(KrtListing, RowsShowNumbersOrLabelsAndGrowTheGrid) {
     Workspace ws;
-    EstimatorContext ctx(EstimatorSettings{}, &ws);
+    EstimatorContext ctx(JobOptions{}, &ws);
     for (int r = 1; r <= 3; ++r) {
         ws.genotype_chart.set_cell(1, r, std::string(1, static_cast<char>('A' + r - 1)));
         ws.genotype_chart.set_cell(2, r, "x");
@@ -321,7 +318,7 @@ TEST(KrtListing, RowsShowNumbersOrLabelsAndGrowTheGrid) {
         const char* to;
         std::vector<std::string> cells;
     };
-    ws.panel.set_checked(Opt::UseLabelsForPartitionSummary, true);
+    ctx.settings.outputs.labels_for_partition_summary = true;
     for (const Case& c : {Case{"1", "1", {"C", "A"}}, Case{"1", "2", {"Cx", "Ax"}},
                           Case{"2", "1", {"", ""}}, Case{"0", "1", {"3", "1"}}}) {
         clear_output_grid(ctx);
@@ -362,7 +359,7 @@ TEST(KrtG, ShrimpFamiliesAreRecovered) {
         truth[std::stoi(fam)].push_back(std::stoi(row));
     }
     dna_type t = make_table(rows);
-    EstimatorSettings s;
+    JobOptions s;
     s.use_missing_value = true;
     EstimatorContext ctx(s, nullptr);
     partition_type p;

@@ -66,8 +66,8 @@ TEST(RunKrtT, CompletionLineAndPartition) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace ws;
-        EstimatorSettings s;
-        s.task = c.task;
+        JobOptions s;
+        s.task = task_of_choice(c.task);
         s.algorithm = Algorithm::KrtT;
         s.unlimited_triplet_iterations = c.unlimited;
         s.maximum_triplet_iterations = c.limit;
@@ -81,7 +81,7 @@ TEST(RunKrtT, CompletionLineAndPartition) {
 }
 
 TEST(RunKrtT, GroupsKeepTheirScoresAndSingletonsScoreZero) {
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     const dna_type t = make_table(kOneTriple);
@@ -104,7 +104,7 @@ TEST(EnumerateTriplets, KrtsInPassOrder) {
         {{6, 8}, {6, 8}},     // 6: B
         {{7, 8}, {7, 8}},     // 7: B
     });
-    EstimatorSettings s;
+    JobOptions s;
     EstimatorContext ctx(s, nullptr);
     nodetype krts(1);
     enumerate_triplets(ctx, all_rows(t.individual_count), krts, t, 7);
@@ -118,7 +118,7 @@ TEST(EnumerateTriplets, KrtsInPassOrder) {
 
 TEST(RunKrtT, ShowFlagListsKrtsButNotSingletons) {
     Workspace ws;
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, &ws);
     const dna_type t = make_table(kOneTriple);
@@ -133,8 +133,8 @@ TEST(RunKrtT, ShowFlagListsKrtsButNotSingletons) {
 }
 
 TEST(BuildKrtT, KrtAboveMaxKrtStopsTheJob) {
-    EstimatorSettings s;
-    s.max_krt = "3";
+    JobOptions s;
+    s.limits.max_krt = 3;
     EstimatorContext ctx(s, nullptr);
     const dna_type t = make_table(kFourSibs);
     partition_type p;
@@ -149,7 +149,7 @@ TEST(BuildKrtT, KrtAboveMaxKrtStopsTheJob) {
 TEST(BuildKrtT, CancelRequestEndsTheConstruction) {
     Workspace ws;
     ws.request_cancel();
-    EstimatorSettings s;
+    JobOptions s;
     EstimatorContext ctx(s, &ws);
     const dna_type t = make_table(kFourSibs);
     partition_type p;
@@ -159,7 +159,7 @@ TEST(BuildKrtT, CancelRequestEndsTheConstruction) {
 TEST(BuildKrtT, ProgressBarCountsKrtsWhenOn) {
     Workspace ws;
     ws.panel.set_checked(Opt::OnPartition, true);
-    EstimatorSettings s;
+    JobOptions s;
     EstimatorContext ctx(s, &ws);
     const dna_type t = make_table(kOneTriple);
     nodetype krts(1);
@@ -230,7 +230,7 @@ TEST(EnumerateTriplets, AgreesWithThePlainPassesOnSimulatedFamilies) {
         for (int32_t limit : {2, 3, 18}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " limit " << limit);
             Workspace ws;
-            EstimatorContext ctx(EstimatorSettings{}, &ws);
+            EstimatorContext ctx(JobOptions{}, &ws);
             nodetype got(1);
             enumerate_triplets(ctx, all_rows(t.individual_count), got, t, limit);
             bool complete = false;
@@ -280,7 +280,7 @@ TEST(EnumerateTriplets, AgreesWithThePlainPassesWithMissingValuesAndManyGenotype
         const dna_type t = make_table(rows);
         for (const bool missing_mode : {false, true}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " missing " << missing_mode);
-            EstimatorSettings s;
+            JobOptions s;
             s.use_missing_value = missing_mode;
             Workspace ws;
             EstimatorContext ctx(s, &ws);
@@ -326,7 +326,7 @@ TEST(EnumerateTriplets, AgreesWithThePlainPassesOnManyRandomTables) {
         for (const bool missing_mode : {false, true}) {
             if (missing_mode && missing == 0) continue;
             SCOPED_TRACE(testing::Message() << "seed " << seed << " missing " << missing_mode);
-            EstimatorSettings s;
+            JobOptions s;
             s.use_missing_value = missing_mode;
             Workspace ws;
             EstimatorContext ctx(s, &ws);
@@ -354,7 +354,7 @@ TEST(EnumerateTriplets, FamiliesToldApartOnlyBeyondTheFirstGenotypeWord) {
     const dna_type t = make_table(rows);
     for (const bool missing_mode : {false, true}) {
         SCOPED_TRACE(missing_mode ? "missing-value mode" : "plain");
-        EstimatorSettings s;
+        JobOptions s;
         s.use_missing_value = missing_mode;
         EstimatorContext ctx(s, nullptr);
         nodetype got(1);
@@ -391,7 +391,7 @@ TEST(RunKrtT, ShrimpDataGivesAPartitionOfCompatibleGroups) {
     REQUIRE_SHARED_DATA("shrimp/offspring.csv");
     const dna_type t = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
     ASSERT_EQ(t.individual_count, 59);
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, nullptr);
     partition_type p;
@@ -430,7 +430,7 @@ dna_type identical(int32_t n) {
 void expect_cancel_stops_search(int32_t n, int threads) {
     Workspace ws;
     ws.threads = threads;
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, &ws);
     const dna_type t = identical(n);
@@ -456,7 +456,7 @@ TEST(EnumerateTriplets, ProgressRunsOverTheTriplesWhenOn) {
     for (bool on : {true, false}) {
         Workspace ws;
         ws.panel.set_checked(Opt::OnKrtListConstruction, on);
-        EstimatorSettings s;
+        JobOptions s;
         s.algorithm = Algorithm::KrtT;
         EstimatorContext ctx(s, &ws);
         nodetype krts;
@@ -467,7 +467,7 @@ TEST(EnumerateTriplets, ProgressRunsOverTheTriplesWhenOn) {
 }
 
 TEST(EnumerateTriplets, ALevelListBeyondTheTreeMemoryStopsWithItsMessage) {
-    EstimatorSettings s;
+    JobOptions s;
     s.algorithm = Algorithm::KrtT;
     EstimatorContext ctx(s, 1);  // one megabyte
     nodetype krts;
@@ -515,7 +515,7 @@ TEST(EnumerateTriplets, ParallelPiecesGiveTheSameKrtsForOneTwoAndManyThreads) {
         for (int threads : {1, 2, 7}) {
             Workspace ws;
             ws.threads = threads;
-            EstimatorContext ctx(EstimatorSettings{}, &ws);
+            EstimatorContext ctx(JobOptions{}, &ws);
             nodetype krts;
             enumerate_triplets(ctx, all_rows(t.individual_count), krts, t, t.individual_count);
             std::vector<std::vector<int32_t>> got;
@@ -540,7 +540,7 @@ TEST(EnumerateTriplets, ParallelPiecesStopOnACancelAndAtTheLimit) {
         Workspace ws;
         ws.threads = threads;
         ws.limits.tree_memory = 1;
-        EstimatorSettings s;
+        JobOptions s;
         s.algorithm = Algorithm::KrtT;
         EstimatorContext ctx(s, &ws);
         nodetype krts;

@@ -101,7 +101,7 @@ std::vector<int32_t> classes_of(const TreeNode& n) {
     return std::vector<int32_t>(n.classes + 1, n.classes + 1 + n.class_count);
 }
 
-EstimatorContext make_ctx(Workspace* ws = nullptr) { return EstimatorContext(EstimatorSettings{}, ws); }
+EstimatorContext make_ctx(Workspace* ws = nullptr) { return EstimatorContext(JobOptions{}, ws); }
 
 TEST(LocusTree, OneLocusGivesOverlappingMaximalClassPairsInPathOrder) {
     // (1,1), (2,2), (3,3) twice each: no three homozygous classes fit one pair of
@@ -271,7 +271,7 @@ TEST(LocusTree, MissingValueModeDecidesWhichClassSetsAreCompatible) {
               (std::vector<std::vector<int32_t>>{{1, 4}, {1, 2, 3}, {2, 3, 4}}));
     // As the missing-value code: typed (1,2), (1,3) and the known alleles 3 and 5
     // still fit one pair of parents, so all four are one KRT.
-    EstimatorSettings s;
+    JobOptions s;
     s.use_missing_value = true;
     EstimatorContext ctx(s, nullptr);
     init_tree(ctx);
@@ -377,7 +377,7 @@ TEST(LocusTree, BuildMatchesThePlainAlgorithmOnRandomTables) {
                 row.push_back({draw(), draw()});
             }
         dna_type t = make_table(rows);
-        EstimatorSettings s;
+        JobOptions s;
         s.use_missing_value = missing;
         EstimatorContext ctx(s, nullptr);
         for (int32_t a : {1, 3, 6}) {

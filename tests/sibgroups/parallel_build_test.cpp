@@ -61,7 +61,7 @@ struct Built {
     std::string error;
 };
 
-Built build_with(const EstimatorSettings& s, const dna_type& t, WorkerPool* pool,
+Built build_with(const JobOptions& s, const dna_type& t, WorkerPool* pool,
                  int32_t tree_memory = 1000, int64_t capacity = 0) {
     Built b;
     EstimatorContext ctx(s, tree_memory);
@@ -102,7 +102,7 @@ TEST(ParallelBuild, SameTreeKrtsAndPartitionForOneTwoAndManyThreads) {
     r.set_seed(4242);
     int with_krts = 0;
     for (int round = 0; round < 12; ++round) {
-        EstimatorSettings s;
+        JobOptions s;
         s.algorithm = round % 3 == 2 ? Algorithm::KrtMG : Algorithm::KrtG;  // KRT-G, and KRT-MG with suggested settings
         const bool missing = round % 4 == 1;
         s.use_missing_value = missing;
@@ -125,7 +125,7 @@ TEST(ParallelBuild, OutOfRoomAtTheSameNodeCount) {
     Random r;
     r.set_seed(77);
     const dna_type t = family_table(r, 70, 4, 5, false);
-    const EstimatorSettings s;
+    const JobOptions s;
     const Built full = build_with(s, t, nullptr);
     ASSERT_TRUE(full.error.empty());
     const int64_t used = static_cast<int64_t>(full.nodes.size());
@@ -149,7 +149,7 @@ TEST(ParallelBuild, NestedInPoolTasks) {
     r.set_seed(9);
     std::vector<dna_type> tables;
     for (int i = 0; i < 6; ++i) tables.push_back(family_table(r, 40, 4, 6, false));
-    const EstimatorSettings s;
+    const JobOptions s;
     std::vector<Built> want, got(tables.size());
     for (const dna_type& t : tables) want.push_back(build_with(s, t, nullptr));
     std::atomic<int> done{0};
@@ -167,7 +167,7 @@ TEST(ParallelBuild, CancelStopsASplitDepth) {
     Random r;
     r.set_seed(5);
     const dna_type t = family_table(r, 120, 4, 4, false);
-    EstimatorContext ctx(EstimatorSettings{}, 1000);
+    EstimatorContext ctx(JobOptions{}, 1000);
     ctx.pool = &many;
     std::atomic<bool> cancel{true};
     ctx.cancel_request = &cancel;
@@ -194,7 +194,7 @@ void read_slots(const PartitionList& list, PairList& l) {
 }
 
 PairList pairs_with(const dna_type& t, int32_t capacity, WorkerPool* pool, int64_t block) {
-    EstimatorContext ctx(EstimatorSettings{}, 1000);
+    EstimatorContext ctx(JobOptions{}, 1000);
     ctx.pool = pool;
     const int32_t n = t.individual_count;
     fresh_lists(ctx, capacity, n);
@@ -246,7 +246,7 @@ TEST(PairCandidates, ParallelPiecesStopOnACancel) {
     Random r;
     r.set_seed(31);
     const dna_type t = family_table(r, 5000, 10, 10, false);  // 12.5 million pairs
-    EstimatorContext ctx(EstimatorSettings{}, &ws);
+    EstimatorContext ctx(JobOptions{}, &ws);
     fresh_lists(ctx, 3000, 2);
     std::thread canceller([&ws] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -282,7 +282,7 @@ struct KrtRun {
 
 KrtRun krts_with(const dna_type& t, const nodetype& krts, const ListLimits& limits, int deletion,
                  WorkerPool* pool, int64_t block = kKrtScoresPerBlock) {
-    EstimatorSettings s;
+    JobOptions s;
     s.reduced_search_deletion = deletion;
     EstimatorContext ctx(s, 1000);
     ctx.pool = pool;
@@ -364,7 +364,7 @@ TEST(KrtCandidates, ParallelPiecesStopOnACancel) {
             }
     Workspace ws;
     ws.threads = 4;
-    EstimatorContext ctx(EstimatorSettings{}, &ws);
+    EstimatorContext ctx(JobOptions{}, &ws);
     const ListLimits limits = list_limits(ctx.settings, t);
     prepare_construction(ctx, limits);
     std::thread canceller([&ws] {
@@ -384,7 +384,7 @@ TEST(ReassignmentScreen, ParallelPiecesGiveTheSerialRecordsForOneTwoAndSixThread
     r.set_seed(2024);
     size_t records = 0;
     for (int round = 0; round < 6; ++round) {
-        EstimatorSettings s;
+        JobOptions s;
         s.use_missing_value = round % 2 == 1;
         s.missing_value_code = "0";
         const int32_t n = 300 + static_cast<int32_t>(r.random_below(300));  // 46 groups or more
@@ -415,7 +415,7 @@ TEST(ReassignmentScreen, ParallelPiecesStopOnACancel) {
     for (int threads : {1, 4}) {
         Workspace ws;
         ws.threads = threads;
-        EstimatorContext ctx(EstimatorSettings{}, &ws);
+        EstimatorContext ctx(JobOptions{}, &ws);
         ws.request_cancel();
         EXPECT_THROW(reassignment_candidates(ctx, t, p, 1), Cancelled) << threads;
         EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Task Cancelled"}) << threads;

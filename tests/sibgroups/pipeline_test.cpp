@@ -38,10 +38,10 @@ const std::vector<std::vector<Genotype>> kOneError = {
     {{1, 2}, {7, 7}, {5, 6}},
 };
 
-EstimatorSettings error_settings(Algorithm algorithm, std::string iterations,
+JobOptions error_settings(Algorithm algorithm, std::string iterations,
                                  std::string max_errors) {
-    EstimatorSettings s;
-    s.task = 0;
+    JobOptions s;
+    s.task = Task::Estimate;
     s.algorithm = algorithm;
     s.use_missing_value = true;
     s.missing_value_code = "999";
@@ -165,7 +165,6 @@ TEST(EstimatePartition, ShownKrtsUseLabelsWhenAsked) {
                                      {"0", "1", {"1", "2", "3"}}}) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);
         Workspace ws;
-        ws.panel.set_checked(Opt::UseLabelsForPartitionSummary, true);
         ws.panel.set_text(Opt::GenotypesInRowsFrom, "1");
         ws.panel.set_text(Opt::GenotypesInRowsTo, "4");
         ws.panel.set_text(Opt::IndivLabelsInColumnsFrom, c.from);
@@ -174,7 +173,9 @@ TEST(EstimatePartition, ShownKrtsUseLabelsWhenAsked) {
             ws.genotype_chart.set_cell(1, r, std::string(1, static_cast<char>('A' + r - 1)));
             ws.genotype_chart.set_cell(2, r, "x");
         }
-        EstimatorContext ctx(error_settings(Algorithm::KrtT, "0", "0"), &ws);
+        JobOptions s = error_settings(Algorithm::KrtT, "0", "0");
+        s.outputs.labels_for_partition_summary = true;
+        EstimatorContext ctx(s, &ws);
         dna_type t = make_table(kOneError);
         partition_type p;
         estimate_partition(ctx, t, all_rows(t.individual_count), true, p);
@@ -216,7 +217,7 @@ TEST(EstimatePartition, WithoutErrorIterationsMatchesTheConstructionCalledDirect
     const dna_type data = read_chart(std::string(TARNWELL_SHARED_DATA) + "/shrimp/offspring.csv");
     for (Algorithm algorithm : {Algorithm::KrtG, Algorithm::KrtT, Algorithm::KrtMG}) {
         SCOPED_TRACE(static_cast<int>(algorithm));
-        EstimatorSettings s;
+        JobOptions s;
         s.algorithm = algorithm;
         EstimatorContext a(s, nullptr), b(s, nullptr);
         dna_type t = data;
