@@ -7,8 +7,11 @@
 
 #include "partition/compatibility.h"
 #include "shell/job_options.h"
+#include "sibgroups/depth_frontier.h"
 #include "sibgroups/group_records.h"
-#include "sibgroups/locus_tree.h"
+#include "sibgroups/krt_store_filter.h"
+#include "sibgroups/node_expansion.h"
+#include "sibgroups/tree_store.h"
 
 namespace tarnwell {
 
@@ -46,13 +49,11 @@ class EstimatorContext {
     PartitionList partition_list;
     KrtStore krt_store;
     TermTables terms;
+    KrtStoreFilter krt_filter;
     TreeStore tree;
+    ExpansionScratch expansion;  // of the nodes expanded on the job's thread
+    DepthFrontier frontier;      // of the tree being built
     CompatScratch compat_scratch;
-    KrtStoreIndex krt_index;
-    SlotMembers krt_slot_members;  // kept with krt_index, for the store filter
-    // The slots that last held a refused KRT, the latest first (0: none).
-    int32_t krt_recent_holders[2] = {0, 0};
-    bool krt_empty_entry = false;  // an entry of no members was indexed
     GroupScratch group_scratch;
 
     // The workspace's progress model, or null.

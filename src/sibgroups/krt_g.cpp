@@ -6,234 +6,20 @@
 #include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/progress_model.h"
-#include "sibgroups/expansion.h"
+#include "sibgroups/candidates.h"
 #include "sibgroups/locus_tree.h"
 #include "sibgroups/pipeline.h"
 
 namespace tarnwell {
 
-namespace {
-
-void index_clear_slot(EstimatorContext& ctx, int32_t slot) {
-    KrtStoreIndex& index = ctx.krt_index;
-    if (slot >= static_cast<int32_t>(index.indexed.size())) return;
-    for (int32_t m : index.indexed[slot]) {
-        ctx.krt_slot_members.unset(m, slot);
-        std::vector<int32_t>& list = index.slots_of[m];
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i] == slot) {
-                list[i] = list.back();
-                list.pop_back();
-                break;
-            }
-    }
-    index.indexed[slot].clear();
-}
-
-void index_slot(EstimatorContext& ctx, int32_t slot) {
-    KrtStoreIndex& index = ctx.krt_index;
-    const KrtStore& store = ctx.krt_store;
-    index_clear_slot(ctx, slot);
-    if (store.size(slot) == 0) ctx.krt_empty_entry = true;
-    const uint16_t* row = store.members(slot);
-    for (int32_t i = 1; i <= store.size(slot); ++i) {
-        ctx.krt_slot_members.set(row[i], slot);
-        index.indexed[slot].push_back(row[i]);
-        index.slots_of[row[i]].push_back(slot);
-    }
-}
-
-// The index serves a store of capacity c over individuals 1..n.
-void index_reset(EstimatorContext& ctx, int32_t c, int32_t n) {
-    KrtStoreIndex& index = ctx.krt_index;
-    index.valid = index.enabled;
-    if (!index.valid) return;
-    index.slots_of.assign(static_cast<size_t>(n) + 1, {});
-    index.indexed.assign(static_cast<size_t>(c) + 1, {});
-    index.stamp.assign(static_cast<size_t>(c) + 1, 0);
-    index.hits.assign(static_cast<size_t>(c) + 1, 0);
-    index.gen = 0;
-    ctx.krt_slot_members.reset(n, c);
-    ctx.krt_recent_holders[0] = ctx.krt_recent_holders[1] = 0;
-    ctx.krt_empty_entry = false;
-}
-
-// Whether the stored row of slot equals s.
-bool row_is(const KrtStore& store, int32_t slot, const arctype& s) {
-    if (slot < 1 || store.size(slot) != high(s)) return false;
-    const uint16_t* row = store.members(slot);
-    for (int32_t i = 1; i <= high(s); ++i)
-        if (row[i] != s[i]) return false;
-    return true;
-}
-
-// Whether an entry holds every member of s (1..n, n >= 1, all indexed): only
-// the entries on the shortest member list can.
-bool holds_all(EstimatorContext& ctx, const arctype& s) {
-    const KrtStoreIndex& index = ctx.krt_index;
-    const int32_t n = high(s);
-    // KRTs met in turn mostly lie in the same entry or the one before: ask
-    // those first. Their bits are the slots' present entries, or clear once
-    // removed.
-    auto holds = [&](int32_t slot, int32_t skip) {
-        for (int32_t i = 1; i <= n; ++i)
-            if (i != skip && !ctx.krt_slot_members.has(s[i], slot)) return false;
-        return true;
-    };
-    int32_t* recent = ctx.krt_recent_holders;
-    if (recent[0] != 0 && holds(recent[0], 0)) return true;
-    if (recent[1] != 0 && holds(recent[1], 0)) {
-        std::swap(recent[0], recent[1]);
-        return true;
-    }
-    int32_t pick = 1;
-    for (int32_t i = 2; i <= n; ++i)
-        if (index.slots_of[s[i]].size() < index.slots_of[s[pick]].size()) pick = i;
-    for (int32_t slot : index.slots_of[s[pick]])
-        if (holds(slot, pick)) {
-            recent[1] = recent[0];
-            recent[0] = slot;
-            return true;
-        }
-    return false;
-}
-
-// From the index: 1 accept, 0 refuse, 2 accept once the entries left in
-// touched are removed, -1 the walk must run.
-int quick_filter(EstimatorContext& ctx, const arctype& s) {
-    KrtStoreIndex& index = ctx.krt_index;
-    const KrtStore& store = ctx.krt_store;
-    const int32_t n = high(s);
-    for (int32_t i = 1; i <= n; ++i)
-        if (s[i] >= static_cast<int32_t>(index.slots_of.size())) return -1;
-    // No entry lies inside another (each came in with no entry holding it and
-    // its subsets removed), so with an entry holding s none lies inside s: the
-    // walk would refuse s and remove nothing. Most KRTs end here.
-    if (n > 0 && holds_all(ctx, s)) return 0;
-    if (++index.gen == 0) {
-        std::fill(index.stamp.begin(), index.stamp.end(), 0u);
-        index.gen = 1;
-    }
-    index.touched.clear();
-    for (int32_t i = 1; i <= n; ++i) {
-        for (int32_t slot : index.slots_of[s[i]]) {
-            if (index.stamp[slot] != index.gen) {
-                index.stamp[slot] = index.gen;
-                index.hits[slot] = 0;
-                index.touched.push_back(slot);
-            }
-            ++index.hits[slot];
-        }
-    }
-    // No entry holds s (above), so s is accepted; the entries inside it are
-    // kept in touched for their removal.
-    size_t inside = 0;
-    for (int32_t slot : index.touched) {
-        const int32_t size = store.size(slot);
-        if (size < n && index.hits[slot] == size) index.touched[inside++] = slot;
-    }
-    index.touched.resize(inside);
-    return inside == 0 ? 1 : 2;
-}
-
-// Removes the entries inside an accepted KRT, in chain order as the walk
-// meets them, each after its predecessor among those left.
-void remove_inside(EstimatorContext& ctx, std::vector<int32_t>& inside) {
-    KrtStore& store = ctx.krt_store;
-    std::sort(inside.begin(), inside.end(),
-              [&store](int32_t a, int32_t b) { return store.before_in_chain(a, b); });
-    for (int32_t slot : inside) {
-        store.remove(slot, store.prev(slot));
-        index_clear_slot(ctx, slot);
-    }
-    store.find_lowest();
-}
-
-}  // namespace
-
 bool krt_store_filter(EstimatorContext& ctx, const arctype& s) {
-    KrtStore& store = ctx.krt_store;
-    if (store.count() == 0) return true;
-    if (ctx.krt_index.valid) {
-        const int quick = quick_filter(ctx, s);
-        if (quick == 0 || quick == 1) return quick == 1;
-        // An entry of no members lies inside every KRT and in no member's
-        // list: only the walk finds it.
-        if (quick == 2 && !ctx.krt_empty_entry) {
-            remove_inside(ctx, ctx.krt_index.touched);
-            return true;
-        }
-    }
-    const int32_t n = high(s);
-    bool accept = true;
-    bool removed = false;
-    // Member numbers fit 16 bits (the rows are words). With s marked, each
-    // entry is read only until its answer is known: an entry lies inside s when
-    // none of its members misses s; s lies inside an entry of at least n members
-    // when the entry misses s at no more than size - n members.
-    MemberMarks& in_s = ctx.tree.filter_marks;
-    in_s.begin(65535);
-    for (int32_t i = 1; i <= n; ++i) in_s.mark(s[i]);
-    int32_t pred = 0;
-    int32_t slot = store.head();
-    while (slot != 0) {
-        const int32_t follow = store.next(slot);
-        const int32_t size = store.size(slot);
-        const uint16_t* row = store.members(slot);
-        if (size < n) {
-            bool inside = true;
-            for (int32_t i = 1; i <= size; ++i)
-                if (!in_s.marked(row[i])) {
-                    inside = false;
-                    break;
-                }
-            if (inside) {
-                store.remove(slot, pred);
-                if (ctx.krt_index.valid) index_clear_slot(ctx, slot);
-                removed = true;
-                slot = follow;
-                continue;
-            }
-        } else {
-            int32_t spare = size - n;
-            bool inside = true;
-            for (int32_t i = 1; i <= size; ++i)
-                if (!in_s.marked(row[i]) && --spare < 0) {
-                    inside = false;
-                    break;
-                }
-            if (inside) accept = false;
-        }
-        pred = slot;
-        slot = follow;
-    }
-    // Removing the lowest found it again; this looks once more over what is
-    // left, so that of equal scores the first in chain order is the lowest.
-    if (removed) store.find_lowest();
-    return accept;
+    return ctx.krt_filter.admit(ctx.krt_store, s);
 }
 
 void offer_krt(EstimatorContext& ctx, const arctype& s, const dna_type& t) {
-    if (!krt_store_filter(ctx, s)) return;
-    const int32_t n = high(s);
-    const long double x = group_score(ctx, s.data() + 1, n, t);
-    KrtStore& store = ctx.krt_store;
-    const int32_t count = store.count();
-    const int32_t lowest_slot = store.lowest_slot();
-    const long double lowest = store.lowest_score();
-    store.add(s.data() + 1, n, x);
-    if (!ctx.krt_index.valid) return;
-    // A new entry goes to the head; a full store puts a better one in the lowest slot.
-    int32_t slot = 0;
-    if (store.count() > count)
-        slot = store.head();
-    else if (x > lowest)
-        slot = lowest_slot;
-    if (slot == 0) return;
-    if (row_is(store, slot, s))
-        index_slot(ctx, slot);
-    else
-        ctx.krt_index.valid = false;  // not where expected: walk from now on
+    if (!ctx.krt_filter.admit(ctx.krt_store, s)) return;
+    const long double x = group_score(ctx, s.data() + 1, high(s), t);
+    ctx.krt_filter.add(ctx.krt_store, s, x);
 }
 
 namespace {
@@ -319,14 +105,14 @@ void build_krt_g(EstimatorContext& ctx, const dna_type& t, partition_type& parti
         for (size_t leaf = 1; leaf < tree.leaf_start.size(); ++leaf)
             largest = std::max(largest, tree.leaf_start[leaf] - tree.leaf_start[leaf - 1]);
     prepare_construction(ctx, limits, largest);
-    index_reset(ctx, limits.capacity, t.individual_count);
+    ctx.krt_filter.reset(limits.capacity, t.individual_count);
     if (ProgressModel* progress = ctx.progress())
         progress->set_bar(Bar::PartitionLeft, 0, tree.used, 1, 0);
     if (recorded)
         offer_recorded_krts(ctx, t, limits.member_limit);
     else
         offer_walked_krts(ctx, t, limits.member_limit, it, path);
-    ctx.krt_index.valid = false;
+    ctx.krt_filter.stop();
 
     partition_from_krts(ctx, stored_krts(ctx.krt_store), limits, KrtBar::Numbered, t, partition);
 }

@@ -14,7 +14,7 @@
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
 #include "sibgroups/class_masks.h"
-#include "sibgroups/expansion.h"
+#include "sibgroups/candidates.h"
 #include "sibgroups/fit_filters.h"
 #include "sibgroups/level_list.h"
 #include "sibgroups/ordered_pieces.h"

@@ -213,7 +213,7 @@ class Trim {
         for (int32_t q = 0; q < count; ++q) {
             const int32_t x = krts_.node_of[q];
             if (tree_.nodes[x].active) {
-                MemberMarks& marks = tree_.marks;
+                MemberMarks& marks = marks_;
                 marks.begin(t_.individual_count);
                 for (int32_t i = krts_.start[q]; i < krts_.start[q + 1]; ++i) marks.mark(krts_.members[i]);
                 const int32_t end = first_larger_holding(q);
@@ -245,7 +245,7 @@ class Trim {
             if (y <= q || krts_.size(y) <= n || !active(y)) continue;
             int32_t common = 0;
             for (int32_t i = krts_.start[y]; i < krts_.start[y + 1]; ++i)
-                common += tree_.marks.marked(krts_.members[i]);
+                common += marks_.marked(krts_.members[i]);
             if (common == n) return y;
         }
         return krts_.count();
@@ -285,6 +285,7 @@ class Trim {
     TreeStore& tree_;
     const dna_type& t_;
     const KrtsInOrder krts_;
+    MemberMarks marks_;  // the individuals of the outer KRT
     TrimPacer pacer_;
     std::vector<uint32_t> seen_;
     std::vector<int32_t> hits_;

@@ -7,7 +7,7 @@
 
 #include "partition/compatibility.h"
 #include "shell/errors.h"
-#include "sibgroups/locus_tree.h"
+#include "sibgroups/node_expansion.h"
 
 namespace tarnwell {
 
@@ -114,7 +114,7 @@ void LocusTables::reset(const dna_type& t, const CompatOptions& compat) {
 
 namespace {
 
-using ClassSet = TreeStore::ClassSet;
+using ClassSet = ExpansionScratch::ClassSet;
 
 // Clears four set bits: any left means the set shows five alleles or more.
 inline bool within_four_alleles(uint64_t bits) {
@@ -136,9 +136,9 @@ struct AddedAlleles {
 // a pass that no class extends are the children, in that order.
 class NodeExpansion {
   public:
-    NodeExpansion(TreeStore& tree, const CompatOptions& compat, int32_t k, int32_t a,
-                  const dna_type& t)
-        : tree_(tree), compat_(compat), k_(k), a_(a), t_(t), pairs_(t.genotype_list[k]) {}
+    NodeExpansion(TreeStore& tree, ExpansionScratch& scratch, const CompatOptions& compat, int32_t k,
+                  int32_t a, const dna_type& t)
+        : tree_(tree), s_(scratch), compat_(compat), k_(k), a_(a), t_(t), pairs_(t.genotype_list[k]) {}
 
     // members[0..n-1]: the node's individuals.
     void run(const int32_t* members, int32_t n) {
@@ -146,7 +146,7 @@ class NodeExpansion {
         used_before_ = tree_.used;
         collect_classes(members, n);
         if (u_ == 1) {
-            add_child(tree_, tree_.cls.data(), 1);
+            add_child(tree_, s_.cls.data(), 1);
             return;
         }
         // Two classes: the one pair cannot be extended and holds all n >= a.
@@ -158,8 +158,8 @@ class NodeExpansion {
             expand_three();
             return;
         }
-        if (u_ <= kMaskClasses && !compat_.missing_mode && tree_.shared &&
-            !tree_.shared->allele_bits[k_].empty()) {
+        if (u_ <= kMaskClasses && !compat_.missing_mode && s_.build.tables &&
+            !s_.build.tables->allele_bits[k_].empty()) {
             expand_by_masks();
             return;
         }
@@ -179,31 +179,28 @@ class NodeExpansion {
     // Distinct classes of the members at locus k, in order of first appearance, with counts.
     void collect_classes(const int32_t* members, int32_t n) {
         const size_t genotypes = t_.genotype_list[k_].size();
-        if (tree_.class_seen.size() < genotypes) {
-            tree_.class_seen.resize(genotypes, 0);
-            tree_.class_pos.resize(genotypes, 0);
+        if (s_.class_seen.size() < genotypes) {
+            s_.class_seen.resize(genotypes, 0);
+            s_.class_pos.resize(genotypes, 0);
         }
-        if (++tree_.class_gen == 0) {
-            std::fill(tree_.class_seen.begin(), tree_.class_seen.end(), 0u);
-            tree_.class_gen = 1;
+        if (++s_.class_gen == 0) {
+            std::fill(s_.class_seen.begin(), s_.class_seen.end(), 0u);
+            s_.class_gen = 1;
         }
         // build_tree keeps a flat copy of the genotype numbers; other callers read the index.
-        const bool flat = tree_.genotype_stride == t_.individual_count + 1 &&
-                          tree_.genotype_at.size() ==
-                              static_cast<size_t>(t_.locus_count + 1) * tree_.genotype_stride;
-        const int32_t* at =
-            flat ? tree_.genotype_at.data() + static_cast<size_t>(k_) * tree_.genotype_stride : nullptr;
-        if (tree_.cls.size() < static_cast<size_t>(n) + 1) {
-            tree_.cls.resize(static_cast<size_t>(n) + 1);
-            tree_.cnt.resize(static_cast<size_t>(n) + 1);
+        const bool flat = s_.build.genotype_at && s_.build.stride == t_.individual_count + 1;
+        const int32_t* at = flat ? s_.build.genotype_at + static_cast<size_t>(k_) * s_.build.stride : nullptr;
+        if (s_.cls.size() < static_cast<size_t>(n) + 1) {
+            s_.cls.resize(static_cast<size_t>(n) + 1);
+            s_.cnt.resize(static_cast<size_t>(n) + 1);
         }
-        if (tree_.member_pos.size() < static_cast<size_t>(n)) tree_.member_pos.resize(static_cast<size_t>(n));
-        int32_t* cl = tree_.cls.data();
-        int32_t* ct = tree_.cnt.data();
-        int32_t* pos = tree_.member_pos.data();  // kept for the bucketing of the children's members
-        uint32_t* seen = tree_.class_seen.data();
-        int32_t* where = tree_.class_pos.data();
-        const uint32_t gen = tree_.class_gen;
+        if (s_.member_pos.size() < static_cast<size_t>(n)) s_.member_pos.resize(static_cast<size_t>(n));
+        int32_t* cl = s_.cls.data();
+        int32_t* ct = s_.cnt.data();
+        int32_t* pos = s_.member_pos.data();  // kept for the bucketing of the children's members
+        uint32_t* seen = s_.class_seen.data();
+        int32_t* where = s_.class_pos.data();
+        const uint32_t gen = s_.class_gen;
         int32_t found = 0;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t g = flat ? at[members[i]] : t_.genotype_of_individual[members[i]][k_];
@@ -217,11 +214,11 @@ class NodeExpansion {
             pos[i] = p;
             ++ct[p];
         }
-        tree_.class_count = found;
+        s_.class_count = found;
         u_ = found;
     }
 
-    const Pair& pair_at(int32_t position) const { return pairs_[tree_.cls[position]]; }
+    const Pair& pair_at(int32_t position) const { return pairs_[s_.cls[position]]; }
 
     void add_set(const ClassSet& set) {
         if (tree_.used - used_before_ >= 65535)
@@ -229,7 +226,7 @@ class NodeExpansion {
                               std::to_string(k_) +
                               " shows too many distinct genotypes); the tree cannot record them.");
         int32_t classes[10];
-        for (int32_t i = 1; i <= set.n; ++i) classes[i] = tree_.cls[set.pos[i]];
+        for (int32_t i = 1; i <= set.n; ++i) classes[i] = s_.cls[set.pos[i]];
         add_child(tree_, classes, set.n);
     }
 
@@ -259,8 +256,8 @@ class NodeExpansion {
         if (c.n + 1 > 4) return 0;
         uint64_t g[4] = {0, 0, 0, 0};
         int32_t m = 0;
-        for (int32_t i = 1; i <= c.n; ++i) g[m++] = static_cast<uint64_t>(tree_.cls[c.pos[i]]);
-        g[m++] = static_cast<uint64_t>(tree_.cls[x]);
+        for (int32_t i = 1; i <= c.n; ++i) g[m++] = static_cast<uint64_t>(s_.cls[c.pos[i]]);
+        g[m++] = static_cast<uint64_t>(s_.cls[x]);
         for (int32_t i = 0; i < m; ++i)
             if (g[i] > 65535) return 0;
         // Sorted without branches: a fixed network for four (absent ones are 0 and stay first).
@@ -281,50 +278,50 @@ class NodeExpansion {
 
     // One entry per slot (key, stamp, locus and result together), so a probe reads one line.
     size_t memo_slot(uint64_t key, int32_t locus) const {
-        const size_t bits_mask = tree_.memo.size() - 1;
+        const size_t bits_mask = s_.memo.size() - 1;
         const uint64_t mixed =
             (key ^ (static_cast<uint64_t>(locus) * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull;
         size_t h = static_cast<size_t>(mixed >> 29) & bits_mask;
         for (;;) {
-            const TreeStore::MemoEntry& e = tree_.memo[h];
-            if (e.stamp != tree_.memo_gen || (e.key == key && (e.locus & ~kTrue) == locus)) return h;
+            const ExpansionScratch::MemoEntry& e = s_.memo[h];
+            if (e.stamp != s_.memo_gen || (e.key == key && (e.locus & ~kTrue) == locus)) return h;
             h = (h + 1) & bits_mask;
         }
     }
 
     void grow_memo() {
-        std::vector<TreeStore::MemoEntry> old(tree_.memo.size() * 2);
-        old.swap(tree_.memo);
-        for (const TreeStore::MemoEntry& e : old)
-            if (e.stamp == tree_.memo_gen) tree_.memo[memo_slot(e.key, e.locus & ~kTrue)] = e;
+        std::vector<ExpansionScratch::MemoEntry> old(s_.memo.size() * 2);
+        old.swap(s_.memo);
+        for (const ExpansionScratch::MemoEntry& e : old)
+            if (e.stamp == s_.memo_gen) s_.memo[memo_slot(e.key, e.locus & ~kTrue)] = e;
     }
 
-    // The test of c with x (tree_.test holds their pairs); compatibility
+    // The test of c with x (s_.test holds their pairs); compatibility
     // belongs to the set, not to the order of its classes.
     bool compatible(const ClassSet& c, int32_t x) {
         const uint64_t key = key_of(c, x);
-        if (key == 0) return missing_value_test(tree_.test, compat_);
-        if (tree_.shared) {
+        if (key == 0) return missing_value_test(s_.test, compat_);
+        if (s_.build.tables) {
             const int32_t n = c.n + 1;
             uint64_t sorted[4];
             for (int32_t i = 0; i < n; ++i) sorted[i] = key >> (16 * (4 - n + i)) & 0xffff;
-            if (std::atomic<uint8_t>* cell = tree_.shared->tests.cell(k_, sorted, n)) {
+            if (std::atomic<uint8_t>* cell = s_.build.tables->tests.cell(k_, sorted, n)) {
                 const uint8_t known_result = cell->load(std::memory_order_relaxed);
                 if (known_result != 0) return known_result == 2;
-                const bool result = missing_value_test(tree_.test, compat_);
+                const bool result = missing_value_test(s_.test, compat_);
                 cell->store(result ? 2 : 1, std::memory_order_relaxed);
                 return result;
             }
         }
         size_t h = memo_slot(key, k_);
-        if (tree_.memo[h].stamp == tree_.memo_gen) return (tree_.memo[h].locus & kTrue) != 0;
-        const bool result = missing_value_test(tree_.test, compat_);
-        if (2 * (tree_.memo_count + 1) > tree_.memo.size()) {
+        if (s_.memo[h].stamp == s_.memo_gen) return (s_.memo[h].locus & kTrue) != 0;
+        const bool result = missing_value_test(s_.test, compat_);
+        if (2 * (s_.memo_count + 1) > s_.memo.size()) {
             grow_memo();
             h = memo_slot(key, k_);
         }
-        tree_.memo[h] = TreeStore::MemoEntry{key, tree_.memo_gen, k_ | (result ? kTrue : 0)};
-        ++tree_.memo_count;
+        s_.memo[h] = ExpansionScratch::MemoEntry{key, s_.memo_gen, k_ | (result ? kTrue : 0)};
+        ++s_.memo_count;
         return result;
     }
 
@@ -335,10 +332,10 @@ class NodeExpansion {
     void expand_three() {
         bool fits = true;
         uint8_t known = 0;  // the shared table's result, when it has one
-        if (!compat_.missing_mode && tree_.shared && !tree_.shared->allele_bits[k_].empty()) {
+        if (!compat_.missing_mode && s_.build.tables && !s_.build.tables->allele_bits[k_].empty()) {
             // Every allele known and numbered as a bit: the count is a popcount.
-            const std::vector<uint64_t>& bits = tree_.shared->allele_bits[k_];
-            fits = within_four_alleles(bits[tree_.cls[1]] | bits[tree_.cls[2]] | bits[tree_.cls[3]]);
+            const std::vector<uint64_t>& bits = s_.build.tables->allele_bits[k_];
+            fits = within_four_alleles(bits[s_.cls[1]] | bits[s_.cls[2]] | bits[s_.cls[3]]);
             if (fits) known = known_result({1, 2, 3});
         } else {
             ClassSet c;
@@ -347,15 +344,15 @@ class NodeExpansion {
         if (fits && known != 0) {
             fits = known == 2;
         } else if (fits) {
-            tree_.test.resize(4);
-            for (int32_t i = 1; i <= 3; ++i) tree_.test[i] = pair_at(i);
+            s_.test.resize(4);
+            for (int32_t i = 1; i <= 3; ++i) s_.test[i] = pair_at(i);
             fits = compatible(set_of({1, 2}), 3);
         }
         if (fits) {
             add_set(set_of({1, 2, 3}));
             return;
         }
-        const std::vector<int32_t>& cnt = tree_.cnt;
+        const std::vector<int32_t>& cnt = s_.cnt;
         for (auto [i, j] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
             if (cnt[i] + cnt[j] >= a_) add_set(set_of({i, j}));
     }
@@ -370,13 +367,13 @@ class NodeExpansion {
         uint64_t sorted[4];
         int32_t n = 0;
         for (int32_t p : positions) {
-            const uint64_t g = static_cast<uint64_t>(tree_.cls[p]);
+            const uint64_t g = static_cast<uint64_t>(s_.cls[p]);
             if (g > 65535) return 0;
             int32_t i = n++;
             for (; i > 0 && sorted[i - 1] > g; --i) sorted[i] = sorted[i - 1];
             sorted[i] = g;
         }
-        const std::atomic<uint8_t>* cell = tree_.shared->tests.cell(k_, sorted, n);
+        const std::atomic<uint8_t>* cell = s_.build.tables->tests.cell(k_, sorted, n);
         return cell ? cell->load(std::memory_order_relaxed) : 0;
     }
 
@@ -385,7 +382,7 @@ class NodeExpansion {
     // asked before the pairs are gathered.
     bool test_of(std::initializer_list<int32_t> positions) {
         if (const uint8_t known = known_result(positions)) return known == 2;
-        PairArray& test = tree_.test;
+        PairArray& test = s_.test;
         test.resize(positions.size() + 1);
         int32_t q = 0;
         for (int32_t p : positions) test[++q] = pair_at(p);
@@ -399,12 +396,12 @@ class NodeExpansion {
     static uint64_t above(int32_t p) { return p >= 64 ? 0 : ~uint64_t{0} << p; }
     static int32_t lowest(uint64_t m) { return __builtin_ctzll(m) + 1; }
 
-    uint64_t& partners(int32_t i, int32_t j) { return tree_.partners[static_cast<size_t>(i) * (u_ + 1) + j]; }
+    uint64_t& partners(int32_t i, int32_t j) { return s_.partners[static_cast<size_t>(i) * (u_ + 1) + j]; }
 
     // Adds the set of these positions when it holds at least a individuals.
     void add_if_large(std::initializer_list<int32_t> positions) {
         int32_t total = 0;
-        for (int32_t p : positions) total += tree_.cnt[p];
+        for (int32_t p : positions) total += s_.cnt[p];
         if (total >= a_) add_set(set_of(positions));
     }
 
@@ -415,10 +412,10 @@ class NodeExpansion {
     // in their order (by size, each size lexicographic). partners(i, j): the
     // classes that make a fitting three with i and j.
     void expand_by_masks() {
-        const std::vector<uint64_t>& bits = tree_.shared->allele_bits[k_];
-        const std::vector<int32_t>& cls = tree_.cls;
+        const std::vector<uint64_t>& bits = s_.build.tables->allele_bits[k_];
+        const std::vector<int32_t>& cls = s_.cls;
         const int32_t u = u_;
-        tree_.partners.assign(static_cast<size_t>(u + 1) * (u + 1), 0);
+        s_.partners.assign(static_cast<size_t>(u + 1) * (u + 1), 0);
         for (int32_t i = 1; i < u; ++i)
             for (int32_t j = i + 1; j < u; ++j) {
                 const uint64_t ij = bits[cls[i]] | bits[cls[j]];
@@ -470,18 +467,18 @@ class NodeExpansion {
     // alleles become bits, so counting the alleles of a set is a popcount.
     void seed_pairs() {
         const std::vector<uint64_t>* locus_bits =
-            tree_.shared && !tree_.shared->allele_bits[k_].empty() ? &tree_.shared->allele_bits[k_] : nullptr;
+            s_.build.tables && !s_.build.tables->allele_bits[k_].empty() ? &s_.build.tables->allele_bits[k_] : nullptr;
         if (locus_bits) {
             // The locus's own numbering of its alleles: only how many a set
             // shows matters, which any numbering gives.
             bits_ = true;
-            tree_.class_bits.resize(static_cast<size_t>(u_) + 1);
-            for (int32_t x = 1; x <= u_; ++x) tree_.class_bits[x] = (*locus_bits)[tree_.cls[x]];
+            s_.class_bits.resize(static_cast<size_t>(u_) + 1);
+            for (int32_t x = 1; x <= u_; ++x) s_.class_bits[x] = (*locus_bits)[s_.cls[x]];
         } else {
             number_node_alleles();
         }
-        const std::vector<uint64_t>& class_bits = tree_.class_bits;
-        std::vector<ClassSet>& candidates = tree_.candidates;
+        const std::vector<uint64_t>& class_bits = s_.class_bits;
+        std::vector<ClassSet>& candidates = s_.candidates;
         candidates.clear();
         for (int32_t i = 1; i < u_; ++i)
             for (int32_t j = i + 1; j <= u_; ++j) {
@@ -499,7 +496,7 @@ class NodeExpansion {
     // The known alleles of the node's classes numbered among themselves, as
     // bits when there are at most 64 of them.
     void number_node_alleles() {
-        std::vector<int32_t>& codes = tree_.allele_codes;
+        std::vector<int32_t>& codes = s_.allele_codes;
         codes.clear();
         for (int32_t x = 1; x <= u_; ++x)
             for (int32_t v : {pair_at(x).first, pair_at(x).second})
@@ -507,7 +504,7 @@ class NodeExpansion {
         std::sort(codes.begin(), codes.end());
         codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
         bits_ = codes.size() <= 64;
-        std::vector<uint64_t>& class_bits = tree_.class_bits;
+        std::vector<uint64_t>& class_bits = s_.class_bits;
         class_bits.assign(static_cast<size_t>(u_) + 1, 0);
         if (bits_)
             for (int32_t x = 1; x <= u_; ++x)
@@ -520,48 +517,48 @@ class NodeExpansion {
     // For a set's alleles, the positions (ascending) of the classes that keep
     // it within four known alleles, found once per distinct allele set of this node.
     void start_pass_index() {
-        tree_.pass_positions.clear();
-        if (++tree_.pass_gen == 0) {
-            for (TreeStore::PassRun& r : tree_.pass_runs) r.stamp = 0;
-            tree_.pass_gen = 1;
+        s_.pass_positions.clear();
+        if (++s_.pass_gen == 0) {
+            for (ExpansionScratch::PassRun& r : s_.pass_runs) r.stamp = 0;
+            s_.pass_gen = 1;
         }
-        tree_.pass_count = 0;
+        s_.pass_count = 0;
     }
 
     size_t pass_slot(uint64_t alleles) const {
-        const size_t bits_mask = tree_.pass_runs.size() - 1;
+        const size_t bits_mask = s_.pass_runs.size() - 1;
         size_t h = static_cast<size_t>((alleles * 0x9E3779B97F4A7C15ull) >> 29) & bits_mask;
-        while (tree_.pass_runs[h].stamp == tree_.pass_gen && tree_.pass_runs[h].alleles != alleles)
+        while (s_.pass_runs[h].stamp == s_.pass_gen && s_.pass_runs[h].alleles != alleles)
             h = (h + 1) & bits_mask;
         return h;
     }
 
     std::pair<const int32_t*, const int32_t*> passing(uint64_t alleles) {
         size_t h = pass_slot(alleles);
-        if (tree_.pass_runs[h].stamp != tree_.pass_gen) {
-            const int32_t offset = static_cast<int32_t>(tree_.pass_positions.size());
+        if (s_.pass_runs[h].stamp != s_.pass_gen) {
+            const int32_t offset = static_cast<int32_t>(s_.pass_positions.size());
             for (int32_t x = 1; x <= u_; ++x)
-                if (within_four_alleles(alleles | tree_.class_bits[x])) tree_.pass_positions.push_back(x);
-            const int32_t length = static_cast<int32_t>(tree_.pass_positions.size()) - offset;
-            if (2 * (tree_.pass_count + 1) > tree_.pass_runs.size()) {
-                std::vector<TreeStore::PassRun> old(tree_.pass_runs.size() * 2);
-                old.swap(tree_.pass_runs);
-                for (const TreeStore::PassRun& r : old)
-                    if (r.stamp == tree_.pass_gen) tree_.pass_runs[pass_slot(r.alleles)] = r;
+                if (within_four_alleles(alleles | s_.class_bits[x])) s_.pass_positions.push_back(x);
+            const int32_t length = static_cast<int32_t>(s_.pass_positions.size()) - offset;
+            if (2 * (s_.pass_count + 1) > s_.pass_runs.size()) {
+                std::vector<ExpansionScratch::PassRun> old(s_.pass_runs.size() * 2);
+                old.swap(s_.pass_runs);
+                for (const ExpansionScratch::PassRun& r : old)
+                    if (r.stamp == s_.pass_gen) s_.pass_runs[pass_slot(r.alleles)] = r;
                 h = pass_slot(alleles);
             }
-            tree_.pass_runs[h] = TreeStore::PassRun{alleles, tree_.pass_gen, offset, length};
-            ++tree_.pass_count;
+            s_.pass_runs[h] = ExpansionScratch::PassRun{alleles, s_.pass_gen, offset, length};
+            ++s_.pass_count;
         }
-        const int32_t* first = tree_.pass_positions.data() + tree_.pass_runs[h].offset;
-        return {first, first + tree_.pass_runs[h].length};
+        const int32_t* first = s_.pass_positions.data() + s_.pass_runs[h].offset;
+        return {first, first + s_.pass_runs[h].length};
     }
 
-    // Whether class x joins c (tree_.test holds c's pairs in 1..n).
+    // Whether class x joins c (s_.test holds c's pairs in 1..n).
     bool fits(const ClassSet& c, int32_t x, AddedAlleles& added) {
         const Pair& px = pair_at(x);
         if (bits_) {
-            if (!within_four_alleles(c.allele_bits | tree_.class_bits[x])) return false;
+            if (!within_four_alleles(c.allele_bits | s_.class_bits[x])) return false;
         } else {
             added.count = 0;
             for (int32_t v : {px.first, px.second}) {
@@ -572,17 +569,17 @@ class NodeExpansion {
             }
             if (c.alleles + added.count > 4) return false;
         }
-        tree_.test[static_cast<size_t>(c.n) + 1] = px;
+        s_.test[static_cast<size_t>(c.n) + 1] = px;
         return compatible(c, x);
     }
 
     void extend(const ClassSet& c, int32_t x, const AddedAlleles& added) {
         ClassSet e = c;
         e.pos[++e.n] = x;
-        e.allele_bits = c.allele_bits | tree_.class_bits[x];
+        e.allele_bits = c.allele_bits | s_.class_bits[x];
         if (!bits_)
             for (int32_t q = 0; q < added.count; ++q) e.allele[e.alleles++] = added.value[q];
-        tree_.next.push_back(e);
+        s_.next.push_back(e);
     }
 
     // Every x above the set's largest position is tried, since each one that
@@ -632,9 +629,9 @@ class NodeExpansion {
     // least a individuals as children, and makes the extended sets the next
     // pass. False once no set was extended.
     bool grow_pass() {
-        std::vector<ClassSet>& candidates = tree_.candidates;
-        std::vector<uint8_t>& maximal = tree_.maximal;
-        tree_.next.clear();
+        std::vector<ClassSet>& candidates = s_.candidates;
+        std::vector<uint8_t>& maximal = s_.maximal;
+        s_.next.clear();
         maximal.assign(candidates.size(), 1);
         bool extended = false;
         for (size_t ci = 0; ci < candidates.size(); ++ci) {
@@ -643,8 +640,8 @@ class NodeExpansion {
             // Without missing values more than four classes never fit one pair
             // of parents, so a set of four cannot be extended.
             if (!compat_.missing_mode && verdict_by_class_count(c.n + 1) == CountVerdict::fail) continue;
-            tree_.test.resize(static_cast<size_t>(c.n) + 2);
-            for (int32_t i = 1; i <= c.n; ++i) tree_.test[i] = pair_at(c.pos[i]);
+            s_.test.resize(static_cast<size_t>(c.n) + 2);
+            for (int32_t i = 1; i <= c.n; ++i) s_.test[i] = pair_at(c.pos[i]);
             bool grows;
             if (bits_ && u_ >= 12) {
                 // Only the classes that keep the set within four alleles; worth
@@ -663,14 +660,15 @@ class NodeExpansion {
             if (!maximal[ci]) continue;
             const ClassSet& c = candidates[ci];
             int32_t total = 0;
-            for (int32_t i = 1; i <= c.n; ++i) total += tree_.cnt[c.pos[i]];
+            for (int32_t i = 1; i <= c.n; ++i) total += s_.cnt[c.pos[i]];
             if (total >= a_) add_set(c);
         }
-        candidates.swap(tree_.next);
+        candidates.swap(s_.next);
         return extended;
     }
 
     TreeStore& tree_;
+    ExpansionScratch& s_;
     const CompatOptions& compat_;
     const int32_t k_, a_;
     const dna_type& t_;
@@ -682,9 +680,17 @@ class NodeExpansion {
 
 }  // namespace
 
-void expand_node_in(TreeStore& tree, const CompatOptions& compat, int32_t k, int32_t a,
-                    const int32_t* members, int32_t n, const dna_type& t) {
-    NodeExpansion(tree, compat, k, a, t).run(members, n);
+void ExpansionScratch::forget_tests() {
+    if (++memo_gen == 0) {
+        for (MemoEntry& e : memo) e.stamp = 0;
+        memo_gen = 1;
+    }
+    memo_count = 0;
+}
+
+void expand_node_in(TreeStore& tree, ExpansionScratch& scratch, const CompatOptions& compat,
+                    int32_t k, int32_t a, const int32_t* members, int32_t n, const dna_type& t) {
+    NodeExpansion(tree, scratch, compat, k, a, t).run(members, n);
 }
 
 }  // namespace tarnwell

@@ -40,12 +40,6 @@ void write_row(uint16_t* row, const int32_t* members, int32_t n, int32_t old_siz
     for (int32_t i = n + 1; i <= old_size; ++i) row[i] = 0;
 }
 
-// (score, slot) order: the lower score, ties to the lower slot.
-inline bool lower_entry(const std::vector<long double>& scores, int32_t a, int32_t b) {
-    if (b == 0) return a != 0;
-    if (a == 0) return false;
-    return scores[a] < scores[b] || (scores[a] == scores[b] && a < b);
-}
 
 }  // namespace
 
@@ -82,7 +76,7 @@ void PartitionList::prepare(int32_t capacity, int32_t member_limit) {
 void PartitionList::clear() {
     count_ = 0;
     rows_.clear();  // rows come back zeroed as they are taken again
-    tree_ready_ = false;
+    lowest_ready_ = false;
     lowest_score_ = kNoLowestScore;
     lowest_slot_ = 1;
 }
@@ -93,7 +87,7 @@ void PartitionList::add(const int32_t* members, int32_t n, long double x) {
         check_members(members, n);
         const int32_t s = ++count_;
         put(s, members, n, x);
-        tree_ready_ = false;
+        lowest_ready_ = false;
         if (s == 1 || x < lowest_score_) {
             lowest_score_ = x;
             lowest_slot_ = s;
@@ -105,34 +99,18 @@ void PartitionList::add(const int32_t* members, int32_t n, long double x) {
     const int32_t s = lowest_slot_;
     if (s < 1 || s > count_) throw std::logic_error("partition list: lowest slot out of range");
     put(s, members, n, x);
-    if (tree_ready_)
-        update_tree(s);
-    else
-        build_tree();
-    lowest_slot_ = tree_[1];
-    lowest_score_ = scores_[tree_[1]];
-}
-
-void PartitionList::build_tree() {
-    int32_t leaves = 1;
-    while (leaves < count_) leaves *= 2;
-    leaves_ = leaves;
-    tree_.assign(2 * static_cast<size_t>(leaves), 0);
-    for (int32_t s = 1; s <= count_; ++s) tree_[leaves + s - 1] = s;
-    for (int32_t v = leaves - 1; v >= 1; --v) {
-        const int32_t a = tree_[2 * v], b = tree_[2 * v + 1];
-        tree_[v] = lower_entry(scores_, b, a) ? b : a;
+    // (score, slot) order: the lower score, ties to the lower slot.
+    auto lower = [this](int32_t a, int32_t b) {
+        return scores_[a] < scores_[b] || (scores_[a] == scores_[b] && a < b);
+    };
+    if (lowest_ready_) {
+        lowest_.set(s, s, lower);
+    } else {
+        lowest_.fill(count_, lower);
+        lowest_ready_ = true;
     }
-    tree_ready_ = true;
-}
-
-void PartitionList::update_tree(int32_t s) {
-    int32_t v = (leaves_ + s - 1) / 2;
-    while (v >= 1) {
-        const int32_t a = tree_[2 * v], b = tree_[2 * v + 1];
-        tree_[v] = lower_entry(scores_, b, a) ? b : a;
-        v /= 2;
-    }
+    lowest_slot_ = lowest_.top();
+    lowest_score_ = scores_[lowest_slot_];
 }
 
 // ---- the KRT store ----
@@ -142,9 +120,7 @@ void KrtStore::prepare(int32_t capacity, int32_t member_limit) {
     next_.assign(slots, 0);
     prev_.assign(slots, 0);
     seq_.assign(slots, 0);
-    leaves_ = 1;
-    while (leaves_ < capacity) leaves_ *= 2;
-    tree_.assign(2 * static_cast<size_t>(leaves_), 0);
+    lowest_.reset(capacity);
     clear();
 }
 
@@ -157,7 +133,7 @@ void KrtStore::clear() {
     if (c >= 1) next_[c] = 0;
     for (int32_t s = 1; s <= c; ++s) sizes_[s] = 0;
     rows_.clear();
-    std::fill(tree_.begin(), tree_.end(), 0);
+    lowest_.clear();
     last_seq_ = 0;
     lowest_score_ = kNoLowestScore;
     lowest_slot_ = 1;
@@ -224,26 +200,16 @@ void KrtStore::find_lowest() {
     take_lowest_from_tree();
 }
 
-// Whether held slot a comes before held slot b as the lowest: the lower
-// score, ties to the one first in chain order (0 holds nothing).
-bool KrtStore::lower_in_chain(int32_t a, int32_t b) const {
-    if (b == 0) return a != 0;
-    if (a == 0) return false;
-    return scores_[a] < scores_[b] || (scores_[a] == scores_[b] && seq_[a] > seq_[b]);
-}
-
 void KrtStore::set_leaf(int32_t s, int32_t value) {
-    int32_t v = leaves_ + s - 1;
-    tree_[v] = value;
-    for (v /= 2; v >= 1; v /= 2) {
-        const int32_t a = tree_[2 * v], b = tree_[2 * v + 1];
-        tree_[v] = lower_in_chain(b, a) ? b : a;
-    }
+    // The lower score, ties to the one first in chain order.
+    lowest_.set(s, value, [this](int32_t a, int32_t b) {
+        return scores_[a] < scores_[b] || (scores_[a] == scores_[b] && seq_[a] > seq_[b]);
+    });
 }
 
 // The first slot in chain order holding the smallest score.
 void KrtStore::take_lowest_from_tree() {
-    const int32_t best = tree_[1];
+    const int32_t best = lowest_.top();
     if (best != 0) {
         lowest_score_ = scores_[best];
         lowest_slot_ = best;

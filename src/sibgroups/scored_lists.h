@@ -3,6 +3,7 @@
 // 1..C, in rows M + 1 words wide that are taken only as slots fill, and keeps
 // its own lowest entry, the one a better entry replaces once the list is full.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,48 @@ inline constexpr const char* kMaxKrtTooLow =
 
 // What the lowest reads while a list holds nothing.
 inline constexpr long double kNoLowestScore = -1000.0L;
+
+// The lowest of a set of slots, as a tournament over leaves 1..n: each inner
+// node holds the lower of its two children (0 stands for none), so changing
+// one slot costs one walk to the root. lower(a, b) orders two held slots.
+class LowestOfSlots {
+  public:
+    // Leaves for slots 1..n, all empty.
+    void reset(int32_t n) {
+        leaves_ = 1;
+        while (leaves_ < n) leaves_ *= 2;
+        tree_.assign(2 * static_cast<size_t>(leaves_), 0);
+    }
+    // Empties every leaf.
+    void clear() { std::fill(tree_.begin(), tree_.end(), 0); }
+    // Leaves for slots 1..n, each holding its slot.
+    template <class Lower>
+    void fill(int32_t n, Lower lower) {
+        reset(n);
+        for (int32_t s = 1; s <= n; ++s) tree_[leaves_ + s - 1] = s;
+        for (int32_t v = leaves_ - 1; v >= 1; --v) tree_[v] = pick(tree_[2 * v], tree_[2 * v + 1], lower);
+    }
+    // Leaf s holds value (s, or 0 once the slot holds nothing).
+    template <class Lower>
+    void set(int32_t s, int32_t value, Lower lower) {
+        int32_t v = leaves_ + s - 1;
+        tree_[v] = value;
+        for (v /= 2; v >= 1; v /= 2) tree_[v] = pick(tree_[2 * v], tree_[2 * v + 1], lower);
+    }
+    // The lowest slot held; 0 when none.
+    int32_t top() const { return tree_.empty() ? 0 : tree_[1]; }
+
+  private:
+    template <class Lower>
+    static int32_t pick(int32_t a, int32_t b, Lower& lower) {
+        if (b == 0) return a;
+        if (a == 0) return b;
+        return lower(b, a) ? b : a;
+    }
+
+    std::vector<int32_t> tree_;
+    int32_t leaves_ = 1;
+};
 
 // What both lists keep: C slots, each with a row of up to M members (row s
 // at s * (M + 1), members(s)[1..]) and a score.
@@ -71,17 +114,13 @@ class PartitionList : public SlotRows {
     size_t row_words() const { return rows_.size(); }
 
   private:
-    void build_tree();
-    void update_tree(int32_t s);
-
     int32_t count_ = 0;
     long double lowest_score_ = kNoLowestScore;
     int32_t lowest_slot_ = 1;
-    // Once the list is full: a tournament tree over slots 1..C keyed (score, slot),
-    // so a replacement finds the new lowest without rescanning every slot.
-    std::vector<int32_t> tree_;
-    int32_t leaves_ = 0;
-    bool tree_ready_ = false;
+    // Once the list is full: the slots keyed (score, slot), so a replacement
+    // finds the new lowest without rescanning every slot.
+    LowestOfSlots lowest_;
+    bool lowest_ready_ = false;
 };
 
 // KRTs in slots 1..C. The held slots form a chain from the newest (head) to
@@ -123,9 +162,8 @@ class KrtStore : public SlotRows {
     }
 
   private:
-    // The lowest-entry tree: leaf s holds s while held, else 0.
+    // Leaf s of the lowest-entry tree holds s while held, else 0.
     void set_leaf(int32_t s, int32_t value);
-    bool lower_in_chain(int32_t a, int32_t b) const;
     void take_lowest_from_tree();
 
     int32_t count_ = 0;
@@ -136,13 +174,11 @@ class KrtStore : public SlotRows {
     std::vector<uint16_t> next_;  // [slot]: along the held or the free chain
     std::vector<uint16_t> prev_;  // [slot]: back along the held chain
     // The chain runs newest first and a replacement keeps its place, so chain
-    // order is descending sequence number. A tournament tree over the slots
-    // keyed (score, chain order) gives the first lowest in chain order without
-    // walking the chain.
+    // order is descending sequence number. The slots keyed (score, chain
+    // order) give the first lowest in chain order without walking the chain.
     std::vector<uint64_t> seq_;  // [slot]
     uint64_t last_seq_ = 0;
-    std::vector<int32_t> tree_;
-    int32_t leaves_ = 1;
+    LowestOfSlots lowest_;
 };
 
 // Which individuals each slot holds, one bit per (slot, individual), a slot's

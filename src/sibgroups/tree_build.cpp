@@ -17,21 +17,25 @@
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
 #include "sibgroups/estimator_context.h"
+#include "sibgroups/depth_frontier.h"
 #include "sibgroups/locus_tree.h"
+#include "sibgroups/node_expansion.h"
 
 namespace tarnwell {
 
 namespace {
 
-using Front = TreeStore::Front;
+using Front = DepthFrontier::Front;
 
 // The expansion of a run of frontier nodes of one depth, made apart from the
 // tree: the children numbered from 0 in frontier order, and what the next
 // depth needs of them.
 struct FrontPiece {
     int32_t begin = 0, end = 0;     // frontier entries [begin, end)
-    TreeStore work;                 // scratch; work.nodes holds the children
+    TreeStore work;                 // holds the children
+    ExpansionScratch own;
     TreeStore* store = &work;       // where the children go: the tree itself on one thread
+    ExpansionScratch* scratch = &own;  // the job thread's on one thread
     std::vector<int32_t> children;  // [entry - begin]: its number of children
     BuildVector<Front> next;        // next frontier, nodes numbered within the store
     BuildVector<int32_t> members;   // their individuals (offsets into this)
@@ -68,7 +72,7 @@ struct FrontPiece {
 // The individuals of the node's children by class, each class ascending as
 // the genotype index lists them (the expansion left each member's class
 // position in member_pos).
-void bucket_by_class(TreeStore& w, const int32_t* members, int32_t length) {
+void bucket_by_class(ExpansionScratch& w, const int32_t* members, int32_t length) {
     const int32_t u = w.class_count;
     if (w.bucket_start.size() < static_cast<size_t>(u) + 2) {
         w.bucket_start.resize(static_cast<size_t>(u) + 2);
@@ -101,7 +105,7 @@ void bucket_by_class(TreeStore& w, const int32_t* members, int32_t length) {
 // Appends the individuals of a child (a node of w) in path order: its classes
 // in class order, each class's bucket. Buckets hold a few individuals, so a
 // plain loop copies them.
-void append_child_members(const TreeStore& w, const TreeNode& child, int32_t length,
+void append_child_members(const ExpansionScratch& w, const TreeNode& child, int32_t length,
                           BuildVector<int32_t>& out) {
     const size_t at = out.size();
     out.resize(at + static_cast<size_t>(length));
@@ -114,7 +118,7 @@ void append_child_members(const TreeStore& w, const TreeNode& child, int32_t len
     }
 }
 
-int32_t child_length(const TreeStore& w, const TreeNode& child) {
+int32_t child_length(const ExpansionScratch& w, const TreeNode& child) {
     int32_t length = 0;
     for (int32_t q = 1; q <= child.class_count; ++q) length += w.cnt[w.class_pos[child.classes[q]]];
     return length;
@@ -125,9 +129,10 @@ int32_t child_length(const TreeStore& w, const TreeNode& child) {
 // individuals, since those are the KRTs; above it the children with at least
 // a individuals, which are the next frontier.
 void record_children(FrontPiece& piece, int32_t before, bool last_locus, int32_t a) {
-    const TreeStore& w = *piece.store;
-    for (int32_t c = before; c < w.used; ++c) {
-        const TreeNode& child = w.nodes[c];
+    const TreeStore& tree = *piece.store;
+    const ExpansionScratch& w = *piece.scratch;
+    for (int32_t c = before; c < tree.used; ++c) {
+        const TreeNode& child = tree.nodes[c];
         const int32_t length = child_length(w, child);
         if (last_locus) {
             append_child_members(w, child, length, piece.leaf_members);
@@ -146,16 +151,17 @@ void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type
                   int32_t a, const BuildVector<Front>& front,
                   const BuildVector<int32_t>& front_members) {
     TreeStore& w = *piece.store;
+    ExpansionScratch& s = *piece.scratch;
     const bool last_locus = k == t.locus_count;
     for (int32_t e = piece.begin; e < piece.end; ++e) {
         if (ctx.cancel_requested()) throw Cancelled();
         const Front& f = front[e];
         const int32_t* members = front_members.data() + f.offset;
         const int32_t before = w.used;
-        expand_node_in(w, ctx.compat, k, a, members, f.length, t);
+        expand_node_in(w, s, ctx.compat, k, a, members, f.length, t);
         piece.children.push_back(w.used - before);
         if (w.used == before) continue;
-        bucket_by_class(w, members, f.length);
+        bucket_by_class(s, members, f.length);
         record_children(piece, before, last_locus, a);
     }
 }
@@ -203,11 +209,11 @@ void run_all(WorkerPool* pool, size_t count, F f) {
 // Copies a finished piece into the room set aside for it: its nodes, its
 // parents' child runs, its part of the next frontier and of the leaves.
 // Pieces write disjoint places, so they are copied at the same time.
-void place_piece(TreeStore& tree, FrontPiece& piece) {
+void place_piece(TreeStore& tree, DepthFrontier& frontier, FrontPiece& piece) {
     int32_t node = piece.node_base;
     for (int32_t e = piece.begin; e < piece.end; ++e) {
         const int32_t count = piece.children[e - piece.begin];
-        TreeNode& parent = tree.nodes[tree.front[e].node];
+        TreeNode& parent = tree.nodes[frontier.front[e].node];
         parent.first_child = count == 0 ? 0 : node;
         parent.child_count = static_cast<uint16_t>(count);
         node += count;
@@ -218,11 +224,11 @@ void place_piece(TreeStore& tree, FrontPiece& piece) {
         if ((local + 1) % NodeBlocks::kBlock == 0) piece.work.nodes.drop_block(local / NodeBlocks::kBlock);
     }
     piece.work.nodes.clear();
-    Front* next = tree.next_front.data() + piece.front_base;
+    Front* next = frontier.next_front.data() + piece.front_base;
     for (const Front& f : piece.next)
         *next++ = Front{piece.node_base + f.node, static_cast<int32_t>(piece.member_base) + f.offset,
                         f.length};
-    std::copy(piece.members.begin(), piece.members.end(), tree.next_members.begin() + piece.member_base);
+    std::copy(piece.members.begin(), piece.members.end(), frontier.next_members.begin() + piece.member_base);
     for (size_t i = 1; i < piece.leaf_start.size(); ++i)
         tree.leaf_start[piece.leaf_base + i] =
             static_cast<int32_t>(piece.leaf_member_base) + piece.leaf_start[i];
@@ -235,7 +241,7 @@ class DepthBuild {
   public:
     DepthBuild(EstimatorContext& ctx, const dna_type& t, int32_t k, int32_t a,
                std::vector<std::unique_ptr<FrontPiece>>& pieces)
-        : ctx_(ctx), tree_(ctx.tree), t_(t), k_(k), a_(a), pieces_(pieces), pool_(ctx.split_pool()),
+        : ctx_(ctx), tree_(ctx.tree), frontier_(ctx.frontier), t_(t), k_(k), a_(a), pieces_(pieces), pool_(ctx.split_pool()),
           budget_(tree_.capacity - tree_.used) {}
 
     void run() {
@@ -243,7 +249,7 @@ class DepthBuild {
             expand_in_place();
             return;
         }
-        const auto runs = split_front(tree_.front, pool_->threads());
+        const auto runs = split_front(frontier_.front, pool_->threads());
         prepare_pieces(runs);
         for (size_t r = 0; r < runs.size(); ++r) pool_->submit([this, r](int) { expand(*pieces_[r]); });
         std::exception_ptr error;
@@ -266,24 +272,26 @@ class DepthBuild {
         if (pieces_.empty()) pieces_.push_back(std::make_unique<FrontPiece>());
         FrontPiece& p = *pieces_[0];
         p.begin = 0;
-        p.end = static_cast<int32_t>(tree_.front.size());
+        p.end = static_cast<int32_t>(frontier_.front.size());
         p.clear_results();
         p.store = &tree_;
+        p.scratch = &ctx_.expansion;
         take_spare_buffers(p);
         const int32_t first = tree_.used;
         expand(p);
         p.store = &p.work;
+        p.scratch = &p.own;
         if (p.error) fail(p.error);
         int32_t node = first;
         for (int32_t e = p.begin; e < p.end; ++e) {
             const int32_t count = p.children[e];
-            TreeNode& parent = tree_.nodes[tree_.front[e].node];
+            TreeNode& parent = tree_.nodes[frontier_.front[e].node];
             parent.first_child = count == 0 ? 0 : node;
             parent.child_count = static_cast<uint16_t>(count);
             node += count;
         }
-        tree_.next_front.swap(p.next);
-        tree_.next_members.swap(p.members);
+        frontier_.next_front.swap(p.next);
+        frontier_.next_members.swap(p.members);
         if (p.leaf_start.size() > 1) {
             if (tree_.leaf_start.size() == 1) tree_.leaf_node = first;
             if (tree_.leaf_members.empty()) {
@@ -304,16 +312,16 @@ class DepthBuild {
     void take_spare_buffers(FrontPiece& p) {
         const bool last_locus = k_ == t_.locus_count;
         if (last_locus) {
-            p.leaf_members.swap(tree_.next_members);
-            BuildVector<Front>().swap(tree_.next_front);
+            p.leaf_members.swap(frontier_.next_members);
+            BuildVector<Front>().swap(frontier_.next_front);
         } else {
-            p.next.swap(tree_.next_front);
-            p.members.swap(tree_.next_members);
+            p.next.swap(frontier_.next_front);
+            p.members.swap(frontier_.next_members);
         }
         p.next.clear();
         p.members.clear();
         p.leaf_members.clear();
-        BuildVector<int32_t>().swap(tree_.next_members);
+        BuildVector<int32_t>().swap(frontier_.next_members);
     }
 
     void prepare_pieces(const std::vector<std::pair<int32_t, int32_t>>& runs) {
@@ -321,9 +329,7 @@ class DepthBuild {
         for (size_t r = 0; r < runs.size(); ++r) {
             if (!pieces_[r]) {
                 pieces_[r] = std::make_unique<FrontPiece>();
-                pieces_[r]->work.genotype_at = tree_.genotype_at;
-                pieces_[r]->work.genotype_stride = tree_.genotype_stride;
-                pieces_[r]->work.shared = tree_.shared;
+                pieces_[r]->own.build = frontier_.inputs();
             }
             FrontPiece& p = *pieces_[r];
             p.begin = runs[r].first;
@@ -337,7 +343,7 @@ class DepthBuild {
 
     void expand(FrontPiece& p) {
         try {
-            expand_piece(p, ctx_, t_, k_, a_, tree_.front, tree_.front_members);
+            expand_piece(p, ctx_, t_, k_, a_, frontier_.front, frontier_.front_members);
         } catch (...) {
             p.error = std::current_exception();
         }
@@ -397,8 +403,8 @@ class DepthBuild {
         if (leaves_ > 0 && first_leaf == 1) tree_.leaf_node = tree_.used;
         tree_.nodes.extend(static_cast<size_t>(placed_ - tree_.used));
         tree_.used = static_cast<int32_t>(placed_);
-        tree_.next_front.resize(fronts_);
-        tree_.next_members.resize(members_);
+        frontier_.next_front.resize(fronts_);
+        frontier_.next_members.resize(members_);
         const size_t leaf_member_start = tree_.leaf_members.size();
         tree_.leaf_start.resize(first_leaf + leaves_);
         tree_.leaf_members.resize(leaf_member_start + leaf_members_);
@@ -406,11 +412,12 @@ class DepthBuild {
             pieces_[r]->leaf_base += first_leaf - 1;
             pieces_[r]->leaf_member_base += leaf_member_start;
         }
-        run_all(pool_, count, [this](size_t r) { place_piece(tree_, *pieces_[r]); });
+        run_all(pool_, count, [this](size_t r) { place_piece(tree_, frontier_, *pieces_[r]); });
     }
 
     EstimatorContext& ctx_;
     TreeStore& tree_;
+    DepthFrontier& frontier_;
     const dna_type& t_;
     const int32_t k_, a_;
     std::vector<std::unique_ptr<FrontPiece>>& pieces_;
@@ -434,84 +441,81 @@ void release_unused_pages(BuildVector<T>& v) {
 #endif
 }
 
-// A flat copy of the genotype numbers, by locus then individual, for the expansions.
-void copy_genotype_numbers(TreeStore& tree, const dna_type& t) {
-    tree.genotype_stride = t.individual_count + 1;
-    tree.genotype_at.assign(static_cast<size_t>(t.locus_count + 1) * tree.genotype_stride, 0);
-    for (int32_t k = 1; k <= t.locus_count; ++k)
-        for (int32_t i = 1; i <= t.individual_count; ++i)
-            tree.genotype_at[static_cast<size_t>(k) * tree.genotype_stride + i] =
-                t.genotype_of_individual[i][k];
-}
-
 // Depth 0: the root with every individual. Nodes with fewer than a
 // individuals get no children, so they are not kept in a frontier.
-void start_front(TreeStore& tree, const dna_type& t, int32_t a) {
-    tree.front.clear();
-    tree.front_members.clear();
+void start_front(DepthFrontier& frontier, const dna_type& t, int32_t a) {
+    frontier.front.clear();
+    frontier.front_members.clear();
     if (t.individual_count < a) return;
-    for (int32_t i = 1; i <= t.individual_count; ++i) tree.front_members.push_back(i);
-    tree.front.push_back(Front{0, 0, t.individual_count});
+    for (int32_t i = 1; i <= t.individual_count; ++i) frontier.front_members.push_back(i);
+    frontier.front.push_back(Front{0, 0, t.individual_count});
 }
 
-// Only this build's expansions may read the flat copy and the frontiers.
-void drop_build_scratch(TreeStore& tree) {
-    tree.shared = nullptr;
-    tree.tables = LocusTables();
-    tree.genotype_at.clear();
-    tree.genotype_at.shrink_to_fit();
-    tree.genotype_stride = 0;
-    for (auto* v : {&tree.front, &tree.next_front}) {
-        v->clear();
-        v->shrink_to_fit();
+// Only this build's expansions may read the frontier and the shared tables,
+// however the build ends.
+struct BuildScope {
+    EstimatorContext& ctx;
+    ~BuildScope() {
+        ctx.expansion.build = BuildInputs{};
+        ctx.frontier.release();
     }
-    for (auto* v : {&tree.front_members, &tree.next_members}) {
-        v->clear();
-        v->shrink_to_fit();
-    }
-}
+};
 
 }  // namespace
+
+void DepthFrontier::start(const dna_type& t, const CompatOptions& compat) {
+    genotype_stride = t.individual_count + 1;
+    genotype_at.assign(static_cast<size_t>(t.locus_count + 1) * genotype_stride, 0);
+    for (int32_t k = 1; k <= t.locus_count; ++k)
+        for (int32_t i = 1; i <= t.individual_count; ++i)
+            genotype_at[static_cast<size_t>(k) * genotype_stride + i] = t.genotype_of_individual[i][k];
+    tables.reset(t, compat);
+}
+
+void DepthFrontier::release() {
+    tables = LocusTables();
+    std::vector<int32_t>().swap(genotype_at);
+    genotype_stride = 0;
+    BuildVector<Front>().swap(front);
+    BuildVector<Front>().swap(next_front);
+    BuildVector<int32_t>().swap(front_members);
+    BuildVector<int32_t>().swap(next_members);
+}
 
 void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
     ProgressModel* progress = ctx.progress();
     const int32_t loci = t.locus_count;
     if (progress) progress->set_bar(Bar::KrtListConstruction, 0, loci, 1, 0);
     TreeStore& tree = ctx.tree;
-    // Genotype numbers belong to this table: no test result of an earlier build applies.
-    if (++tree.memo_gen == 0) {
-        for (TreeStore::MemoEntry& e : tree.memo) e.stamp = 0;
-        tree.memo_gen = 1;
-    }
-    tree.memo_count = 0;
+    DepthFrontier& frontier = ctx.frontier;
+    ctx.expansion.forget_tests();
     tree.leaves_valid = false;
     tree.leaf_node = 0;
     tree.leaf_start.assign(1, 0);
     tree.leaf_members.clear();
-    copy_genotype_numbers(tree, t);
-    tree.tables.reset(t, ctx.compat);
-    tree.shared = &tree.tables;
-    start_front(tree, t, a);
+    BuildScope scope{ctx};
+    frontier.start(t, ctx.compat);
+    ctx.expansion.build = frontier.inputs();
+    start_front(frontier, t, a);
     std::vector<std::unique_ptr<FrontPiece>> pieces;
     for (int32_t k = 1; k <= loci; ++k) {
         // On several threads sized afresh for each depth rather than kept at
         // the largest one's size; one thread writes them again (take_spare_buffers).
         if (ctx.split_pool()) {
-            BuildVector<Front>().swap(tree.next_front);
-            BuildVector<int32_t>().swap(tree.next_members);
+            BuildVector<Front>().swap(frontier.next_front);
+            BuildVector<int32_t>().swap(frontier.next_members);
         }
         DepthBuild(ctx, t, k, a, pieces).run();
-        tree.front.swap(tree.next_front);
-        tree.front_members.swap(tree.next_members);
-        release_unused_pages(tree.front);
-        release_unused_pages(tree.front_members);
+        frontier.front.swap(frontier.next_front);
+        frontier.front_members.swap(frontier.next_members);
+        release_unused_pages(frontier.front);
+        release_unused_pages(frontier.front_members);
         release_unused_pages(tree.leaf_members);
         if (progress && progress->on(ProgressRow::KrtListConstruction))
             progress->step_it(Bar::KrtListConstruction);
         ctx.cancel_check();
     }
     tree.leaves_valid = loci >= 1;
-    drop_build_scratch(tree);
 }
 
 }  // namespace tarnwell

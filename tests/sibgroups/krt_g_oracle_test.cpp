@@ -16,7 +16,8 @@
 #include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
-#include "sibgroups/expansion.h"
+#include "sibgroups/assembly.h"
+#include "sibgroups/candidates.h"
 #include "sibgroups/krt_g.h"
 
 namespace tarnwell {

@@ -279,7 +279,7 @@ TEST(KrtG, StoreIndexGivesTheSameStoreAndPartitionAsThePlainWalk) {
         std::vector<partition_type> parts;
         for (bool enabled : {true, false}) {
             EstimatorContext ctx(s, nullptr);
-            ctx.krt_index.enabled = enabled;
+            ctx.krt_filter.enabled = enabled;
             init_tree(ctx);
             build_tree(ctx, t, 3);
             partition_type p;

@@ -16,7 +16,7 @@
 #include "shared_data.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
-#include "sibgroups/expansion.h"
+#include "sibgroups/candidates.h"
 
 namespace tarnwell {
 namespace {

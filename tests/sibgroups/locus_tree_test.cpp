@@ -35,7 +35,7 @@ void trim_tree_by_visits(EstimatorContext& ctx, const dna_type& t) {
         }
     };
     // is_subset by marks: the answer of the member scan, in linear time.
-    MemberMarks& marks = tree.marks;
+    MemberMarks marks;
     auto subset = [&](const IntegerArray& a, const IntegerArray& b) {
         marks.begin(t.individual_count);
         for (size_t i = 1; i < b.size(); ++i) marks.mark(b[i]);

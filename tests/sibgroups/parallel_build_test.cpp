@@ -20,7 +20,8 @@
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
 #include "shell/workspace.h"
-#include "sibgroups/expansion.h"
+#include "sibgroups/assembly.h"
+#include "sibgroups/candidates.h"
 #include "sibgroups/krt_g.h"
 #include "sibgroups/locus_tree.h"
 

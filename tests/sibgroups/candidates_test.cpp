@@ -1,9 +1,10 @@
-#include "sibgroups/expansion.h"
+#include "sibgroups/candidates.h"
 
 #include <gtest/gtest.h>
 
 #include "krt_fixture.h"
 #include "shell/errors.h"
+#include "sibgroups/assembly.h"
 
 namespace tarnwell {
 namespace {

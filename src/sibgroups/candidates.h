@@ -1,4 +1,5 @@
-// Candidate expansion of KRTs, ranking and greedy assembly (shared by KRT-G and KRT-T).
+// The candidates of the partition list: every KRT expanded into its subsets
+// or deletions, every single and pair (shared by KRT-G and KRT-T).
 #pragma once
 #include "sibgroups/estimator_context.h"
 
@@ -13,11 +14,6 @@ inline constexpr int64_t kPairsPerBlock = int64_t{1} << 20;
 // pairs_per_block pairs.
 void add_pair_candidates(EstimatorContext& ctx, const dna_type& t,
                          int64_t pairs_per_block = kPairsPerBlock);
-// The slots of the partition list by descending score, ties in slot order.
-std::vector<int32_t> rank_candidates(const PartitionList& list);
-// The greedy assembly of the partition from the entries in ranked order.
-void assemble_partition(EstimatorContext& ctx, const dna_type& t, const std::vector<int32_t>& order,
-                        partition_type& partition);
 
 // The limits a construction reads from the settings (EConvertError for a bad text).
 struct ListLimits {
