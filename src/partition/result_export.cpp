@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "plots/distance_report.h"
+#include "partition/distance_records.h"
 #include "shell/errors.h"
 #include "shell/safe_file.h"
 #include "shell/workspace.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <optional>
 
-#include "resample/boot_records.h"
+#include "partition/distance_records.h"
 #include "shell/job_options.h"
 #include "shell/types.h"
 

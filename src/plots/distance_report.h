@@ -1,10 +1,8 @@
-// Lists of partition distances, their frequency table, the report lines and
-// the histogram.
+// The report lines of a list of partition distances, and the histogram.
 #pragma once
 #include <string>
-#include <vector>
 
-#include "shell/types.h"
+#include "partition/distance_records.h"
 
 namespace tarnwell {
 
@@ -12,19 +10,6 @@ class Workspace;
 class Canvas;
 struct AxisType;
 
-// Element 0 holds 0; entry r is the distance of replicate or trial r.
-using result_type = IntegerArray;
-
-struct summary_entry {
-    int32_t value = 0;
-    int32_t count = 0;
-    double cumulative_frequency = 0.0;
-};
-// Entries 1..K, one per value from the smallest to the largest; element 0 unused.
-using summary_type = std::vector<summary_entry>;
-
-// Replaces the summary with the table of the results; no results, no entries.
-void build_distance_summary(const result_type& results, summary_type& summary);
 // The table's lines and the mean distance; nothing for an empty table.
 void write_distance_summary(Workspace& ws, const summary_type& summary);
 // The histogram of the table on the image: one bar per entry, the share of

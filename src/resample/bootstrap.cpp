@@ -3,6 +3,7 @@
 #include "partition/compatibility.h"
 #include "partition/lists.h"
 #include "partition/partition_distance.h"
+#include "plots/distance_report.h"
 #include "shell/errors.h"
 #include "shell/option_table.h"
 #include "shell/workspace.h"

@@ -5,8 +5,7 @@
 #include <optional>
 
 #include "charts/genotype_table.h"
-#include "plots/distance_report.h"
-#include "resample/boot_records.h"
+#include "partition/distance_records.h"
 #include "resample/estimate_queue.h"
 #include "resample/resampling.h"
 #include "sibgroups/group_records.h"

@@ -7,6 +7,7 @@
 #include "partition/partition_distance.h"
 #include "partition/partition_summary.h"
 #include "plots/coverage_plot.h"
+#include "plots/distance_report.h"
 #include "resample/bootstrap.h"
 #include "resample/simulated_data.h"
 #include "resample/simulated_data_report.h"
