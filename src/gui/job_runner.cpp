@@ -1,11 +1,26 @@
 #include "gui/job_runner.h"
 
 #include <QMetaObject>
+#include <cstdlib>
 #include <exception>
 
 #include "shell/errors.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tarnwell {
+
+namespace {
+// A large job frees its trees and lists, but the allocator keeps the pages
+// for later, and the idle window would hold gigabytes; give them back.
+void release_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+}  // namespace
 
 JobRunner::JobRunner(QObject* parent) : QObject(parent) {
     qRegisterMetaType<tarnwell::JobEnd>();
@@ -32,6 +47,7 @@ bool JobRunner::start(std::function<void()> job) {
         } catch (...) {
             end.error = QStringLiteral("Unknown error");
         }
+        release_free_memory();
         running_.store(false);
         QMetaObject::invokeMethod(
             this, [this, end] { ended(end); }, Qt::QueuedConnection);
