@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -54,8 +55,13 @@ AppWindows::AppWindows(Workspace& ws)
     });
 
     // The plot pictures, blank as at every start: coverage first, then histogram.
-    auto coverage = std::make_unique<QImageCanvas>();
-    auto histogram = std::make_unique<QImageCanvas>();
+    // Drawn at the screen's pixel ratio as well, so they show sharp when scaled.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
+    auto coverage =
+        std::make_unique<QImageCanvas>(QImageCanvas::kWidth, QImageCanvas::kHeight, ratio);
+    auto histogram =
+        std::make_unique<QImageCanvas>(QImageCanvas::kWidth, QImageCanvas::kHeight, ratio);
     coverage_ = coverage.get();
     histogram_ = histogram.get();
     ws_.coverage_image = std::move(coverage);
@@ -95,17 +101,47 @@ AppWindows::~AppWindows() {
 }
 
 void AppWindows::show() {
-    main_->resize(MainWindow::kWidth, MainWindow::kHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), main_->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        main_->move(frame.topLeft());
-    }
     main_->show();
     grid_->show();
     memo_->show();
-    main_->tile_panels();
     panel_->show();
+    place_windows();
+    main_->tile_panels();
+}
+
+// The panel at its own size where the screen has room, else as large as the
+// screen lets it be; the main window beside it, filling the rest of the width
+// up to a reading size. The two overlap only on a screen too narrow for both.
+void AppWindows::place_windows() {
+    QScreen* screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const auto frame_of = [](QWidget* w) {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return QSize(f.width() - g.width(), f.height() - g.height());
+    };
+    const QSize panel_frame = frame_of(panel_.get()), main_frame = frame_of(main_.get());
+    const QSize panel_room = area.size() - panel_frame;
+    const QSize panel_size(
+        std::max(std::min(ControlPanel::kClientWidth, panel_room.width()),
+                 std::min(panel_->minimumSizeHint().width(), panel_room.width())),
+        std::max(std::min(ControlPanel::kClientHeight, panel_room.height()),
+                 std::min(panel_->minimumSizeHint().height(), panel_room.height())));
+    panel_->resize(panel_size);
+
+    const int panel_width = panel_size.width() + panel_frame.width();
+    const int beside = area.width() - panel_width - main_frame.width();
+    const int main_width = std::clamp(beside, MainWindow::kWidth, kUsefulMainWidth);
+    const int main_height = std::clamp(area.height() - main_frame.height(), MainWindow::kHeight,
+                                       std::max(MainWindow::kHeight, panel_size.height()));
+    main_->resize(std::min(main_width, area.width() - main_frame.width()),
+                  std::min(main_height, area.height() - main_frame.height()));
+    const int total = main_->width() + main_frame.width() + panel_width;
+    const int left = area.left() + std::max(0, (area.width() - total) / 2);
+    main_->move(left, area.top());
+    panel_->move(
+        std::min(left + main_->width() + main_frame.width(), area.right() + 1 - panel_width),
+        area.top());
 }
 
 }  // namespace tarnwell

@@ -26,9 +26,14 @@ class AppWindows {
     AppWindows(const AppWindows&) = delete;
     AppWindows& operator=(const AppWindows&) = delete;
 
-    // Shows the main window (centred), its two result windows side by side
-    // and the control panel; the About box stays hidden.
+    // Shows the main window, its two result windows side by side and the
+    // control panel beside it, both within the screen; the About box stays
+    // hidden.
     void show();
+    // Sizes and places the main window and the control panel on the screen.
+    void place_windows();
+    // The widest the main window starts, where the screen has room.
+    static constexpr int kUsefulMainWidth = 900;
 
     Workspace& workspace() const { return ws_; }
     ModelBridge& bridge() const { return *bridge_; }

@@ -80,12 +80,7 @@ struct ControlPanel::Group {
 
 ControlPanel::ControlPanel(ModelBridge& bridge, JobRunner& runner, const FileChooser& choose_file,
                            QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
-      bridge_(bridge),
-      runner_(runner),
-      choose_file_(choose_file) {
+    : QWidget(parent, Qt::Window), bridge_(bridge), runner_(runner), choose_file_(choose_file) {
     setObjectName(QStringLiteral("ControlPanel"));
     setWindowTitle(QStringLiteral("Control Panel"));
     // The close box hides the panel; only the main window ends the program.
@@ -97,22 +92,34 @@ ControlPanel::ControlPanel(ModelBridge& bridge, JobRunner& runner, const FileCho
 
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("Pages"));
-    pages_->addTab(build_tasks_page(), QStringLiteral("Single Generation Tasks"));
+    // A page taller or wider than the window scrolls; the plot pages scroll
+    // their pictures themselves.
+    const auto scrolled = [](QWidget* page) {
+        auto* area = new QScrollArea;
+        area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(page);
+        return area;
+    };
+    pages_->addTab(scrolled(build_tasks_page()), QStringLiteral("Single Generation Tasks"));
     pages_->addTab(build_plot_page(QStringLiteral("HistogramImage")),
                    QStringLiteral("Histogram Display"));
     pages_->addTab(build_plot_page(QStringLiteral("CoverageImage")),
                    QStringLiteral("Bootstrap Coverage Display"));
-    pages_->addTab(build_chart_page(Page::GenotypeChart), QStringLiteral("Genotype Chart"));
-    pages_->addTab(build_chart_page(Page::AlleleChart), QStringLiteral("Allele Chart"));
+    pages_->addTab(scrolled(build_chart_page(Page::GenotypeChart)),
+                   QStringLiteral("Genotype Chart"));
+    pages_->addTab(scrolled(build_chart_page(Page::AlleleChart)), QStringLiteral("Allele Chart"));
     pages_->setCurrentIndex(0);
 
-    // The plot pages hold their 799 x 451 pictures without scrolling.
+    // The pages stretch with the window; the foot keeps Go, Cancel and the
+    // progress rows in sight.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 2, 3, 2);
     layout->setSpacing(2);
     layout->addWidget(pages_, 1);
     layout->addWidget(build_bottom());
-    setFixedSize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
 
     for (const OptionInfo& info : option_table())
         if (controls_[static_cast<size_t>(info.id)] || choices_[static_cast<size_t>(info.id)])

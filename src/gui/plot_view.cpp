@@ -36,7 +36,7 @@ void PlotView::sample() {
     // next sample takes the picture once more.
     shown_changes_ = changes;
     sampled_ = true;
-    picture_ = canvas_.snapshot();
+    picture_ = canvas_.display_snapshot();
     update();
 }
 

@@ -34,13 +34,38 @@ bool QImageCanvas::names_png(const std::string& path) {
     return tail == ".png";
 }
 
-QImageCanvas::QImageCanvas(int width, int height)
+QImageCanvas::QImageCanvas(int width, int height, qreal display_ratio)
     : image_(width, height, QImage::Format_RGB32),
       pen_(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
       brush_(Qt::white),
       // The application's sans-serif face; the plots set only size and boldness.
       font_(QGuiApplication::font()) {
     image_.fill(Qt::white);
+    if (display_ratio > 1) {
+        display_ = QImage(qRound(width * display_ratio), qRound(height * display_ratio),
+                          QImage::Format_RGB32);
+        display_.setDevicePixelRatio(display_ratio);
+        display_.fill(Qt::white);
+    }
+}
+
+template <class F>
+void QImageCanvas::paint(F paint) {
+    std::lock_guard lock(mutex_);
+    {
+        QPainter p(&image_);
+        paint(p);
+    }
+    if (!display_.isNull()) {
+        QPainter p(&display_);
+        paint(p);
+    }
+    changed();
+}
+
+QImage QImageCanvas::display_snapshot() const {
+    std::lock_guard lock(mutex_);
+    return display_.isNull() ? image_.copy() : display_.copy();
 }
 
 QImage QImageCanvas::snapshot() const {
@@ -93,23 +118,23 @@ void QImageCanvas::move_to(int x, int y) {
 }
 
 void QImageCanvas::line_to(int x, int y) {
-    std::lock_guard lock(mutex_);
     const QPoint to(x, y);
-    QPainter p(&image_);
-    p.setPen(pen_);
-    p.drawLine(position_, to);
+    paint([&](QPainter& p) {
+        p.setPen(pen_);
+        p.drawLine(position_, to);
+    });
     position_ = to;
-    changed();
 }
 
 void QImageCanvas::text_out(int x, int y, const std::string& text) {
-    std::lock_guard lock(mutex_);
-    QPainter p(&image_);
-    p.setFont(font_);
-    p.setPen(Qt::black);
-    const QFontMetrics fm(font_, &image_);
-    p.drawText(QPoint(x, y + fm.ascent()), to_qstring(text));
-    changed();
+    // Placed by the picture's metrics, so the display copy matches it.
+    const QPoint at(x, y + QFontMetrics(font_, &image_).ascent());
+    const QString shown = to_qstring(text);
+    paint([&](QPainter& p) {
+        p.setFont(font_);
+        p.setPen(Qt::black);
+        p.drawText(at, shown);
+    });
 }
 
 int QImageCanvas::text_width(const std::string& text) {
@@ -122,10 +147,8 @@ int QImageCanvas::text_height(const std::string&) {
 
 void QImageCanvas::fill_rect(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    std::lock_guard lock(mutex_);
-    QPainter p(&image_);
-    p.fillRect(QRect(left, top, right - left, bottom - top), brush_);
-    changed();
+    const QRect area(left, top, right - left, bottom - top);
+    paint([&](QPainter& p) { p.fillRect(area, brush_); });
 }
 
 }  // namespace tarnwell

@@ -23,12 +23,16 @@ class QImageCanvas : public Canvas {
     static constexpr int kWidth = 799;
     static constexpr int kHeight = 451;
 
-    explicit QImageCanvas(int width = kWidth, int height = kHeight);
+    // display_ratio > 1 also paints a copy at the screen's device pixel
+    // ratio, for a sharp view; the picture itself keeps its pixel size.
+    explicit QImageCanvas(int width = kWidth, int height = kHeight, qreal display_ratio = 1);
 
     // The picture itself, for the thread that draws (or when nothing draws).
     const QImage& image() const { return image_; }
     // A copy of the picture, safe while another thread draws.
     QImage snapshot() const;
+    // The same at the display ratio, to be shown (the picture itself at 1).
+    QImage display_snapshot() const;
     // Moves on every drawing call; readable from any thread.
     uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
 
@@ -56,10 +60,14 @@ class QImageCanvas : public Canvas {
 
   private:
     void changed() { changes_.fetch_add(1, std::memory_order_release); }
+    // Calls paint with a painter on the picture, then on the display copy.
+    template <class F>
+    void paint(F paint);
 
     mutable std::mutex mutex_;  // guards image_ against a copy while drawing
     std::atomic<uint64_t> changes_{0};
     QImage image_;
+    QImage display_;  // null at ratio 1
     QPen pen_;
     QColor brush_;
     QFont font_;

@@ -82,7 +82,8 @@ class PlotPagesTest : public QObject {
             QCOMPARE(v->picture().size(), QSize(799, 451));
             QCOMPARE(pixels_not_white(v->picture()), 0);
         }
-        // Each page shows its picture whole.
+        // At its own size, each page shows its picture whole.
+        panel.resize(ControlPanel::kClientWidth, ControlPanel::kClientHeight);
         for (int page : {1, 2}) {
             panel.pages()->setCurrentIndex(page);
             QCoreApplication::processEvents();

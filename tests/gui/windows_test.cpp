@@ -87,7 +87,8 @@ class WindowsTest : public QObject {
         ControlPanel& panel = w.control_panel();
 
         QCOMPARE(w.main_window().windowTitle(), QStringLiteral("Tarnwell"));
-        QCOMPARE(w.main_window().size(), QSize(MainWindow::kWidth, MainWindow::kHeight));
+        QVERIFY(w.main_window().width() >= MainWindow::kWidth);
+        QVERIFY(w.main_window().height() >= MainWindow::kHeight);
         QVERIFY(w.main_window().isVisible());
         QVERIFY(!w.about_box().isVisible());
         QCOMPARE(w.about_box().windowTitle(), QStringLiteral("About Tarnwell"));
@@ -97,9 +98,11 @@ class WindowsTest : public QObject {
         QVERIFY(w.output_memo().isVisible() && w.output_grid().isVisible());
         QCOMPARE(panel.windowTitle(), QStringLiteral("Control Panel"));
         QVERIFY(panel.isVisible());
-        QCOMPARE(panel.size(), QSize(823, 584));
-        QCOMPARE(panel.minimumSize(), panel.maximumSize());
-        QVERIFY(!panel.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        // Its own size where the screen has room, and resizable.
+        const QRect room = panel.screen()->availableGeometry();
+        QVERIFY(room.contains(panel.frameGeometry()));
+        QCOMPARE(panel.height(), 584);
+        QVERIFY(panel.minimumSize() != panel.maximumSize());
 
         const QStringList pages = {"Single Generation Tasks", "Histogram Display",
                                    "Bootstrap Coverage Display", "Genotype Chart", "Allele Chart"};
