@@ -30,7 +30,7 @@
 #include "gui/plot_view.h"
 #include "gui/qimage_canvas.h"
 #include "script/script_runner.h"
-#include "shell/go_command.h"
+#include "jobs/go_command.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {

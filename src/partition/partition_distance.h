@@ -2,7 +2,7 @@
 // aside) to make them equal, found by an exact minimum-cost assignment.
 #pragma once
 #include "shell/types.h"
-#include "sibgroups/group_records.h"
+#include "shell/partition_records.h"
 
 namespace tarnwell {
 

@@ -1,7 +1,7 @@
 // The estimated partition as memo lines (by numbers or by labels), and each
 // individual's group number written back into the Genotype Chart.
 #pragma once
-#include "sibgroups/group_records.h"
+#include "shell/partition_records.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 
 #include "charts/genotype_table.h"
 #include "partition/compatibility.h"
-#include "sibgroups/group_records.h"
+#include "shell/partition_records.h"
 
 namespace tarnwell {
 

@@ -8,7 +8,6 @@
 #include "plots/legend.h"
 #include "plots/number_texts.h"
 #include "plots/plot_area.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 
@@ -81,11 +80,6 @@ const std::array<LegendType, 4> kStyles = {{
     {"", 1, kRed, PenStyle::Solid},
 }};
 
-struct ModeCurve {
-    std::string caption;
-    CoverageCurve curve;
-};
-
 }  // namespace
 
 std::optional<CoverageCurve> coverage_curve(const boot_summary& trials) {
@@ -106,45 +100,46 @@ std::optional<CoverageCurve> coverage_curve(const boot_summary& trials) {
     return c;
 }
 
-void draw_coverage_plot(Workspace& ws, const boot_summaries& summaries, const BootstrapModes& modes,
-                        bool xy_listing) {
+std::vector<ModeCurve> coverage_curves(const boot_summaries& summaries, const BootstrapModes& modes) {
     std::vector<ModeCurve> curves;
     for (const ModeBox& m : kModeBoxes) {
         if (!modes.contains(m.mode)) continue;
         if (auto c = coverage_curve(summaries[static_cast<size_t>(m.mode) + 1]))
             curves.push_back({mode_caption(m.mode), std::move(*c)});
     }
+    return curves;
+}
 
-    if (ws.coverage_image) {
-        Canvas& image = *ws.coverage_image;
-        clear_plot(image);
-        LegendArray legend(1);
-        legend.push_back(kStyles[0]);
-        AxisType axes = coverage_axes();
-        draw_axes(image, axes);
-        draw_polyline(image, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, axes, kStyles[0].pen_style,
-                      kStyles[0].pen_color, kStyles[0].pen_width);
-        for (size_t r = 0; r < curves.size(); ++r) {
-            LegendType style = kStyles[r + 1];
-            style.label = curves[r].caption;
-            draw_polyline(image, curves[r].curve.nominal, curves[r].curve.observed, axes,
-                          style.pen_style, style.pen_color, style.pen_width);
-            legend.push_back(style);
-        }
-        draw_legend(image, {1175, 700}, legend);
+void draw_coverage_plot(Canvas& image, const std::vector<ModeCurve>& curves) {
+    clear_plot(image);
+    LegendArray legend(1);
+    legend.push_back(kStyles[0]);
+    AxisType axes = coverage_axes();
+    draw_axes(image, axes);
+    draw_polyline(image, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, axes, kStyles[0].pen_style,
+                  kStyles[0].pen_color, kStyles[0].pen_width);
+    for (size_t r = 0; r < curves.size(); ++r) {
+        LegendType style = kStyles[r + 1];
+        style.label = curves[r].caption;
+        draw_polyline(image, curves[r].curve.nominal, curves[r].curve.observed, axes, style.pen_style,
+                      style.pen_color, style.pen_width);
+        legend.push_back(style);
     }
+    draw_legend(image, {1175, 700}, legend);
+}
 
-    if (!xy_listing) return;
-    ws.append_line(">Boostrap Evaluation XY coordinates:");
+std::vector<std::string> coverage_xy_lines(const std::vector<ModeCurve>& curves) {
+    std::vector<std::string> lines{">Boostrap Evaluation XY coordinates:"};
     for (const ModeCurve& mc : curves) {
-        ws.append_line(mc.caption + " X,Y:");
+        lines.push_back(mc.caption + " X,Y:");
         const RealArray& x = mc.curve.nominal;
         const RealArray& y = mc.curve.observed;
         // Flat stretches are left out: only the ends and the points where the curve rises.
         for (int i = 1; i <= kLevels; ++i)
             if (i == 1 || i == kLevels || y[i] > y[i - 1])
-                ws.append_line(format_general(x[i]) + " " + format_general(y[i]));
+                lines.push_back(format_general(x[i]) + " " + format_general(y[i]));
     }
+    return lines;
 }
 
 }  // namespace tarnwell

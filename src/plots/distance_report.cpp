@@ -5,7 +5,6 @@
 
 #include "plots/axes.h"
 #include "plots/number_texts.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 
@@ -19,19 +18,33 @@ void black_pen(Canvas& image, int width) {
 
 }  // namespace
 
-void write_distance_summary(Workspace& ws, const summary_type& summary) {
-    if (high(summary) == 0) return;
-    ws.append_line("(value,count,cumulative frequency)");
+std::vector<std::string> distance_summary_lines(const summary_type& summary) {
+    std::vector<std::string> lines;
+    if (high(summary) == 0) return lines;
+    lines.push_back("(value,count,cumulative frequency)");
     int64_t weighted = 0, total = 0;
     for (int32_t c = 1; c <= high(summary); ++c) {
         const summary_entry& e = summary[c];
-        ws.append_line(std::to_string(e.value) + "     " + std::to_string(e.count) + "     " +
-                       format_four_places(e.cumulative_frequency));
+        lines.push_back(std::to_string(e.value) + "     " + std::to_string(e.count) + "     " +
+                        format_four_places(e.cumulative_frequency));
         weighted += static_cast<int64_t>(e.count) * e.value;
         total += e.count;
     }
     const long double mean = static_cast<long double>(weighted) / static_cast<long double>(total);
-    ws.append_line("Mean distance = " + format_one_or_two_places(mean));
+    lines.push_back("Mean distance = " + format_one_or_two_places(mean));
+    return lines;
+}
+
+AxisType histogram_axes(const std::string& title) {
+    AxisType axes;
+    axes.origin_x = 400;
+    axes.origin_y = 200;
+    axes.length_x = 700;
+    axes.length_y = 700;
+    axes.x_label = "Partition Distance";
+    axes.y_label = "Frequency";
+    axes.title = title;
+    return axes;
 }
 
 void draw_histogram(Canvas& image, const AxisType& axes, const summary_type& summary) {
@@ -103,25 +116,6 @@ void draw_histogram(Canvas& image, const AxisType& axes, const summary_type& sum
         image.text_out(p.x + round_half_even((q.x - p.x - image.text_width(axes.title)) / 2.0),
                        p.y - image.text_height(axes.title), axes.title);
     }
-}
-
-void report_distances(Workspace& ws, const result_type& results, const std::string& title,
-                      bool histogram) {
-    ws.append_line("> " + title);
-    summary_type summary;
-    build_distance_summary(results, summary);
-    write_distance_summary(ws, summary);
-    ws.last_distances = Workspace::DistanceRecord{title, results};
-    if (!histogram || !ws.histogram_image) return;
-    AxisType axes;
-    axes.origin_x = 400;
-    axes.origin_y = 200;
-    axes.length_x = 700;
-    axes.length_y = 700;
-    axes.x_label = "Partition Distance";
-    axes.y_label = "Frequency";
-    axes.title = title;
-    draw_histogram(*ws.histogram_image, axes, summary);
 }
 
 }  // namespace tarnwell

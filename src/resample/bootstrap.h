@@ -1,19 +1,15 @@
-// Task (2) "Bootstrap Partition": a parametric bootstrap of the estimate of
-// the Genotype Chart, built on two reconstructed parents per estimated group.
+// The parametric bootstrap's draws: two parents reconstructed per estimated
+// group, and the offspring of each replicate drawn from them.
 #pragma once
 #include <memory>
 #include <optional>
 
 #include "charts/genotype_table.h"
 #include "partition/distance_records.h"
-#include "resample/estimate_queue.h"
 #include "resample/resampling.h"
 #include "sibgroups/group_records.h"
 
 namespace tarnwell {
-
-class ProgressModel;
-class Workspace;
 
 // Rows 2g-1 and 2g of parents (sized 2k x L by the caller) get the two parents
 // of group g. With a missing code, missing alleles are left out and an empty
@@ -43,28 +39,5 @@ std::shared_ptr<ReplicateSource> make_replicate_source(Random& random, bootstrap
 // The draws of one replicate, in their order: the resampled parents, then
 // two alleles per member and locus. Returns the offspring table (no index yet).
 dna_type draw_replicate(Random& random, const ReplicateSource& source, dna_type& resampled);
-
-// Queues the estimate of one drawn replicate; its distance to the source's
-// estimate goes to *distance when it has run.
-int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSource> source,
-                         dna_type offspring, int32_t* distance, EstimateQueue::Done done);
-
-// Zeroes the bars of one estimate's construction before the next estimate.
-void reset_construction_bars(ProgressModel& progress);
-
-// Draws each replicate of source in turn and queues its estimate; replicate
-// r's distance goes to distances[r] (distances[0] unused). As each completes,
-// on the job's thread, its distance is appended to *completed when given and
-// the replicates bar steps.
-void queue_replicates(Workspace& ws, EstimateQueue& queue,
-                      const std::shared_ptr<const ReplicateSource>& source,
-                      std::vector<int32_t>& distances, result_type* completed);
-
-// One mode's bootstrap of g; one distance per completed replicate in results,
-// which is reset first. The estimate may write the missing code into g.
-void bootstrap_replicates(Workspace& ws, const JobOptions& options, bootstrap_mode mode,
-                          dna_type& g, result_type& results);
-
-void run_bootstrap_task(Workspace& ws, const JobOptions& options);
 
 }  // namespace tarnwell

@@ -8,7 +8,7 @@
 #include "script/chart_hints.h"
 #include "script/script_commands.h"
 #include "shell/errors.h"
-#include "shell/go_command.h"
+#include "jobs/go_command.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "jobs/reports.h"
 #include "plots/distance_report.h"
 #include "plots/plot_area.h"
 #include "shell/errors.h"

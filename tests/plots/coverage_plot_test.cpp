@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/reports.h"
 #include "recording_canvas.h"
 #include "shell/workspace.h"
 
@@ -106,7 +107,7 @@ struct PlotFixture : ::testing::Test {
 
 TEST_F(PlotFixture, CurvesTakeTheStyleOfTheirRankNotOfTheirMode) {
     check_only({Opt::ConditionOnGenotypes});
-    draw_coverage_plot(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
+    report_coverage(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
                        ws.panel.checked(Opt::OutputBootstrapPlotXyData));
     ASSERT_EQ(image->fills.size(), 1u);
     const auto legend = legend_lines();
@@ -129,7 +130,7 @@ TEST_F(PlotFixture, CurvesTakeTheStyleOfTheirRankNotOfTheirMode) {
 
 TEST_F(PlotFixture, ThreeModesAreBlueMagentaRedInModeOrder) {
     check_only({Opt::ConditionOnAlleles, Opt::ConditionOnGenotypes, Opt::UnconditionalBootstrap});
-    draw_coverage_plot(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
+    report_coverage(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
                        ws.panel.checked(Opt::OutputBootstrapPlotXyData));
     const auto legend = legend_lines();
     ASSERT_EQ(legend.size(), 4u);
@@ -145,7 +146,7 @@ TEST_F(PlotFixture, AModeWithoutCoverageHasNoCurveAndTheIdentityStays) {
     check_only({Opt::UnconditionalBootstrap});
     summaries[3] = trials({});
     ws.panel.set_checked(Opt::OutputBootstrapPlotXyData, true);
-    draw_coverage_plot(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
+    report_coverage(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
                        ws.panel.checked(Opt::OutputBootstrapPlotXyData));
     EXPECT_EQ(legend_lines().size(), 1u);
     EXPECT_EQ(image->texts.back().text, "Identity");
@@ -156,7 +157,7 @@ TEST_F(PlotFixture, ListingHasTheEndsAndEveryRise) {
     check_only({Opt::ConditionOnAlleles, Opt::ConditionOnGenotypes});
     ws.panel.set_checked(Opt::OutputBootstrapPlotXyData, true);
     ws.coverage_image.reset();  // no image: the listing alone
-    draw_coverage_plot(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
+    report_coverage(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
                        ws.panel.checked(Opt::OutputBootstrapPlotXyData));
     const auto lines = ws.memo.lines();
     // Alleles: 0 up to 0.75, then rising at every level to 1; Genotypes: flat 1.
@@ -174,7 +175,7 @@ TEST_F(PlotFixture, ListingHasTheEndsAndEveryRise) {
 }
 
 TEST_F(PlotFixture, NoListingUnlessAskedFor) {
-    draw_coverage_plot(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
+    report_coverage(ws, summaries, read_job_options(ws.panel, ws.limits, 1).bootstrap_modes,
                        ws.panel.checked(Opt::OutputBootstrapPlotXyData));
     EXPECT_EQ(ws.memo.size(), 0u);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plots/axes.h"
+#include "jobs/reports.h"
 #include "recording_canvas.h"
 #include "shell/workspace.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/reports.h"
 #include "partition/result_export.h"
 #include "plots/distance_report.h"
 #include "script/script_runner.h"

@@ -1,4 +1,4 @@
-#include "partition/estimate_task.h"
+#include "jobs/estimate_task.h"
 
 #include <gtest/gtest.h>
 

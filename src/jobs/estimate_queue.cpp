@@ -1,4 +1,4 @@
-#include "resample/estimate_queue.h"
+#include "jobs/estimate_queue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/go_command.h"
+#include "jobs/go_command.h"
 
 #include <gtest/gtest.h>
 

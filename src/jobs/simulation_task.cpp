@@ -1,18 +1,17 @@
-#include "resample/simulation_task.h"
+#include "jobs/simulation_task.h"
 
 #include <deque>
 #include <memory>
 
-#include "partition/estimate_task.h"
+#include "jobs/bootstrap_task.h"
+#include "jobs/estimate_task.h"
+#include "jobs/reports.h"
+#include "jobs/simulated_data_report.h"
 #include "partition/partition_distance.h"
 #include "partition/partition_summary.h"
-#include "plots/coverage_plot.h"
-#include "plots/distance_report.h"
 #include "resample/bootstrap.h"
 #include "resample/simulated_data.h"
-#include "resample/simulated_data_report.h"
 #include "shell/errors.h"
-#include "shell/option_table.h"
 #include "shell/workspace.h"
 #include "sibgroups/pipeline.h"
 
@@ -128,7 +127,7 @@ void draw_trial_coverage(Workspace& ws, const result_type& distances,
             build_distance_summary(result_type(slots.begin(), slots.end()), record.summary);
             summaries[static_cast<size_t>(modes[k].mode) + 1].push_back(std::move(record));
         }
-    draw_coverage_plot(ws, summaries, options.bootstrap_modes, options.outputs.bootstrap_plot_xy_data);
+    report_coverage(ws, summaries, options.bootstrap_modes, options.outputs.bootstrap_plot_xy_data);
 }
 
 void run_repeated_trials(Workspace& ws, const JobOptions& settings, const SimulationInputs& in,

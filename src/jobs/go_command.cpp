@@ -1,10 +1,10 @@
-#include "shell/go_command.h"
+#include "jobs/go_command.h"
 
 #include <string_view>
 
-#include "partition/estimate_task.h"
-#include "resample/bootstrap.h"
-#include "resample/simulation_task.h"
+#include "jobs/estimate_task.h"
+#include "jobs/bootstrap_task.h"
+#include "jobs/simulation_task.h"
 #include "shell/errors.h"
 #include "shell/option_table.h"
 #include "shell/tokens.h"

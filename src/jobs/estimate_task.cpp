@@ -1,4 +1,4 @@
-#include "partition/estimate_task.h"
+#include "jobs/estimate_task.h"
 
 #include "charts/genotype_table.h"
 #include "partition/partition_summary.h"

@@ -1,4 +1,4 @@
-#include "resample/simulated_data_report.h"
+#include "jobs/simulated_data_report.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "script/script_runner.h"
 #include "shared_data.h"
-#include "shell/go_command.h"
+#include "jobs/go_command.h"
 #include "shell/option_table.h"
 #include "shell/workspace.h"
 #include "test_support.h"
