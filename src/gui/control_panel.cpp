@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "charts/chart_files.h"
@@ -502,8 +503,11 @@ QWidget* ControlPanel::build_progress_panel() {
 
 QProgressBar* ControlPanel::make_progress_bar(Bar b) {
     auto* bar = new QProgressBar;
-    bar->setTextVisible(false);
-    bar->setFixedHeight(14);
+    bar->setObjectName(QStringLiteral("Bar%1").arg(static_cast<int>(b)));
+    bar->setRange(0, 1000);
+    bar->setTextVisible(true);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFixedHeight(fontMetrics().height() + 2);
     bars_[static_cast<size_t>(b)] = bar;
     return bar;
 }
@@ -652,18 +656,59 @@ void ControlPanel::set_busy(bool busy) {
     }
 }
 
+namespace {
+
+// "1:05" or "2:03:07".
+QString clock_text(long long seconds) {
+    const long long h = seconds / 3600, m = seconds / 60 % 60, sec = seconds % 60;
+    return h > 0 ? QStringLiteral("%1:%2:%3")
+                       .arg(h)
+                       .arg(m, 2, 10, QLatin1Char('0'))
+                       .arg(sec, 2, 10, QLatin1Char('0'))
+                 : QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+// The time left of a bar, from its pace since its range was last set.
+std::optional<long long> ControlPanel::Pace::seconds_left(int position, int hi,
+                                                          Clock::time_point now) {
+    if (hi != max || position < start_position || !started) {
+        max = hi;
+        start_position = position;
+        start = now;
+        started = true;
+        return std::nullopt;
+    }
+    const int done = position - start_position;
+    const double elapsed = std::chrono::duration<double>(now - start).count();
+    if (done <= 0 || elapsed < 1.0 || position >= hi) return std::nullopt;
+    return static_cast<long long>(elapsed * (hi - position) / done + 0.5);
+}
+
 void ControlPanel::sample_progress() {
     // A job's pictures show as it draws them, and complete once it ends.
     sample_plots();
     const ProgressModel& progress = ws().progress;
+    const auto now = Pace::Clock::now();
     for (int i = 0; i < ProgressModel::kBars; ++i) {
         const Bar b = static_cast<Bar>(i);
         QProgressBar* bar = bars_[static_cast<size_t>(i)];
-        // An empty range would show Qt's busy animation instead of a bar.
-        const int lo = progress.min(b);
-        const int hi = std::max(progress.max(b), lo + 1);
-        if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);
-        if (bar->value() != progress.position(b)) bar->setValue(progress.position(b));
+        const int lo = progress.min(b), hi = progress.max(b), at = progress.position(b);
+        // Drawn in thousandths; a bar that moved shows at least 3 %, and an
+        // empty range (Qt's busy animation otherwise) shows empty.
+        int shown = hi > lo ? static_cast<int>(1000LL * (at - lo) / (hi - lo)) : 0;
+        if (at > lo && shown < kLeastShown) shown = kLeastShown;
+        if (bar->value() != shown) bar->setValue(shown);
+        QString text = QStringLiteral("%1 / %2").arg(at - lo).arg(hi - lo);
+        if (b == Bar::BootstrapReplications || b == Bar::SimulationTrials) {
+            const std::optional<long long> left =
+                runner_.busy() ? paces_[static_cast<size_t>(i)].seconds_left(at, hi, now)
+                               : std::nullopt;
+            if (left) text += QStringLiteral(", %1 left").arg(clock_text(*left));
+            if (!runner_.busy()) paces_[static_cast<size_t>(i)] = Pace{};
+        }
+        if (bar->format() != text) bar->setFormat(text);
     }
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +82,19 @@ class ControlPanel : public QWidget {
     void go();
     void run_script();
     void cancel();
+    // Shows the progress model's positions, counts and times left (on a
+    // timer while a job runs).
+    void sample_progress();
+    // What a bar's text says of the time left.
+    struct Pace {
+        using Clock = std::chrono::steady_clock;
+        bool started = false;
+        int max = 0;
+        int start_position = 0;
+        Clock::time_point start{};
+        std::optional<long long> seconds_left(int position, int hi, Clock::time_point now);
+    };
+    static constexpr int kLeastShown = 30;  // thousandths
     // The chart pages' buttons.
     void open_chart(Page page);
     void save_chart(Page page);
@@ -118,7 +133,6 @@ class ControlPanel : public QWidget {
     void show_option(Opt id);
     void apply_enabling();
     void set_busy(bool busy);
-    void sample_progress();
     void job_finished(const JobEnd& end);
 
     ModelBridge& bridge_;
@@ -129,6 +143,7 @@ class ControlPanel : public QWidget {
     std::array<QButtonGroup*, kOptionCount> choices_{};
     std::vector<std::unique_ptr<Group>> groups_;
     std::array<QProgressBar*, ProgressModel::kBars> bars_{};
+    std::array<Pace, ProgressModel::kBars> paces_{};
     ChartPage genotype_page_;
     ChartPage allele_page_;
     PlotView* histogram_view_ = nullptr;

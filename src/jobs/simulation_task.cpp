@@ -1,5 +1,7 @@
 #include "jobs/simulation_task.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -98,15 +100,21 @@ int64_t submit_trial(EstimateQueue& queue, std::shared_ptr<SimulatedData> data,
 
 // Queues each mode's replicates of one trial, their distances into a new
 // slot list per mode in per_mode. The count's conversion error comes when it
-// is first needed.
+// is first needed. The first trial sets the replicates bar to count those of
+// every trial and mode, so it fills once over the whole run.
 void queue_trial_replicates(Workspace& ws, EstimateQueue& queue, const TrialResult& result,
-                            size_t mode_count, const IntOption& replicate_count,
-                            std::vector<std::vector<int32_t>>& per_mode) {
+                            size_t mode_count, const IntOption& replicate_count, int32_t trial,
+                            int32_t trials, std::vector<std::vector<int32_t>>& per_mode) {
     for (size_t k = 0; k < mode_count; ++k) {
         const int32_t replicates = replicate_count.get();
         const std::shared_ptr<const ReplicateSource> source = result.sources[k];
         auto& slots = per_mode.emplace_back(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
-        ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);
+        if (trial == 1 && k == 0) {
+            const int64_t all = int64_t{std::max(replicates, 0)} * trials *
+                                static_cast<int64_t>(mode_count);
+            ws.progress.set_bar(Bar::BootstrapReplications, 0,
+                                static_cast<int>(std::min<int64_t>(all, INT32_MAX)), 1, 0);
+        }
         queue_replicates(ws, queue, source, slots, nullptr);
     }
 }
@@ -159,7 +167,7 @@ void run_repeated_trials(Workspace& ws, const JobOptions& settings, const Simula
 
         queue.wait_run(unit);
         queue_trial_replicates(ws, queue, *result, modes.size(), settings.bootstrap_replications,
-                               replicate_distances.emplace_back());
+                               t, trials, replicate_distances.emplace_back());
         queue.submit([](EstimatorContext&) {}, [&ws] { step_trials(ws); });
     }
     queue.drain();

@@ -1,11 +1,16 @@
 // Jobs in the window beyond Go and Cancel: the memory a job freed goes back
 // to the system, and the progress rows count honestly.
+#include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "gui/app_windows.h"
+#include "gui/control_panel.h"
 #include "gui/job_runner.h"
+#include "shell/workspace.h"
 
 using namespace tarnwell;
 
@@ -56,6 +61,54 @@ class JobsTest : public QObject {
                                 .arg(peak)
                                 .arg(after)));
         pin.reset();
+    }
+
+    // Task (4): the replicates bar counts those of every trial and ends full;
+    // each bar shows its count.
+    void the_task_4_bar_ends_full() {
+        Workspace ws;
+        AppWindows w(ws);
+        w.show();
+        ControlPanel& panel = w.control_panel();
+        ws.panel.set_choice(Opt::Task, 3);
+        ws.panel.set_choice(Opt::SimulationType, 2);
+        ws.panel.set_text(Opt::NRepeatedTrials, "3");
+        ws.panel.set_text(Opt::NumberOfBootstrapReplications, "4");
+        ws.panel.set_checked(Opt::ConditionOnGenotypes, true);  // two modes
+        ws.sibling_group_sizes.set_cell(1, 1, "3");
+        ws.sibling_group_sizes.set_cell(2, 1, "4");
+        panel.go();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 60000);
+        QVERIFY(ws.memo.lines().back().rfind("> Total time for job (ms): ", 0) == 0);
+        QCOMPARE(ws.progress.max(Bar::BootstrapReplications), 3 * 2 * 4);
+        QCOMPARE(ws.progress.position(Bar::BootstrapReplications), 24);
+        QProgressBar* replicates = panel.bar(Bar::BootstrapReplications);
+        QCOMPARE(replicates->value(), replicates->maximum());
+        QCOMPARE(replicates->text(), QStringLiteral("24 / 24"));
+        QCOMPARE(panel.bar(Bar::SimulationTrials)->text(), QStringLiteral("3 / 3"));
+
+        // A bar below 3 % still shows that it moved; an empty one shows empty.
+        ws.progress.set_bar(Bar::KrtListTrim, 0, 1000, 1, 1);
+        ws.progress.set_bar(Bar::KrtListConstruction, 0, 0, 1, 0);
+        panel.sample_progress();
+        QProgressBar* trim = panel.bar(Bar::KrtListTrim);
+        QCOMPARE(trim->value(), trim->maximum() * 3 / 100);
+        QCOMPARE(trim->text(), QStringLiteral("1 / 1000"));
+        QCOMPARE(panel.bar(Bar::KrtListConstruction)->value(), 0);
+    }
+
+    // While replicates run, their bar says how long is left.
+    void replicates_show_the_time_left() {
+        ControlPanel::Pace pace;
+        using C = ControlPanel::Pace::Clock;
+        const C::time_point t0 = C::now();
+        QVERIFY(!pace.seconds_left(0, 100, t0));
+        QVERIFY(!pace.seconds_left(0, 100, t0 + std::chrono::seconds(2)));  // no step yet
+        QCOMPARE(*pace.seconds_left(10, 100, t0 + std::chrono::seconds(5)), 45LL);
+        QVERIFY(!pace.seconds_left(100, 100, t0 + std::chrono::seconds(50)));  // done
+        // A new range starts the pace over.
+        QVERIFY(!pace.seconds_left(0, 40, t0 + std::chrono::seconds(51)));
+        QCOMPARE(*pace.seconds_left(20, 40, t0 + std::chrono::seconds(61)), 10LL);
     }
 };
 
