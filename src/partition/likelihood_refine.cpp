@@ -1,0 +1,773 @@
+#include "partition/likelihood_refine.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "plots/number_texts.h"
+#include "shell/errors.h"
+#include "sibgroups/estimator_context.h"
+#include "sibgroups/ordered_pieces.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int16_t kOther = -2;  // the class of every allele not seen in the family
+constexpr long double kNone = -std::numeric_limits<long double>::infinity();
+// A change that leaves a family with more than four alleles at more loci than
+// this is not scored: no error rate makes it pay.
+constexpr int32_t kLooseLoci = 2;
+// Larger families get no split candidate (moves still take members out).
+constexpr int32_t kMaxSplitMembers = 64;
+// The other class's frequency below which it is taken as absent.
+constexpr long double kNoOther = 1e-12L;
+
+struct Cls {
+    int16_t a = 0, b = 0;  // positions into the locus's alleles, a <= b
+    int32_t count = 0;
+};
+using Classes = std::vector<Cls>;
+
+struct LocusState {
+    Classes classes;
+    std::vector<int16_t> seen;  // ascending positions
+    // Parent genotypes (position or kOther) and the weight of each parent
+    // pair in the order they are summed.
+    std::vector<std::pair<int16_t, int16_t>> parents;
+    std::vector<long double> w;
+    long double ln = 0;
+};
+
+long double ipow(long double x, int32_t n) {
+    long double r = 1.0L;
+    while (n > 0) {
+        if (n & 1) r *= x;
+        x *= x;
+        n >>= 1;
+    }
+    return r;
+}
+
+long double safe_log(long double v) {
+    return std::log(v > LDBL_TRUE_MIN ? v : LDBL_TRUE_MIN);
+}
+
+int copies(const std::pair<int16_t, int16_t>& g, int16_t a) { return (g.first == a) + (g.second == a); }
+
+// Mendelian probability that parents m and f give the child (a, b).
+long double transmit(const std::pair<int16_t, int16_t>& m, const std::pair<int16_t, int16_t>& f, int16_t a,
+                     int16_t b) {
+    if (a == b) return static_cast<long double>(copies(m, a) * copies(f, a)) * 0.25L;
+    return static_cast<long double>(copies(m, a) * copies(f, b) + copies(m, b) * copies(f, a)) * 0.25L;
+}
+
+long double genotype_freq(const std::vector<long double>& p, int16_t a, int16_t b) {
+    return a == b ? p[static_cast<size_t>(a)] * p[static_cast<size_t>(a)]
+                  : 2.0L * p[static_cast<size_t>(a)] * p[static_cast<size_t>(b)];
+}
+
+void add_class(Classes& c, int16_t a, int16_t b, int32_t count) {
+    for (Cls& k : c)
+        if (k.a == a && k.b == b) {
+            k.count += count;
+            return;
+        }
+    c.push_back({a, b, count});
+}
+
+Classes classes_of(const LikelihoodData& d, const arctype& members, int32_t l, int32_t skip = 0) {
+    Classes c;
+    for (int32_t k = 1; k <= high(members); ++k) {
+        const int32_t x = members[static_cast<size_t>(k)];
+        if (x == skip || !d.typed(x, l)) continue;
+        add_class(c, d.first(x, l), d.second(x, l), 1);
+    }
+    return c;
+}
+
+// The likelihood of the classes at locus l; the state for later additions
+// when out is given.
+long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& classes,
+                             LocusState* out = nullptr) {
+    if (out) {
+        out->classes = classes;
+        out->seen.clear();
+        out->parents.clear();
+        out->w.clear();
+        out->ln = 0;
+    }
+    if (classes.empty()) return 1.0L;
+    const std::vector<long double>& p = d.freq[static_cast<size_t>(l)];
+    std::vector<int16_t> seen;
+    for (const Cls& c : classes) {
+        seen.push_back(c.a);
+        seen.push_back(c.b);
+    }
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    long double q = 1.0L;
+    for (int16_t a : seen) q -= p[static_cast<size_t>(a)];
+
+    std::vector<int16_t> kinds = seen;
+    if (q > kNoOther) kinds.push_back(kOther);
+    auto freq_of = [&](int16_t a) { return a == kOther ? q : p[static_cast<size_t>(a)]; };
+    std::vector<std::pair<int16_t, int16_t>> parents;
+    std::vector<long double> prob;
+    for (size_t u = 0; u < kinds.size(); ++u)
+        for (size_t v = u; v < kinds.size(); ++v) {
+            parents.emplace_back(kinds[u], kinds[v]);
+            prob.push_back(u == v ? freq_of(kinds[u]) * freq_of(kinds[u])
+                                  : 2.0L * freq_of(kinds[u]) * freq_of(kinds[v]));
+        }
+
+    const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
+    std::vector<long double> wrong(classes.size());
+    for (size_t c = 0; c < classes.size(); ++c)
+        wrong[c] = (1.0L - keep) * genotype_freq(p, classes[c].a, classes[c].b);
+
+    long double total = 0;
+    for (size_t m = 0; m < parents.size(); ++m)
+        for (size_t f = m; f < parents.size(); ++f) {
+            long double w = prob[m] * prob[f] * (m == f ? 1.0L : 2.0L);
+            for (size_t c = 0; c < classes.size(); ++c)
+                w *= ipow(keep * transmit(parents[m], parents[f], classes[c].a, classes[c].b) + wrong[c],
+                          classes[c].count);
+            total += w;
+            if (out) out->w.push_back(w);
+        }
+    if (out) {
+        out->seen = std::move(seen);
+        out->parents = std::move(parents);
+        out->ln = safe_log(total);
+    }
+    return total;
+}
+
+bool has(const std::vector<int16_t>& seen, int16_t a) {
+    return std::binary_search(seen.begin(), seen.end(), a);
+}
+
+// The likelihood of the state with one more child (a, b), both seen.
+long double with_child(const LikelihoodData& d, int32_t l, const LocusState& s, int16_t a, int16_t b) {
+    const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
+    const long double wrong = (1.0L - keep) * genotype_freq(d.freq[static_cast<size_t>(l)], a, b);
+    long double total = 0;
+    size_t k = 0;
+    for (size_t m = 0; m < s.parents.size(); ++m)
+        for (size_t f = m; f < s.parents.size(); ++f, ++k)
+            total += s.w[k] * (keep * transmit(s.parents[m], s.parents[f], a, b) + wrong);
+    return total;
+}
+
+// Runs f(i) for i = 0..count-1 on the context's pool; each i writes only its
+// own results, so the order of running does not matter.
+template <class F>
+void for_items(EstimatorContext& ctx, size_t count, F&& f) {
+    WorkerPool* pool = ctx.split_pool();
+    if (!pool || count < 2) {
+        for (size_t i = 0; i < count; ++i) f(i);
+        return;
+    }
+    const size_t pieces = std::min(count, static_cast<size_t>(4 * pool->threads()));
+    ordered_pieces(
+        ctx, *pool, pieces,
+        [&](size_t r, const std::atomic<bool>& stop) {
+            for (size_t i = r * count / pieces; i < (r + 1) * count / pieces; ++i) {
+                if (stop.load(std::memory_order_relaxed)) throw Cancelled();
+                f(i);
+            }
+        },
+        [](size_t) {});
+}
+
+class Search {
+  public:
+    Search(EstimatorContext& ctx, const LikelihoodData& d, const partition_type& start, long double threshold)
+        : ctx_(ctx), d_(d), n_(d.individuals), L_(d.loci), threshold_(threshold) {
+        fam_.resize(1);
+        home_.assign(static_cast<size_t>(n_) + 1, 0);
+        for (int32_t g = 1; g <= high(start); ++g) {
+            Family f;
+            f.members = start[static_cast<size_t>(g)].members;
+            std::sort(f.members.begin() + 1, f.members.end());
+            f.live = high(f.members) > 0;
+            fam_.push_back(std::move(f));
+            for (int32_t k = 1; k <= high(fam_.back().members); ++k)
+                home_[static_cast<size_t>(fam_.back().members[static_cast<size_t>(k)])] = g;
+        }
+        single_.assign(static_cast<size_t>(n_ + 1) * static_cast<size_t>(L_ + 1), 0);
+        single_total_.assign(static_cast<size_t>(n_) + 1, 0);
+        rem_.assign(static_cast<size_t>(n_) + 1, kNone);
+        for_items(ctx_, static_cast<size_t>(n_), [&](size_t i) {
+            const int32_t x = static_cast<int32_t>(i) + 1;
+            long double sum = 0;
+            for (int32_t l = 1; l <= L_; ++l) {
+                if (!d_.typed(x, l)) continue;
+                const Classes c{{d_.first(x, l), d_.second(x, l), 1}};
+                const long double v = safe_log(locus_likelihood(d_, l, c));
+                single_[cell(x, l)] = v;
+                sum += v;
+            }
+            single_total_[static_cast<size_t>(x)] = sum;
+        });
+        std::vector<int32_t> all;
+        for (int32_t g = 1; g < slots(); ++g) all.push_back(g);
+        rescore(all, true);
+    }
+
+    long double total() const {
+        long double sum = 0;
+        for (int32_t g = 1; g < slots(); ++g)
+            if (fam_[static_cast<size_t>(g)].live) sum += fam_[static_cast<size_t>(g)].ln;
+        return sum;
+    }
+
+    void run(std::vector<RefineMove>& moves) {
+        const int64_t max_rounds = 4 * static_cast<int64_t>(n_) + 100;
+        for (int64_t round = 0; round < max_rounds; ++round) {
+            ctx_.poll_cancel();
+            Candidate best = find_best();
+            if (!(best.gain > threshold_)) return;
+            const long double before = total();
+            RefineMove m = apply(best);
+            m.gain = total() - before;
+            moves.push_back(std::move(m));
+        }
+    }
+
+    partition_type result() const {
+        partition_type p(1);
+        for (int32_t g = 1; g < slots(); ++g) {
+            const Family& f = fam_[static_cast<size_t>(g)];
+            if (!f.live) continue;
+            partitionunit u;
+            u.members = f.members;
+            p.push_back(std::move(u));
+        }
+        return p;
+    }
+
+  private:
+    struct Family {
+        arctype members = new_list();
+        std::vector<LocusState> loci;  // [l]
+        long double ln = 0;
+        bool live = false;
+    };
+    struct Split {
+        long double gain = kNone;
+        arctype part = new_list();
+    };
+    struct Candidate {
+        RefineMove::Kind kind = RefineMove::Kind::Move;
+        int32_t x = 0, a = 0, b = 0;  // Move: x to b (0: a new SG); Merge: a, b; Split: a
+        long double gain = kNone;
+    };
+
+    int32_t slots() const { return static_cast<int32_t>(fam_.size()); }
+    size_t cell(int32_t x, int32_t l) const {
+        return static_cast<size_t>(x) * static_cast<size_t>(L_ + 1) + static_cast<size_t>(l);
+    }
+
+    void build(Family& f) {
+        f.loci.assign(static_cast<size_t>(L_) + 1, LocusState{});
+        f.ln = 0;
+        if (!f.live) return;
+        for (int32_t l = 1; l <= L_; ++l) {
+            locus_likelihood(d_, l, classes_of(d_, f.members, l), &f.loci[static_cast<size_t>(l)]);
+            f.ln += f.loci[static_cast<size_t>(l)].ln;
+        }
+    }
+
+    long double members_ln(const arctype& members) const {
+        long double sum = 0;
+        for (int32_t l = 1; l <= L_; ++l) sum += safe_log(locus_likelihood(d_, l, classes_of(d_, members, l)));
+        return sum;
+    }
+
+    // Loci where the seen alleles plus those given would be more than four.
+    int32_t loose_loci_with(const Family& h, int32_t x) const {
+        int32_t loose = 0;
+        for (int32_t l = 1; l <= L_; ++l) {
+            if (!d_.typed(x, l)) continue;
+            const LocusState& s = h.loci[static_cast<size_t>(l)];
+            size_t k = s.seen.size();
+            const int16_t a = d_.first(x, l), b = d_.second(x, l);
+            if (!has(s.seen, a)) ++k;
+            if (b != a && !has(s.seen, b)) ++k;
+            if (k > 4) ++loose;
+        }
+        return loose;
+    }
+
+    long double add_gain(const Family& h, int32_t x) const {
+        if (!h.live || loose_loci_with(h, x) > kLooseLoci) return kNone;
+        long double gain = 0;
+        for (int32_t l = 1; l <= L_; ++l) {
+            if (!d_.typed(x, l)) continue;
+            const LocusState& s = h.loci[static_cast<size_t>(l)];
+            const int16_t a = d_.first(x, l), b = d_.second(x, l);
+            if (s.classes.empty()) {
+                gain += single_[cell(x, l)];
+            } else if (has(s.seen, a) && has(s.seen, b)) {
+                gain += safe_log(with_child(d_, l, s, a, b)) - s.ln;
+            } else {
+                Classes c = s.classes;
+                add_class(c, a, b, 1);
+                gain += safe_log(locus_likelihood(d_, l, c)) - s.ln;
+            }
+        }
+        return gain;
+    }
+
+    long double remove_gain(const Family& f, int32_t x) const {
+        long double gain = 0;
+        for (int32_t l = 1; l <= L_; ++l) {
+            if (!d_.typed(x, l)) continue;
+            gain += safe_log(locus_likelihood(d_, l, classes_of(d_, f.members, l, x))) -
+                    f.loci[static_cast<size_t>(l)].ln;
+        }
+        return gain;
+    }
+
+    long double merge_gain(const Family& a, const Family& b) const {
+        if (!a.live || !b.live) return kNone;
+        int32_t loose = 0;
+        for (int32_t l = 1; l <= L_ && loose <= kLooseLoci; ++l) {
+            const auto& sa = a.loci[static_cast<size_t>(l)].seen;
+            const auto& sb = b.loci[static_cast<size_t>(l)].seen;
+            size_t k = sa.size();
+            for (int16_t v : sb)
+                if (!has(sa, v)) ++k;
+            if (k > 4) ++loose;
+        }
+        if (loose > kLooseLoci) return kNone;
+        long double gain = 0;
+        for (int32_t l = 1; l <= L_; ++l) {
+            const LocusState& sa = a.loci[static_cast<size_t>(l)];
+            const LocusState& sb = b.loci[static_cast<size_t>(l)];
+            if (sa.classes.empty() || sb.classes.empty()) continue;
+            Classes c = sa.classes;
+            for (const Cls& k : sb.classes) add_class(c, k.a, k.b, k.count);
+            gain += safe_log(locus_likelihood(d_, l, c)) - sa.ln - sb.ln;
+        }
+        return gain;
+    }
+
+    // Peels members off one at a time, each time the one whose leaving
+    // raises the two parts' likelihood most; the best split met on the way.
+    Split best_split(const Family& f) const {
+        Split best;
+        const int32_t n = high(f.members);
+        if (!f.live || n < 4 || n > kMaxSplitMembers) return best;
+        arctype a = f.members, b = new_list();
+        for (int32_t step = 1; step < n; ++step) {
+            long double top = kNone;
+            int32_t pick = 0;
+            for (int32_t k = 1; k <= high(a); ++k) {
+                const int32_t x = a[static_cast<size_t>(k)];
+                arctype a2 = a;
+                a2.erase(a2.begin() + k);
+                arctype b2 = b;
+                b2.insert(std::upper_bound(b2.begin() + 1, b2.end(), x), x);
+                const long double v = members_ln(a2) + members_ln(b2);
+                if (v > top) {
+                    top = v;
+                    pick = k;
+                }
+            }
+            const int32_t x = a[static_cast<size_t>(pick)];
+            a.erase(a.begin() + pick);
+            b.insert(std::upper_bound(b.begin() + 1, b.end(), x), x);
+            // One member peeled off is a move; splits start at two.
+            if (high(b) >= 2 && high(a) >= 2 && top - f.ln > best.gain) {
+                best.gain = top - f.ln;
+                best.part = b;
+            }
+        }
+        return best;
+    }
+
+    // Scores again everything that involves the families given (all when full).
+    void rescore(const std::vector<int32_t>& changed, bool full) {
+        const size_t S = static_cast<size_t>(slots());
+        for_items(ctx_, changed.size(), [&](size_t i) { build(fam_[static_cast<size_t>(changed[i])]); });
+        add_.resize(S);
+        merge_.resize(S);
+        split_.resize(S);
+        for (size_t g = 0; g < S; ++g) {
+            add_[g].resize(static_cast<size_t>(n_) + 1, kNone);
+            merge_[g].resize(S, kNone);
+        }
+        // Columns of the changed families, in runs of individuals.
+        constexpr int32_t kRun = 64;
+        const int32_t runs = (n_ + kRun - 1) / kRun;
+        for_items(ctx_, changed.size() * static_cast<size_t>(runs), [&](size_t i) {
+            const int32_t h = changed[i / static_cast<size_t>(runs)];
+            const int32_t r = static_cast<int32_t>(i % static_cast<size_t>(runs));
+            const Family& f = fam_[static_cast<size_t>(h)];
+            for (int32_t x = r * kRun + 1; x <= std::min(n_, (r + 1) * kRun); ++x)
+                add_[static_cast<size_t>(h)][static_cast<size_t>(x)] =
+                    home_[static_cast<size_t>(x)] == h ? kNone : add_gain(f, x);
+        });
+        // Members of the changed families leave them at a new cost.
+        std::vector<int32_t> leaving;
+        for (int32_t h : changed) {
+            const Family& f = fam_[static_cast<size_t>(h)];
+            if (f.live)
+                for (int32_t k = 1; k <= high(f.members); ++k) leaving.push_back(f.members[static_cast<size_t>(k)]);
+        }
+        for_items(ctx_, leaving.size(), [&](size_t i) {
+            const int32_t x = leaving[i];
+            rem_[static_cast<size_t>(x)] = remove_gain(fam_[static_cast<size_t>(home_[static_cast<size_t>(x)])], x);
+        });
+        // Merges with a changed family: rows by the lower number.
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        if (full) {
+            for (int32_t a = 1; a < slots(); ++a)
+                for (int32_t b = a + 1; b < slots(); ++b) pairs.emplace_back(a, b);
+        } else {
+            std::vector<uint8_t> is_changed(S, 0);
+            for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
+            for (int32_t a = 1; a < slots(); ++a)
+                for (int32_t b = a + 1; b < slots(); ++b)
+                    if (is_changed[static_cast<size_t>(a)] || is_changed[static_cast<size_t>(b)])
+                        pairs.emplace_back(a, b);
+        }
+        for_items(ctx_, pairs.size(), [&](size_t i) {
+            const auto [a, b] = pairs[i];
+            merge_[static_cast<size_t>(a)][static_cast<size_t>(b)] =
+                merge_gain(fam_[static_cast<size_t>(a)], fam_[static_cast<size_t>(b)]);
+        });
+        for_items(ctx_, changed.size(), [&](size_t i) {
+            split_[static_cast<size_t>(changed[i])] = best_split(fam_[static_cast<size_t>(changed[i])]);
+        });
+    }
+
+    // In a fixed order, the first of the highest gains: moves by individual
+    // and target (a new SG last), then merges, then splits.
+    Candidate find_best() const {
+        Candidate best;
+        for (int32_t x = 1; x <= n_; ++x) {
+            const int32_t own = home_[static_cast<size_t>(x)];
+            const long double r = rem_[static_cast<size_t>(x)];
+            if (r == kNone) continue;
+            for (int32_t h = 1; h < slots(); ++h) {
+                const long double a = add_[static_cast<size_t>(h)][static_cast<size_t>(x)];
+                if (h == own || a == kNone) continue;
+                if (r + a > best.gain) best = {RefineMove::Kind::Move, x, own, h, r + a};
+            }
+            if (high(fam_[static_cast<size_t>(own)].members) >= 2) {
+                const long double g = r + single_total_[static_cast<size_t>(x)];
+                if (g > best.gain) best = {RefineMove::Kind::Move, x, own, 0, g};
+            }
+        }
+        for (int32_t a = 1; a < slots(); ++a)
+            for (int32_t b = a + 1; b < slots(); ++b) {
+                const long double g = merge_[static_cast<size_t>(a)][static_cast<size_t>(b)];
+                if (g != kNone && g > best.gain) best = {RefineMove::Kind::Merge, 0, a, b, g};
+            }
+        for (int32_t a = 1; a < slots(); ++a) {
+            const long double g = split_[static_cast<size_t>(a)].gain;
+            if (g != kNone && g > best.gain) best = {RefineMove::Kind::Split, 0, a, 0, g};
+        }
+        return best;
+    }
+
+    int32_t new_family() {
+        fam_.push_back(Family{});
+        fam_.back().live = true;
+        return slots() - 1;
+    }
+
+    static void insert_member(arctype& m, int32_t x) { m.insert(std::upper_bound(m.begin() + 1, m.end(), x), x); }
+    static void erase_member(arctype& m, int32_t x) {
+        m.erase(std::lower_bound(m.begin() + 1, m.end(), x));
+    }
+
+    RefineMove apply(const Candidate& c) {
+        RefineMove m;
+        m.kind = c.kind;
+        std::vector<int32_t> changed;
+        if (c.kind == RefineMove::Kind::Move) {
+            const int32_t to = c.b == 0 ? new_family() : c.b;
+            Family& from = fam_[static_cast<size_t>(c.a)];
+            erase_member(from.members, c.x);
+            from.live = high(from.members) > 0;
+            insert_member(fam_[static_cast<size_t>(to)].members, c.x);
+            home_[static_cast<size_t>(c.x)] = to;
+            m.individual = c.x;
+            m.from = c.a;
+            m.to = to;
+            changed = {c.a, to};
+        } else if (c.kind == RefineMove::Kind::Merge) {
+            Family& a = fam_[static_cast<size_t>(c.a)];
+            Family& b = fam_[static_cast<size_t>(c.b)];
+            for (int32_t k = 1; k <= high(b.members); ++k) {
+                insert_member(a.members, b.members[static_cast<size_t>(k)]);
+                home_[static_cast<size_t>(b.members[static_cast<size_t>(k)])] = c.a;
+            }
+            b.members = new_list();
+            b.live = false;
+            m.from = c.a;
+            m.to = c.b;
+            changed = {c.a, c.b};
+        } else {
+            const arctype part = split_[static_cast<size_t>(c.a)].part;
+            const int32_t to = new_family();
+            Family& a = fam_[static_cast<size_t>(c.a)];
+            for (int32_t k = 1; k <= high(part); ++k) {
+                const int32_t x = part[static_cast<size_t>(k)];
+                erase_member(a.members, x);
+                insert_member(fam_[static_cast<size_t>(to)].members, x);
+                home_[static_cast<size_t>(x)] = to;
+            }
+            m.from = c.a;
+            m.to = to;
+            m.moved = part;
+            changed = {c.a, to};
+        }
+        rescore(changed, false);
+        return m;
+    }
+
+    EstimatorContext& ctx_;
+    const LikelihoodData& d_;
+    int32_t n_, L_;
+    long double threshold_;
+    std::vector<Family> fam_;                      // [slot], 0 unused
+    std::vector<int32_t> home_;                    // [x]: its slot
+    std::vector<long double> single_;              // [cell(x, l)]: ln L({x}) at l
+    std::vector<long double> single_total_;        // [x]
+    std::vector<long double> rem_;                 // [x]: leaving its family
+    std::vector<std::vector<long double>> add_;    // [slot][x]: joining the slot
+    std::vector<std::vector<long double>> merge_;  // [a][b], a < b
+    std::vector<Split> split_;                     // [slot]
+};
+
+}  // namespace
+
+bool LikelihoodData::loci_exclude_nothing() const {
+    for (int32_t l = 1; l <= loci; ++l)
+        if (alleles[static_cast<size_t>(l)].size() > 2) return false;
+    return true;
+}
+
+LikelihoodData likelihood_data(const dna_type& t, const CompatOptions& opt, long double error_rate,
+                               const AlleleFrequencyTable* chart) {
+    if (!(error_rate >= 0.0L && error_rate < 1.0L)) throw UserError("Invalid Genotype Error Rate");
+    LikelihoodData d;
+    d.individuals = t.individual_count;
+    d.loci = t.locus_count;
+    d.error_rate = error_rate;
+    d.alleles.assign(static_cast<size_t>(d.loci) + 1, {});
+    d.freq.assign(static_cast<size_t>(d.loci) + 1, {});
+    d.genotype.assign(static_cast<size_t>(d.individuals + 1) * static_cast<size_t>(d.loci + 1) * 2, -1);
+    auto missing = [&](int32_t v) { return opt.missing_mode && v == opt.code; };
+    for (int32_t l = 1; l <= d.loci; ++l) {
+        std::vector<int32_t> codes;
+        for (int32_t i = 1; i <= d.individuals; ++i) {
+            const int32_t x = t.allele(i, l, 1), y = t.allele(i, l, 2);
+            if (missing(x) || missing(y)) continue;
+            codes.push_back(x);
+            codes.push_back(y);
+        }
+        std::vector<int32_t> alleles = codes;
+        std::sort(alleles.begin(), alleles.end());
+        alleles.erase(std::unique(alleles.begin(), alleles.end()), alleles.end());
+        if (alleles.size() > 32000) throw UserError("Too many alleles at locus " + std::to_string(l));
+        std::vector<int64_t> counts(alleles.size(), 0);
+        for (int32_t v : codes)
+            ++counts[static_cast<size_t>(std::lower_bound(alleles.begin(), alleles.end(), v) - alleles.begin())];
+        std::vector<long double> freq(alleles.size(), 0);
+        const long double copies = static_cast<long double>(codes.size());
+        for (size_t a = 0; a < alleles.size(); ++a) freq[a] = static_cast<long double>(counts[a]) / copies;
+        if (chart && l <= chart->locus_count()) {
+            const IntegerArray& cc = chart->codes[static_cast<size_t>(l)];
+            const frequency_type& cf = chart->frequencies[static_cast<size_t>(l)];
+            for (size_t a = 0; a < alleles.size(); ++a) {
+                long double f = 0;
+                for (int32_t k = 1; k <= high(cc); ++k)
+                    if (cc[static_cast<size_t>(k)] == alleles[a]) f = cf[static_cast<size_t>(k)];
+                freq[a] = f > 0 ? f : 1.0L / copies;
+            }
+        }
+        for (int32_t i = 1; i <= d.individuals; ++i) {
+            const int32_t x = t.allele(i, l, 1), y = t.allele(i, l, 2);
+            if (missing(x) || missing(y)) continue;
+            auto pos = [&](int32_t v) {
+                return static_cast<int16_t>(std::lower_bound(alleles.begin(), alleles.end(), v) - alleles.begin());
+            };
+            int16_t a = pos(x), b = pos(y);
+            if (a > b) std::swap(a, b);
+            const size_t k = (static_cast<size_t>(i) * static_cast<size_t>(d.loci + 1) + static_cast<size_t>(l)) * 2;
+            d.genotype[k] = a;
+            d.genotype[k + 1] = b;
+        }
+        d.alleles[static_cast<size_t>(l)] = std::move(alleles);
+        d.freq[static_cast<size_t>(l)] = std::move(freq);
+    }
+    return d;
+}
+
+long double family_locus_likelihood(const LikelihoodData& d, const arctype& members, int32_t locus) {
+    return locus_likelihood(d, locus, classes_of(d, members, locus));
+}
+
+long double family_log_likelihood(const LikelihoodData& d, const arctype& members) {
+    long double sum = 0;
+    for (int32_t l = 1; l <= d.loci; ++l) sum += safe_log(family_locus_likelihood(d, members, l));
+    return sum;
+}
+
+long double partition_log_likelihood(const LikelihoodData& d, const partition_type& p) {
+    long double sum = 0;
+    for (int32_t g = 1; g <= high(p); ++g)
+        if (high(p[static_cast<size_t>(g)].members) > 0) sum += family_log_likelihood(d, p[static_cast<size_t>(g)].members);
+    return sum;
+}
+
+partition_type pairwise_clustering(EstimatorContext& ctx, const LikelihoodData& d) {
+    const int32_t n = d.individuals;
+    // Per locus, the ratio for each pair of genotypes (positions 0 and 1 give
+    // the genotypes 0, 1, 2 by their sum).
+    std::vector<std::array<long double, 9>> table(static_cast<size_t>(d.loci) + 1);
+    for (int32_t l = 1; l <= d.loci; ++l) {
+        if (d.alleles[static_cast<size_t>(l)].empty()) continue;
+        auto genotype = [](int g) { return std::pair<int16_t, int16_t>(g == 2 ? 1 : 0, g == 0 ? 0 : 1); };
+        const int kinds = d.alleles[static_cast<size_t>(l)].size() == 1 ? 1 : 3;
+        for (int g = 0; g < kinds; ++g)
+            for (int h = 0; h < kinds; ++h) {
+                const auto [a, b] = genotype(g);
+                const auto [c, e] = genotype(h);
+                Classes both;
+                add_class(both, a, b, 1);
+                add_class(both, c, e, 1);
+                table[static_cast<size_t>(l)][static_cast<size_t>(g * 3 + h)] =
+                    safe_log(locus_likelihood(d, l, both)) - safe_log(locus_likelihood(d, l, {{a, b, 1}})) -
+                    safe_log(locus_likelihood(d, l, {{c, e, 1}}));
+            }
+    }
+    // Sums of the ratios between clusters; clusters start as single individuals.
+    std::vector<std::vector<double>> sum(static_cast<size_t>(n) + 1, std::vector<double>(static_cast<size_t>(n) + 1, 0));
+    for_items(ctx, static_cast<size_t>(n), [&](size_t r) {
+        const int32_t i = static_cast<int32_t>(r) + 1;
+        for (int32_t j = 1; j <= n; ++j) {
+            if (j == i) continue;
+            long double s = 0;
+            for (int32_t l = 1; l <= d.loci; ++l) {
+                if (!d.typed(i, l) || !d.typed(j, l)) continue;
+                const int g = d.first(i, l) + d.second(i, l), h = d.first(j, l) + d.second(j, l);
+                s += table[static_cast<size_t>(l)][static_cast<size_t>(g * 3 + h)];
+            }
+            sum[static_cast<size_t>(i)][static_cast<size_t>(j)] = static_cast<double>(s);
+        }
+    });
+    std::vector<int32_t> size(static_cast<size_t>(n) + 1, 1);
+    std::vector<arctype> members(static_cast<size_t>(n) + 1);
+    for (int32_t i = 1; i <= n; ++i) members[static_cast<size_t>(i)] = {0, i};
+    std::vector<uint8_t> live(static_cast<size_t>(n) + 1, 1);
+    std::vector<int32_t> best_of(static_cast<size_t>(n) + 1, 0);
+    std::vector<double> best_val(static_cast<size_t>(n) + 1, -1e300);
+    auto mean = [&](int32_t a, int32_t b) {
+        return sum[static_cast<size_t>(a)][static_cast<size_t>(b)] /
+               (static_cast<double>(size[static_cast<size_t>(a)]) * size[static_cast<size_t>(b)]);
+    };
+    auto row_best = [&](int32_t a) {
+        best_of[static_cast<size_t>(a)] = 0;
+        best_val[static_cast<size_t>(a)] = -1e300;
+        for (int32_t b = 1; b <= n; ++b) {
+            if (b == a || !live[static_cast<size_t>(b)]) continue;
+            const double v = mean(a, b);
+            if (v > best_val[static_cast<size_t>(a)]) {
+                best_val[static_cast<size_t>(a)] = v;
+                best_of[static_cast<size_t>(a)] = b;
+            }
+        }
+    };
+    for (int32_t a = 1; a <= n; ++a) row_best(a);
+    for (;;) {
+        ctx.poll_cancel();
+        int32_t a = 0;
+        for (int32_t i = 1; i <= n; ++i)
+            if (live[static_cast<size_t>(i)] && best_of[static_cast<size_t>(i)] != 0 &&
+                (a == 0 || best_val[static_cast<size_t>(i)] > best_val[static_cast<size_t>(a)]))
+                a = i;
+        if (a == 0 || !(best_val[static_cast<size_t>(a)] > 0)) break;
+        int32_t b = best_of[static_cast<size_t>(a)];
+        if (b < a) std::swap(a, b);
+        // b joins a.
+        for (int32_t c = 1; c <= n; ++c) {
+            sum[static_cast<size_t>(a)][static_cast<size_t>(c)] += sum[static_cast<size_t>(b)][static_cast<size_t>(c)];
+            sum[static_cast<size_t>(c)][static_cast<size_t>(a)] = sum[static_cast<size_t>(a)][static_cast<size_t>(c)];
+        }
+        size[static_cast<size_t>(a)] += size[static_cast<size_t>(b)];
+        arctype& ma = members[static_cast<size_t>(a)];
+        const arctype& mb = members[static_cast<size_t>(b)];
+        ma.insert(ma.end(), mb.begin() + 1, mb.end());
+        std::sort(ma.begin() + 1, ma.end());
+        live[static_cast<size_t>(b)] = 0;
+        for (int32_t c = 1; c <= n; ++c) {
+            if (!live[static_cast<size_t>(c)]) continue;
+            if (c == a || best_of[static_cast<size_t>(c)] == a || best_of[static_cast<size_t>(c)] == b) {
+                row_best(c);
+            } else if (mean(c, a) > best_val[static_cast<size_t>(c)]) {
+                best_val[static_cast<size_t>(c)] = mean(c, a);
+                best_of[static_cast<size_t>(c)] = a;
+            }
+        }
+    }
+    partition_type p(1);
+    for (int32_t i = 1; i <= n; ++i)
+        if (live[static_cast<size_t>(i)]) {
+            partitionunit u;
+            u.members = members[static_cast<size_t>(i)];
+            p.push_back(std::move(u));
+        }
+    return p;
+}
+
+RefineResult refine_by_likelihood(EstimatorContext& ctx, const LikelihoodData& d, partition_type& p,
+                                  const RefineOptions& options) {
+    RefineResult r;
+    r.before = partition_log_likelihood(d, p);
+    partition_type start = p;
+    if (d.individuals > 1 && d.loci_exclude_nothing()) {
+        r.from_clustering = true;
+        start = pairwise_clustering(ctx, d);
+        r.clustering = partition_log_likelihood(d, start);
+    }
+    Search search(ctx, d, start, options.threshold);
+    search.run(r.moves);
+    p = search.result();
+    r.after = partition_log_likelihood(d, p);
+    return r;
+}
+
+std::string log_likelihood_text(long double v) {
+    const std::string body = format_picture(v < 0 ? -v : v, 1, 2, 2);
+    return (v < 0 && body != "0.00" ? "-" : "") + body;
+}
+
+std::string refine_move_line(const RefineMove& m) {
+    const std::string gain = (m.gain >= 0 ? "+" : "") + log_likelihood_text(m.gain);
+    switch (m.kind) {
+        case RefineMove::Kind::Move:
+            return "Ind " + std::to_string(m.individual) + " from SG " + std::to_string(m.from) + " to SG " +
+                   std::to_string(m.to) + ", " + gain;
+        case RefineMove::Kind::Merge:
+            return "SG " + std::to_string(m.to) + " merged into SG " + std::to_string(m.from) + ", " + gain;
+        case RefineMove::Kind::Split: {
+            std::string line = "SG " + std::to_string(m.from) + " split, Ind";
+            for (int32_t k = 1; k <= high(m.moved); ++k) line += " " + std::to_string(m.moved[static_cast<size_t>(k)]);
+            return line + " to SG " + std::to_string(m.to) + ", " + gain;
+        }
+    }
+    return {};
+}
+
+}  // namespace tarnwell

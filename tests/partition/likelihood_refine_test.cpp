@@ -1,0 +1,245 @@
+#include "partition/likelihood_refine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "partition/partition_distance.h"
+#include "resample/simulated_data.h"
+#include "shell/errors.h"
+#include "shell/worker_pool.h"
+#include "sibgroups/estimator_context.h"
+#include "table_fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using testing_tables::make_table;
+
+arctype members(std::initializer_list<int32_t> m) {
+    arctype a = new_list();
+    a.insert(a.end(), m.begin(), m.end());
+    return a;
+}
+
+partition_type groups(std::initializer_list<std::initializer_list<int32_t>> gs) {
+    partition_type p(1);
+    for (auto g : gs) {
+        partitionunit u;
+        u.members = members(g);
+        p.push_back(u);
+    }
+    return p;
+}
+
+TEST(FamilyLikelihood, WorkedByHandOnOneLocus) {
+    // Alleles 1, 2, 3 each a third of the sample; the family {1, 2} sees only
+    // 1 and 2, so allele 3 is the other class of its parents.
+    const dna_type t = make_table({{{1, 2}}, {{1, 2}}, {{3, 3}}});
+    const LikelihoodData exact = likelihood_data(t, {}, 0.0L);
+    // Two full sibs both 1/2: 1/4 (2 p q)^2 + 1/2 p q (p + q) + 1/4 (2 p q), p = q = 1/3.
+    EXPECT_NEAR(static_cast<double>(family_locus_likelihood(exact, members({1, 2}), 1)), 17.0 / 162.0, 1e-15);
+    // One individual: its genotype's population frequency, whatever the error rate.
+    const LikelihoodData noisy = likelihood_data(t, {}, 0.05L);
+    EXPECT_NEAR(static_cast<double>(family_locus_likelihood(noisy, members({1}), 1)), 2.0 / 9.0, 1e-15);
+    EXPECT_NEAR(static_cast<double>(family_locus_likelihood(noisy, members({3}), 1)), 1.0 / 9.0, 1e-15);
+
+    // With errors, the pair's genotype probabilities mix the Mendelian 1/4,
+    // 1/2, 1 with the population's 2pq: two alleles at 1/2, so no other class.
+    const dna_type u = make_table({{{1, 2}}, {{1, 2}}});
+    const long double e = 0.01L, keep = (1 - e) * (1 - e), wrong = (1 - keep) * 0.5L;
+    auto pr = [&](long double mendel) { return keep * mendel + wrong; };
+    // Parents 11 12 22 with 1/4 1/2 1/4; ordered pairs, each child 12.
+    const long double want = 2 * 0.25L * 0.5L * pr(0.5L) * pr(0.5L) + 2 * 0.25L * 0.25L * pr(1) * pr(1) +
+                             0.5L * 0.5L * pr(0.5L) * pr(0.5L) + 2 * 0.5L * 0.25L * pr(0.5L) * pr(0.5L) +
+                             2 * 0.25L * 0.25L * pr(0) * pr(0);
+    EXPECT_NEAR(static_cast<double>(family_locus_likelihood(likelihood_data(u, {}, e), members({1, 2}), 1)),
+                static_cast<double>(want), 1e-15);
+}
+
+TEST(FamilyLikelihood, MissingGenotypesAndExclusions) {
+    CompatOptions mv;
+    mv.missing_mode = true;
+    mv.code = 999;
+    const dna_type t = make_table({{{1, 1}, {5, 6}}, {{2, 2}, {999, 999}}, {{3, 3}, {5, 999}}, {{1, 2}, {6, 6}}});
+    const LikelihoodData d = likelihood_data(t, mv, 0.01L);
+    // A missing genotype, or one with a missing allele, contributes 1.
+    EXPECT_EQ(family_locus_likelihood(d, members({2, 3}), 2), 1.0L);
+    EXPECT_EQ(family_locus_likelihood(d, members({1, 2, 3}), 2), family_locus_likelihood(d, members({1}), 2));
+    EXPECT_EQ(family_log_likelihood(d, members({2})), std::log(family_locus_likelihood(d, members({2}), 1)));
+    // 11, 22, 33 come from no pair of parents: impossible without errors,
+    // possible with them.
+    EXPECT_EQ(family_locus_likelihood(likelihood_data(t, mv, 0.0L), members({1, 2, 3}), 1), 0.0L);
+    EXPECT_GT(family_locus_likelihood(d, members({1, 2, 3}), 1), 0.0L);
+    EXPECT_FALSE(d.loci_exclude_nothing());
+    EXPECT_THROW(likelihood_data(t, mv, 1.0L), UserError);
+}
+
+// Families of six drawn from ten loci of ten equally frequent alleles.
+struct Simulated {
+    dna_type table;
+    partition_type truth;
+};
+
+Simulated simulate(int32_t families, int32_t size, int32_t loci, int32_t alleles, uint32_t seed,
+                   bool shared_mothers = false) {
+    Random random;
+    random.random_seed = seed;
+    Simulated s;
+    s.truth = partition_type(1);
+    IntegerArray family_of = new_list();
+    int32_t next = 1;
+    for (int32_t g = 1; g <= families; ++g) {
+        partitionunit u;
+        for (int32_t k = 0; k < size; ++k) u.members.push_back(next++);
+        s.truth.push_back(u);
+        family_of.push_back(shared_mothers ? (g + 1) / 2 : g);
+    }
+    dna_type parents;
+    simulate_families(random, uniform_frequencies(loci, alleles), s.truth, family_of, s.table, parents);
+    return s;
+}
+
+// A context of its own pool, without a workspace.
+struct Context : EstimatorContext {
+    explicit Context(WorkerPool* p) : EstimatorContext(EstimatorSettings{}, 100) { pool = p; }
+};
+
+struct StartCase {
+    const char* name;
+    // Turns the truth into the start.
+    partition_type (*spoil)(const partition_type& truth);
+    RefineMove::Kind kind;
+};
+
+TEST(RefineByLikelihood, FindsTheTruthFromOneWrongStep) {
+    const Simulated s = simulate(8, 6, 10, 10, 7);
+    const StartCase cases[] = {
+        {"one individual in the wrong family",
+         [](const partition_type& t) {
+             partition_type p = t;
+             p[1].members.erase(p[1].members.begin() + 3);  // individual 3
+             p[4].members.insert(p[4].members.begin() + 1, 3);
+             return p;
+         },
+         RefineMove::Kind::Move},
+        {"a family cut in two",
+         [](const partition_type& t) {
+             partition_type p = t;
+             partitionunit tail;
+             tail.members = members({16, 17, 18});
+             p[3].members = members({13, 14, 15});
+             p.push_back(tail);
+             return p;
+         },
+         RefineMove::Kind::Merge},
+        {"two families as one",
+         [](const partition_type& t) {
+             partition_type p = t;
+             p[2].members.insert(p[2].members.end(), p[6].members.begin() + 1, p[6].members.end());
+             p.erase(p.begin() + 6);
+             return p;
+         },
+         RefineMove::Kind::Split},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context ctx(nullptr);
+        const LikelihoodData d = likelihood_data(s.table, {}, 0.01L);
+        partition_type p = c.spoil(s.truth);
+        const RefineResult r = refine_by_likelihood(ctx, d, p);
+        EXPECT_EQ(partition_distance(s.truth, p), 0);
+        ASSERT_FALSE(r.moves.empty());
+        EXPECT_EQ(r.moves[0].kind, c.kind);
+        EXPECT_FALSE(r.from_clustering);
+        EXPECT_GT(r.after, r.before + 2);
+        long double sum = 0;
+        for (const RefineMove& m : r.moves) {
+            EXPECT_GT(m.gain, 2.0L);
+            sum += m.gain;
+        }
+        EXPECT_NEAR(static_cast<double>(r.after - r.before), static_cast<double>(sum), 1e-9);
+    }
+}
+
+TEST(RefineByLikelihood, LeavesTheTruthAloneAndAGenotypeErrorInItsFamily) {
+    Simulated s = simulate(8, 6, 10, 10, 11);
+    // Individual 20's first locus read wrong: it fits no family there.
+    s.table.allele(20, 1, 1) = 11;
+    s.table.allele(20, 1, 2) = 12;
+    Context ctx(nullptr);
+    const LikelihoodData d = likelihood_data(s.table, {}, 0.01L);
+    partition_type p = s.truth;
+    const RefineResult r = refine_by_likelihood(ctx, d, p);
+    EXPECT_TRUE(r.moves.empty());
+    EXPECT_EQ(partition_distance(s.truth, p), 0);
+    EXPECT_EQ(r.before, r.after);
+    // Taken out as a family of its own, it comes back.
+    partition_type q = s.truth;
+    q[4].members.erase(std::find(q[4].members.begin() + 1, q[4].members.end(), 20));
+    q.push_back(groups({{20}})[1]);
+    refine_by_likelihood(ctx, d, q);
+    EXPECT_EQ(partition_distance(s.truth, q), 0);
+}
+
+TEST(RefineByLikelihood, SameResultOnEveryThreadCount) {
+    const Simulated s = simulate(20, 5, 8, 6, 3);
+    const LikelihoodData d = likelihood_data(s.table, {}, 0.02L);
+    // A poor start: families cut in pairs, so there is much to do.
+    partition_type start(1);
+    for (int32_t i = 1; i <= s.table.individual_count; i += 2) {
+        partitionunit u;
+        u.members.push_back(i);
+        if (i + 1 <= s.table.individual_count) u.members.push_back(i + 1);
+        start.push_back(u);
+    }
+    WorkerPool one(1), four(4), seven(7);
+    std::vector<std::string> lines[3];
+    partition_type results[3];
+    WorkerPool* pools[3] = {&one, &four, &seven};
+    for (int k = 0; k < 3; ++k) {
+        Context ctx(pools[k]);
+        results[k] = start;
+        const RefineResult r = refine_by_likelihood(ctx, d, results[k]);
+        for (const RefineMove& m : r.moves) lines[k].push_back(refine_move_line(m));
+        lines[k].push_back(log_likelihood_text(r.after));
+    }
+    EXPECT_FALSE(lines[0].size() < 3);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(lines[k], lines[0]);
+        EXPECT_EQ(partition_distance(results[k], results[0]), 0);
+    }
+}
+
+TEST(RefineByLikelihood, BiallelicLociStartFromThePairwiseClustering) {
+    // 200 SNPs; pairs of families share their first parent (maternal half-sibs).
+    const Simulated s = simulate(16, 5, 200, 2, 5, true);
+    const LikelihoodData d = likelihood_data(s.table, {}, 0.01L);
+    ASSERT_TRUE(d.loci_exclude_nothing());
+    Context ctx(nullptr);
+    partition_type p(2);
+    for (int32_t i = 1; i <= s.table.individual_count; ++i) p[1].members.push_back(i);
+    const RefineResult r = refine_by_likelihood(ctx, d, p);
+    EXPECT_TRUE(r.from_clustering);
+    EXPECT_GT(r.clustering, r.before);
+    EXPECT_LE(partition_distance(s.truth, p), 4);  // within 5 % of 80
+}
+
+TEST(RefineByLikelihood, MemoLines) {
+    RefineMove m;
+    m.individual = 17;
+    m.from = 4;
+    m.to = 9;
+    m.gain = 5.3149L;
+    EXPECT_EQ(refine_move_line(m), "Ind 17 from SG 4 to SG 9, +5.31");
+    m.kind = RefineMove::Kind::Merge;
+    EXPECT_EQ(refine_move_line(m), "SG 9 merged into SG 4, +5.31");
+    m.kind = RefineMove::Kind::Split;
+    m.moved = members({3, 8});
+    EXPECT_EQ(refine_move_line(m), "SG 4 split, Ind 3 8 to SG 9, +5.31");
+    EXPECT_EQ(log_likelihood_text(-1234.5651L), "-1234.57");
+    EXPECT_EQ(log_likelihood_text(-0.001L), "0.00");
+}
+
+}  // namespace
+}  // namespace tarnwell
