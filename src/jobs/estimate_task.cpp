@@ -21,14 +21,35 @@ void estimate_task(Workspace& ws, const JobOptions& options, const JobClock& clo
     // Built after Go's repair, so the missing-value mode is the repaired one.
     EstimatorContext ctx(options, &ws);
     partition_type partition(1);
+    RefineReport refine;
     const ClockReading start = read_clock(clock);
-    estimate_partition(ctx, table, individuals, options.outputs.krt_list, partition);
+    estimate_partition(ctx, table, individuals, options.outputs.krt_list, partition, &refine);
     const ClockReading end = read_clock(clock);
     ws.append_line("> Total time for algorithm (ms): " + std::to_string(elapsed_ms(start, end)));
 
-    partition_summary(ws, partition, options.outputs.labels_for_partition_summary);
+    write_estimate(ws, partition, refine, options.outputs.labels_for_partition_summary);
     write_screens(ws, table, partition, ctx);
     ws.append_line(">end");
+}
+
+void write_estimate(Workspace& ws, const partition_type& partition, const RefineReport& refine, bool labels,
+                    bool chart_rows) {
+    if (!refine.refined) {
+        partition_summary(ws, partition, labels, chart_rows);
+        return;
+    }
+    const RefineResult& r = refine.result;
+    partition_summary(ws, refine.estimate, labels, chart_rows);
+    partition_summary(ws, partition, labels, chart_rows, "Refined Partition =");
+    ws.append_line("Log-Likelihood Before Refinement = " + log_likelihood_text(r.before));
+    if (r.from_clustering) {
+        ws.append_line("No locus has more than two alleles: refined from a clustering by pairwise full-sib "
+                       "likelihood ratios");
+        ws.append_line("Log-Likelihood of the Clustering = " + log_likelihood_text(r.clustering));
+    }
+    if (r.moves.empty()) ws.append_line("No Refinement Moves");
+    for (const RefineMove& m : r.moves) ws.append_line(refine_move_line(m));
+    ws.append_line("Log-Likelihood After Refinement = " + log_likelihood_text(r.after));
 }
 
 void write_screens(Workspace& ws, const dna_type& t, const partition_type& partition,

@@ -6,6 +6,7 @@
 #include "shell/job_clock.h"
 #include "shell/job_options.h"
 #include "sibgroups/group_records.h"
+#include "sibgroups/pipeline.h"
 
 namespace tarnwell {
 
@@ -15,6 +16,13 @@ class Workspace;
 // Called by Go after the job header and the genotype-error repair. Errors of
 // the extraction and of the pipeline propagate to Go; so does a cancel.
 void estimate_task(Workspace& ws, const JobOptions& options, const JobClock& clock = {});
+
+// The partition summary of an estimate; a refined one shows the
+// construction's estimate, the refined partition (which the chart's label
+// column and the exports then hold), the log-likelihoods and the moves.
+// labels: "Use Labels for Partition Summary".
+void write_estimate(Workspace& ws, const partition_type& partition, const RefineReport& refine, bool labels,
+                    bool chart_rows = true);
 
 // The screens the output boxes ask for, of an estimate of t made with ctx
 // (whose options, pool and cancel request they use). Without chart_rows the

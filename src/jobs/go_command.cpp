@@ -9,6 +9,7 @@
 #include "shell/option_table.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
+#include "charts/allele_table.h"
 
 namespace tarnwell {
 
@@ -81,6 +82,13 @@ public:
             std::to_string(p_.spin_value(Opt::ReducedSearchDeletion)));
         out(value_line(ws_, Opt::NumberOfErrorIterations));
         out(value_line(ws_, Opt::MaximumErrorsPerLocus));
+        // Logged only when on, so a log without the refinement is as before.
+        if (p_.checked(Opt::RefineByLikelihood)) {
+            out(">    " + caption(Opt::RefineByLikelihood));
+            out(value_line(ws_, Opt::GenotypeErrorRate));
+            out(value_line(ws_, Opt::RefineThreshold));
+            if (p_.checked(Opt::UseAlleleChartFrequencies)) out(">    " + caption(Opt::UseAlleleChartFrequencies));
+        }
     }
 
     void bootstrap() {
@@ -210,6 +218,9 @@ void go(Workspace& ws, const JobClock& clock) {
             "File.");
     // The one conversion before the log: a bad seed text ends the job here.
     JobOptions options = read_job_options(p, ws.limits, ws.threads);
+    if (options.use_allele_chart_frequencies)
+        options.refine_frequencies =
+            std::make_shared<const AlleleFrequencyTable>(extract_allele_frequency_table(ws));
     if (options.seed) ws.random.set_seed(*options.seed);
 
     const ClockReading start = read_clock(clock);

@@ -42,8 +42,9 @@ void run_single_trial(Workspace& ws, const JobOptions& settings, const Simulatio
     draw_simulated_data(ws.random, in, data);
     EstimatorContext ctx(settings, &ws);
     partition_type estimate(1);
+    RefineReport refine;
     estimate_partition(ctx, data.table, all_individuals(data.table.individual_count),
-                       settings.outputs.krt_list, estimate);
+                       settings.outputs.krt_list, estimate, &refine);
     const int32_t distance = partition_distance(data.truth, estimate);
     step_trials(ws);
     ws.cancel_check();
@@ -51,7 +52,7 @@ void run_single_trial(Workspace& ws, const JobOptions& settings, const Simulatio
     const bool families = in.simulation_type != SimulationType::SampleFromChart;
     write_true_partition(ws, data.truth, families ? &data.families : nullptr);
     const bool chart_rows = sample_is_the_chart(in);
-    partition_summary(ws, estimate, settings.outputs.labels_for_partition_summary, chart_rows);
+    write_estimate(ws, estimate, refine, settings.outputs.labels_for_partition_summary, chart_rows);
     ws.append_line("Partition Distance =" + std::to_string(distance));
     write_screens(ws, data.table, estimate, ctx, chart_rows);
     if (families) write_simulated_chart(ws, data.table, data.truth, data.families);

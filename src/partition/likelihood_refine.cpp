@@ -750,11 +750,16 @@ RefineResult refine_by_likelihood(EstimatorContext& ctx, const LikelihoodData& d
 
 std::string log_likelihood_text(long double v) {
     const std::string body = format_picture(v < 0 ? -v : v, 1, 2, 2);
-    return (v < 0 && body != "0.00" ? "-" : "") + body;
+    std::string text;
+    if (v < 0 && body != "0.00") text = "-";
+    text += body;
+    return text;
 }
 
 std::string refine_move_line(const RefineMove& m) {
-    const std::string gain = (m.gain >= 0 ? "+" : "") + log_likelihood_text(m.gain);
+    std::string gain;
+    if (m.gain >= 0) gain = "+";
+    gain += log_likelihood_text(m.gain);
     switch (m.kind) {
         case RefineMove::Kind::Move:
             return "Ind " + std::to_string(m.individual) + " from SG " + std::to_string(m.from) + " to SG " +

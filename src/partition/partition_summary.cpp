@@ -59,7 +59,8 @@ void record_estimate(Workspace& ws, const partition_type& partition, bool chart_
 
 }  // namespace
 
-void partition_summary(Workspace& ws, const partition_type& partition, bool labels, bool chart_rows) {
+void partition_summary(Workspace& ws, const partition_type& partition, bool labels, bool chart_rows,
+                       std::string_view header) {
     const PanelModel& p = ws.panel;
     const GridModel& grid = ws.genotype_chart;
     const int32_t groups = high(partition);
@@ -71,7 +72,7 @@ void partition_summary(Workspace& ws, const partition_type& partition, bool labe
                           is_positive_integer(c0_text) && is_positive_integer(c1_text);
     // One line per group: its number, then each member by label or by number.
     auto write_groups = [&](auto member_text) {
-        ws.append_line("Estimated Partition =");
+        ws.append_line(std::string(header));
         for (int32_t g = 1; g <= groups; ++g) {
             std::string line = group_head(g);
             const arctype& members = partition[static_cast<size_t>(g)].members;

@@ -1,6 +1,8 @@
 // The estimated partition as memo lines (by numbers or by labels), and each
 // individual's group number written back into the Genotype Chart.
 #pragma once
+#include <string_view>
+
 #include "shell/partition_records.h"
 
 namespace tarnwell {
@@ -10,8 +12,9 @@ class Workspace;
 // Unusable option values skip the labelled lines or the label column
 // silently; nothing here stops a job. labels: "Use Labels for Partition
 // Summary". Without chart_rows the individuals are not the chart's rows:
-// members by number, nothing written into the chart.
+// members by number, nothing written into the chart. The refinement's
+// partition comes with its own header line.
 void partition_summary(Workspace& ws, const partition_type& partition, bool labels,
-                       bool chart_rows = true);
+                       bool chart_rows = true, std::string_view header = "Estimated Partition =");
 
 }  // namespace tarnwell

@@ -94,7 +94,7 @@ std::vector<ScriptCommand> build() {
     // Option commands grouped by the form of their argument, each group in
     // the option table's order.
     for (ScriptArg arg : {ScriptArg::Check, ScriptArg::Positive, ScriptArg::NonNegative,
-                          ScriptArg::Spin, ScriptArg::Choice, ScriptArg::Range}) {
+                          ScriptArg::Decimal, ScriptArg::Spin, ScriptArg::Choice, ScriptArg::Range}) {
         for (const OptionInfo& o : option_table()) {
             const bool range = o.script_arg == ScriptArg::GenotypeColumns;
             if (o.script_arg == arg || (arg == ScriptArg::Range && range))

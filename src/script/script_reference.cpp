@@ -36,6 +36,8 @@ std::string section_title(const ScriptCommand& c) {
             return "Number fields that need a number of at least 1";
         case ScriptArg::NonNegative:
             return "Number fields that accept 0";
+        case ScriptArg::Decimal:
+            return "Decimal number fields";
         case ScriptArg::Spin:
         case ScriptArg::Choice:
             return "Spin field and choices";
@@ -78,6 +80,8 @@ std::string accepts(const OptionInfo& o) {
             return "a whole number of at least 1";
         case ScriptArg::NonNegative:
             return "a whole number, 0 or more";
+        case ScriptArg::Decimal:
+            return "a decimal number, 0 or more, with a point and no sign or exponent (0.01)";
         case ScriptArg::Spin:
             return "a whole number from " + std::to_string(o.min) + " to " + std::to_string(o.max);
         case ScriptArg::Choice: {

@@ -116,6 +116,12 @@ std::string apply_setting(Workspace& ws, const ScriptCommand& cmd, const StringA
                 return quoted(arg) + " is not a whole number (0 or more)";
             p.set_text(cmd.field, arg);
             return "";
+        case ScriptArg::Decimal:
+            if (n != 2) return "takes one argument, a decimal number (0 or more)";
+            if (!is_decimal(arg) || arg.find_first_of("0123456789") == std::string::npos)
+                return quoted(arg) + " is not a decimal number (0 or more)";
+            p.set_text(cmd.field, arg);
+            return "";
         case ScriptArg::Spin: {
             const std::string bounds = "a whole number from " + std::to_string(info.min) + " to " +
                                        std::to_string(info.max);

@@ -1,7 +1,10 @@
 #include "shell/job_options.h"
 
+#include <cstdlib>
+
 #include "shell/errors.h"
 #include "shell/panel_model.h"
+#include "shell/tokens.h"
 
 namespace tarnwell {
 
@@ -31,6 +34,28 @@ int32_t IntOption::get() const {
 std::optional<int32_t> JobOptions::missing_code() const {
     if (use_missing_value && estimates_chart(task)) return missing_value_code.get();
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<long double> decimal_value(const std::string& text) {
+    const std::string t = trim(text);
+    if (!is_decimal(t) || t.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+    return std::strtold(t.c_str(), nullptr);
+}
+
+}  // namespace
+
+long double genotype_error_rate(const std::string& text) {
+    const std::optional<long double> v = decimal_value(text);
+    if (!v || *v >= 1.0L) throw UserError("Invalid Genotype Error Rate");
+    return *v;
+}
+
+long double refine_threshold(const std::string& text) {
+    const std::optional<long double> v = decimal_value(text);
+    if (!v) throw UserError("Invalid Refine Threshold");
+    return *v;
 }
 
 JobOptions read_job_options(const PanelModel& p, const MemoryLimits& limits, int threads) {
@@ -74,6 +99,13 @@ JobOptions read_job_options(const PanelModel& p, const MemoryLimits& limits, int
 
     o.use_missing_value = p.checked(Opt::UseMissingValue);
     o.missing_value_code = p.text(Opt::MissingValueCode);
+
+    o.refine_by_likelihood = p.checked(Opt::RefineByLikelihood);
+    if (o.refine_by_likelihood) {
+        o.genotype_error_rate = genotype_error_rate(p.text(Opt::GenotypeErrorRate));
+        o.refine_threshold = refine_threshold(p.text(Opt::RefineThreshold));
+        o.use_allele_chart_frequencies = p.checked(Opt::UseAlleleChartFrequencies);
+    }
     return o;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "shell/option_table.h"
 
 namespace tarnwell {
+
+struct AlleleFrequencyTable;
 
 // The items of "Task", in their order on the panel.
 enum class Task { Estimate = 0, Bootstrap = 1, EvaluatePartition = 2, EvaluateBootstrap = 3 };
@@ -132,6 +135,13 @@ struct JobOptions {
     // "Missing Values" of the Genotype Chart page
     bool use_missing_value = false;
     IntOption missing_value_code = "999";
+    // "Likelihood Refinement": the two numbers are converted (and checked)
+    // only when it is on; Go fills the Allele Chart's frequencies when asked.
+    bool refine_by_likelihood = false;
+    long double genotype_error_rate = 0.01L;
+    long double refine_threshold = 2.0L;
+    bool use_allele_chart_frequencies = false;
+    std::shared_ptr<const AlleleFrequencyTable> refine_frequencies;
 
     // The missing-value code when this task honours it, or none. Throws the
     // code's conversion error then.
@@ -141,8 +151,14 @@ struct JobOptions {
 
 class PanelModel;
 
+// The refinement's numbers from their texts: UserError "Invalid Genotype
+// Error Rate" (a decimal number below 1) or "Invalid Refine Threshold".
+long double genotype_error_rate(const std::string& text);
+long double refine_threshold(const std::string& text);
+
 // Throws EConvertError for a bad seed text while "Specify Random Seed" is on
-// (the one text Go converts before the job log); other texts keep their errors.
+// (the one text Go converts before the job log), and the refinement's
+// UserErrors while it is on; other texts keep their errors.
 JobOptions read_job_options(const PanelModel& panel, const MemoryLimits& limits, int threads);
 
 }  // namespace tarnwell

@@ -27,6 +27,10 @@ constexpr std::array<OptionInfo, kOptionCount> kTable{{
      "the seed field beside \"Specify Random Seed\""},
     {Opt::NumberOfErrorIterations, K::Text, SG, "Genotype Error Iteration", "Number of Error Iterations", "0", "number_of_error_iterations", A::NonNegative},
     {Opt::MaximumErrorsPerLocus, K::Text, SG, "Genotype Error Iteration", "Maximum Errors Per Locus", "0", "maximum_errors_per_locus", A::NonNegative},
+    {Opt::RefineByLikelihood, K::Check, SG, "Likelihood Refinement", "Refine by Likelihood", "0", "refine_by_likelihood", A::Check},
+    {Opt::GenotypeErrorRate, K::Text, SG, "Likelihood Refinement", "Genotype Error Rate", "0.01", "genotype_error_rate", A::Decimal},
+    {Opt::RefineThreshold, K::Text, SG, "Likelihood Refinement", "Refine Threshold", "2", "refine_threshold", A::Decimal},
+    {Opt::UseAlleleChartFrequencies, K::Check, SG, "Likelihood Refinement", "Use Allele Chart Frequencies", "0", "use_allele_chart_frequencies", A::Check},
     {Opt::SelectEnumerationAlgorithm, K::Choice, SG, "Select Enumeration Algorithm", "Select Enumeration Algorithm", "0", "select_enumeration_algorithm", A::Choice, 0, 3,
      {"(1) KRT-G (graph based)", "(2) KRT-T (triplet enumeration)", "(3) KRT-MG (large SG modification)", ""}},
     {Opt::UseSuggestedSettings, K::Check, SG, "KRT Algorithm Options", "Use Suggested Settings", "1", "use_suggested_settings", A::Check},
@@ -124,6 +128,7 @@ constexpr bool script_args_fit() {
                 [[fallthrough]];
             case A::Positive:
             case A::NonNegative:
+            case A::Decimal:
                 if (o.kind != K::Text) return false;
                 break;
             case A::None:

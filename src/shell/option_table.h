@@ -21,6 +21,10 @@ enum class Opt {
     RandomSeedText,
     NumberOfErrorIterations,
     MaximumErrorsPerLocus,
+    RefineByLikelihood,
+    GenotypeErrorRate,
+    RefineThreshold,
+    UseAlleleChartFrequencies,
     SelectEnumerationAlgorithm,
     UseSuggestedSettings,
     MinimumKrtSize,
@@ -93,6 +97,7 @@ enum class ScriptArg {
     Check,        // T or F, by the first character
     Positive,     // the positive-integer check
     NonNegative,  // the non-negative-integer check
+    Decimal,      // digits with at most one decimal point, 0 or more
     Spin,         // the non-negative-integer check, within min..max
     Choice,       // the positive-integer check, at most the number of items
     Range,        // first "to" last, last >= first; the next row is the "to" field

@@ -1,9 +1,12 @@
 #include "sibgroups/pipeline.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "partition/screens.h"
 #include "shell/errors.h"
+#include "shell/tokens.h"
 #include "sibgroups/krt_g.h"
 #include "sibgroups/krt_t.h"
 
@@ -15,8 +18,11 @@ IntegerArray all_individuals(int32_t n) {
     return list;
 }
 
-void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& individuals,
-                        bool show, partition_type& partition) {
+namespace {
+
+// The construction, with its genotype-error iterations.
+void construct(EstimatorContext& ctx, dna_type& t, const IntegerArray& individuals, bool show,
+               partition_type& partition) {
     // A negative count would skip the construction altogether and leave the
     // partition empty; it means no error search, like 0.
     const int64_t last = std::max(0, ctx.settings.number_of_error_iterations.get());
@@ -52,6 +58,25 @@ void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& 
         } else {
             return;
         }
+    }
+}
+
+}  // namespace
+
+void estimate_partition(EstimatorContext& ctx, dna_type& t, const IntegerArray& individuals,
+                        bool show, partition_type& partition, RefineReport* report) {
+    construct(ctx, t, individuals, show, partition);
+    if (!ctx.settings.refine_by_likelihood) return;
+    // The model reads the table as the error iterations left it.
+    const LikelihoodData d =
+        likelihood_data(t, ctx.compat, ctx.settings.genotype_error_rate, ctx.settings.refine_frequencies.get());
+    RefineOptions options;
+    options.threshold = ctx.settings.refine_threshold;
+    if (report) report->estimate = partition;
+    RefineResult r = refine_by_likelihood(ctx, d, partition, options);
+    if (report) {
+        report->refined = true;
+        report->result = std::move(r);
     }
 }
 

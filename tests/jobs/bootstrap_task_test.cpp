@@ -100,6 +100,19 @@ TEST(BootstrapTask, ReferenceDataWithErrorIterationsAlikeForEveryThreadCount) {
     EXPECT_EQ(parallel.seed_after, serial.seed_after);
 }
 
+// Every replicate's estimate refined by likelihood, its moves scored on the pool.
+TEST(BootstrapTask, RefinedEstimatesAlikeForEveryThreadCount) {
+    REQUIRE_SHARED_DATA("colony_sim/offspring.csv");
+    const std::string chart = "open_genotype_chart " + shared_data("colony_sim/offspring.csv") +
+                              "\ngenotypes_in_columns 1 to 40\ngenotypes_in_rows 1 to 61\n";
+    const std::string settings = "number_of_bootstrap_replications 6\nrefine_by_likelihood true\n";
+    const JobResult serial = run_bootstrap(1, settings, -1, {}, chart);
+    EXPECT_NE(std::find(serial.memo.begin(), serial.memo.end(), ">    Refine by Likelihood"), serial.memo.end());
+    const JobResult parallel = run_bootstrap(5, settings, -1, {}, chart);
+    EXPECT_EQ(parallel.memo, serial.memo);
+    EXPECT_EQ(parallel.seed_after, serial.seed_after);
+}
+
 TEST(BootstrapTask, CancelReportsTheReplicatesDoneAlikeForEveryThreadCount) {
     const std::string settings = "number_of_bootstrap_replications 30\nmissing_value_code 999\n";
     const JobResult serial = run_bootstrap(1, settings, 5);

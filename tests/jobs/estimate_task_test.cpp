@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "charts/chart_files.h"
+#include "shared_data.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
 #include "test_support.h"
@@ -52,6 +54,44 @@ TEST_F(TaskFixture, WithoutScreensTheMemoHoldsTimeSummaryAndEnd) {
     const std::string g123 = first_is_123 ? "1" : "2";
     const std::string g456 = first_is_123 ? "2" : "1";
     for (int r = 1; r <= 6; ++r) EXPECT_EQ(ws.genotype_chart.cell(5, r), r <= 3 ? g123 : g456);
+}
+
+// The simulated reference data with typing errors: the construction leaves
+// 17 families, the refinement finds the 14 true ones.
+TEST(EstimateTask, RefinementShowsTheEstimateThenTheRefinedPartition) {
+    REQUIRE_SHARED_DATA("colony_sim/offspring.csv");
+    Workspace ws;
+    open_genotype_chart(ws, shared_data("colony_sim/offspring.csv"));
+    ws.panel.set_text(Opt::GenotypesInRowsFrom, "1");
+    ws.panel.set_text(Opt::GenotypesInRowsTo, "61");
+    ws.panel.set_text(Opt::GenotypesInColumnsFrom, "1");
+    ws.panel.set_text(Opt::GenotypesInColumnsTo, "40");
+    ws.panel.set_checked(Opt::RefineByLikelihood, true);
+    estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads));
+    const auto lines = ws.memo.lines();
+    auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l); };
+    ASSERT_NE(at("Estimated Partition ="), lines.end());
+    ASSERT_NE(at("Refined Partition ="), lines.end());
+    EXPECT_EQ(at("Refined Partition =") - at("Estimated Partition ="), 18);  // 17 groups
+    EXPECT_EQ(at("Log-Likelihood Before Refinement = -2437.31") - at("Refined Partition ="), 15);
+    EXPECT_NE(at("Ind 34 from SG 15 to SG 11, +29.97"), lines.end());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Log-Likelihood After Refinement = -2316.30");
+    EXPECT_EQ(lines.back(), ">end");
+    // The export holds the refined partition: families of consecutive rows.
+    ASSERT_TRUE(ws.last_estimate);
+    const partition_type& p = ws.last_estimate->partition;
+    ASSERT_EQ(high(p), 14);
+    for (int32_t g = 1; g <= 14; ++g) {
+        const arctype& m = p[static_cast<size_t>(g)].members;
+        EXPECT_EQ(m.back() - m[1], high(m) - 1);
+    }
+}
+
+TEST_F(TaskFixture, BadRefinementSettingsAreNamed) {
+    ws.panel.set_checked(Opt::RefineByLikelihood, true);
+    ws.panel.set_text(Opt::GenotypeErrorRate, "1.5");
+    EXPECT_THROW(read_job_options(ws.panel, ws.limits, ws.threads), UserError);
 }
 
 TEST_F(TaskFixture, AlgorithmTimeAcrossMidnight) {

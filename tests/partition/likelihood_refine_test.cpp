@@ -102,7 +102,7 @@ Simulated simulate(int32_t families, int32_t size, int32_t loci, int32_t alleles
 
 // A context of its own pool, without a workspace.
 struct Context : EstimatorContext {
-    explicit Context(WorkerPool* p) : EstimatorContext(EstimatorSettings{}, 100) { pool = p; }
+    explicit Context(WorkerPool* p) : EstimatorContext(JobOptions{}, 100) { pool = p; }
 };
 
 struct StartCase {

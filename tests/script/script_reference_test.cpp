@@ -41,7 +41,9 @@ const std::set<std::string> kScriptWords = {
     "maximum_errors_per_locus", "reduced_search_deletion", "task",
     "select_enumeration_algorithm", "simulation_type", "genotypes_in_rows",
     "genotypes_in_columns", "indiv_labels_in_columns", "group_labels_in_columns",
-    "loci_in_rows", "allele_freq_in_columns", "add_sibling_group_sizes"};
+    "loci_in_rows", "allele_freq_in_columns", "add_sibling_group_sizes",
+    "refine_by_likelihood", "genotype_error_rate", "refine_threshold",
+    "use_allele_chart_frequencies"};
 
 // Command words of --help-script: the lines indented by two blanks.
 std::multiset<std::string> words_of_text(const std::string& text) {
