@@ -11,6 +11,10 @@ bash scripts/setup.sh
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$timeout_s"
 
+# The cluster build (MPI): several ranks under mpirun give what one process gives.
+bash scripts/build.sh build-mpi -DTARNWELL_MPI=ON -DTARNWELL_TESTS=OFF -DTARNWELL_BENCH=OFF
+bash tests/cluster/mpi_ranks.sh build-mpi/tarnwell
+
 # -O1 keeps the sanitized build quick to compile and its tests quick to run;
 # the Debug type keeps assertions on.
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \

@@ -29,6 +29,9 @@
 #include "shell/memory_settings.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
+#ifdef TARNWELL_HAVE_MPI
+#include "cluster/mpi_cluster.h"
+#endif
 
 namespace {
 
@@ -185,6 +188,9 @@ int run_batch(const BatchRequest& request, char* program) {
     tarnwell::clear_plot(*ws.coverage_image);
     tarnwell::clear_plot(*ws.histogram_image);
     if (request.threads) ws.threads = *request.threads;
+#ifdef TARNWELL_HAVE_MPI
+    ws.remote = tarnwell::cluster::connect();
+#endif
 
     tarnwell::ScriptOutcome outcome;
     {
@@ -242,9 +248,7 @@ int run_batch(const BatchRequest& request, char* program) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_program(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::cout << "tarnwell " << TARNWELL_VERSION << "\n";
         return 0;
@@ -311,4 +315,39 @@ int main(int argc, char** argv) {
         std::cerr << "tarnwell: " << e.what() << std::endl;
         return kExitStopped;
     }
+}
+
+#ifdef TARNWELL_HAVE_MPI
+// Under mpirun or srun a batch run is shared: rank 0 runs the script, every
+// other rank estimates what rank 0 sends it and writes nothing. Any other run
+// is rank 0's alone.
+int run_cluster(int argc, char** argv) {
+    bool batch = false;
+    std::optional<int> threads;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--batch") batch = true;
+        if (arg == "--pedigree") return -1;
+        if (arg == "--threads" && i + 1 < argc) threads = tarnwell::parse_thread_count(argv[i + 1]);
+    }
+    if (!batch) return -1;
+    if (tarnwell::cluster::rank() != 0)
+        return tarnwell::cluster::serve(threads.value_or(tarnwell::Workspace::default_thread_count()));
+    return tarnwell::cluster::finish(run_program(argc, argv));
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef TARNWELL_HAVE_MPI
+    if (tarnwell::cluster::start(argc, argv)) {
+        const int status = run_cluster(argc, argv);
+        if (status >= 0) return status;
+        const bool first = tarnwell::cluster::rank() == 0;
+        tarnwell::cluster::leave();
+        if (!first) return 0;
+    }
+#endif
+    return run_program(argc, argv);
 }

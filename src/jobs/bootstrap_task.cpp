@@ -10,14 +10,13 @@ namespace tarnwell {
 
 int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSource> source,
                          dna_type offspring, int32_t* distance, EstimateQueue::Done done) {
-    auto table = std::make_shared<dna_type>(std::move(offspring));
+    auto unit = std::make_shared<PortableUnit>();
+    unit->kind = PortableUnit::Kind::Replicate;
+    unit->table = std::make_shared<dna_type>(std::move(offspring));
+    unit->needs_index = true;
+    unit->reference = source->estimate;
     return queue.submit(
-        [source, table, distance](EstimatorContext& ctx) {
-            rebuild_genotype_index(*table);
-            partition_type e(1);
-            estimate_partition(ctx, *table, all_individuals(source->individuals), false, e);
-            *distance = partition_distance(e, *source->estimate);
-        },
+        std::move(unit), [distance](PortableAnswer&& answer) { *distance = answer.distance; },
         std::move(done));
 }
 

@@ -8,18 +8,58 @@
 namespace tarnwell {
 
 EstimateQueue::EstimateQueue(Workspace& ws, const JobOptions& settings)
-    : ws_(ws), settings_(settings), serial_(settings.threads <= 1) {
+    : ws_(ws), settings_(settings), remote_(ws.remote), serial_(settings.threads <= 1 && !ws.remote) {
     if (serial_)
         own_context_ = std::make_unique<EstimatorContext>(settings_, &ws_);
     else
         contexts_.resize(static_cast<size_t>(ws_.pool().threads()));
+    if (remote_) remote_->begin(settings_, ws_.limits.tree_memory);
 }
 
 EstimateQueue::~EstimateQueue() {
     if (serial_) return;
     abort_.store(true);
+    if (remote_) {
+        // What is still out elsewhere is dropped; nothing waits for it.
+        remote_->end();
+        for (auto& unit : units_)
+            if (unit->remote && !unit->ran.load()) {
+                unit->ran.store(true);
+                ran_count_.fetch_add(1);
+            }
+    }
     const int64_t submitted = static_cast<int64_t>(units_.size());
     ws_.pool().help_until([this, submitted] { return ran_count_.load() == submitted; });
+}
+
+void EstimateQueue::collect_remote() {
+    if (!remote_) return;
+    remote_->collect([this](int64_t u, PortableOutcome&& outcome) {
+        Unit& unit = *units_[static_cast<size_t>(u)];
+        unit.lines = std::move(outcome.lines);
+        try {
+            rethrow_outcome(outcome);
+            if (unit.apply) unit.apply(std::move(outcome.answer));
+        } catch (const Cancelled&) {
+            unit.cancelled = true;
+        } catch (...) {
+            unit.error = std::current_exception();
+        }
+        unit.apply = nullptr;
+        unit.ran.store(true, std::memory_order_release);
+        ran_count_.fetch_add(1);
+    });
+}
+
+void EstimateQueue::help_until(const std::function<bool()>& done) {
+    if (!remote_) {
+        ws_.pool().help_until(done);
+        return;
+    }
+    ws_.pool().help_until([this, &done] {
+        collect_remote();
+        return done();
+    });
 }
 
 int64_t EstimateQueue::not_run() const {
@@ -70,6 +110,7 @@ void EstimateQueue::check_after_take_up() {
 }
 
 void EstimateQueue::take_up_ready() {
+    collect_remote();
     while (taken_ < static_cast<int64_t>(units_.size())) {
         Unit& u = *units_[static_cast<size_t>(taken_)];
         if (!u.ran.load(std::memory_order_acquire)) return;
@@ -88,6 +129,27 @@ void EstimateQueue::take_up_ready() {
         u.done = nullptr;
         check_pending_ = true;
     }
+}
+
+int64_t EstimateQueue::submit(std::shared_ptr<const PortableUnit> unit, Apply apply, Done done,
+                              bool urgent) {
+    Work here = [unit, apply](EstimatorContext& ctx) {
+        PortableAnswer answer = run_portable(ctx, *unit);
+        apply(std::move(answer));
+    };
+    if (serial_ || !remote_) return submit(std::move(here), std::move(done), urgent);
+    const int64_t number = static_cast<int64_t>(units_.size());
+    if (!remote_->offer(number, *unit)) return submit(std::move(here), std::move(done), urgent);
+    auto u = std::make_unique<Unit>();
+    u->seed = ws_.random.random_seed;
+    u->done = std::move(done);
+    u->apply = std::move(apply);
+    u->remote = true;
+    units_.push_back(std::move(u));
+    if (number == 0) ws_.output_grid.clear_all();
+    take_up_ready();
+    check_after_take_up();
+    return number;
 }
 
 int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
@@ -122,11 +184,11 @@ int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
 void EstimateQueue::wait_run(int64_t u) {
     if (serial_) return;
     Unit& unit = *units_[static_cast<size_t>(u)];
-    ws_.pool().help_until([&unit] { return unit.ran.load(std::memory_order_acquire); });
+    help_until([&unit] { return unit.ran.load(std::memory_order_acquire); });
     take_up_ready();
     if (unit.error || unit.cancelled) {
         // It must be taken up to report its failure, after every unit before it.
-        ws_.pool().help_until([this, u] {
+        help_until([this, u] {
             for (int64_t k = taken_; k <= u; ++k)
                 if (!units_[static_cast<size_t>(k)]->ran.load(std::memory_order_acquire)) return false;
             return true;
@@ -137,19 +199,20 @@ void EstimateQueue::wait_run(int64_t u) {
 
 void EstimateQueue::throttle() {
     if (serial_) return;
-    const int64_t limit = 4 * static_cast<int64_t>(ws_.pool().threads());
+    const int64_t limit =
+        4 * static_cast<int64_t>(ws_.pool().threads()) + (remote_ ? remote_->capacity() : 0);
     if (not_run() < limit) {
         take_up_ready();
         return;
     }
-    ws_.pool().help_until([this, limit] { return not_run() < limit; });
+    help_until([this, limit] { return not_run() < limit; });
     take_up_ready();
 }
 
 void EstimateQueue::drain() {
     if (!serial_) {
         const int64_t submitted = static_cast<int64_t>(units_.size());
-        ws_.pool().help_until([this, submitted] { return ran_count_.load() == submitted; });
+        help_until([this, submitted] { return ran_count_.load() == submitted; });
         take_up_ready();
     }
     check_after_take_up();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "resample/portable_unit.h"
 #include "sibgroups/estimator_context.h"
 
 namespace tarnwell {
@@ -40,6 +41,11 @@ public:
     // generator after the draws of the first unit not completed.
     // An urgent unit (one the next draws wait for) runs before queued ones.
     int64_t submit(Work work, Done done = {}, bool urgent = false);
+    // The same for a unit in portable form, which may run in another process
+    // when the workspace has some; apply gets its answer before done runs.
+    using Apply = std::function<void(PortableAnswer&&)>;
+    int64_t submit(std::shared_ptr<const PortableUnit> unit, Apply apply, Done done = {},
+                   bool urgent = false);
     // Waits until unit u has run, so that what it computed may be read (not
     // yet taken up). Throws as the serial run would if it or an earlier unit failed.
     void wait_run(int64_t u);
@@ -57,6 +63,9 @@ private:
         std::exception_ptr error;
         bool cancelled = false;
         std::atomic<bool> ran{false};
+        // Sent to another process; its outcome comes back through collect.
+        bool remote = false;
+        Apply apply;
     };
 
     void run_on_worker(Unit& unit, int worker);
@@ -65,9 +74,14 @@ private:
     [[noreturn]] void stop_cancelled(uint32_t seed);
     void check_after_take_up();
     int64_t not_run() const;
+    // Takes up the outcomes that came back from other processes.
+    void collect_remote();
+    // help_until that also looks for outcomes from other processes.
+    void help_until(const std::function<bool()>& done);
 
     Workspace& ws_;
     JobOptions settings_;
+    RemoteEstimates* remote_;
     bool serial_;
     std::unique_ptr<EstimatorContext> own_context_;
     std::vector<std::unique_ptr<EstimatorContext>> contexts_;  // one per pool thread

@@ -80,20 +80,26 @@ std::vector<ModeBox> checked_modes(const JobOptions& options) {
 int64_t submit_trial(EstimateQueue& queue, std::shared_ptr<SimulatedData> data,
                      std::shared_ptr<TrialResult> result, const std::vector<ModeBox>& modes,
                      EstimateQueue::Done done, bool urgent) {
+    auto unit = std::make_shared<PortableUnit>();
+    unit->kind = PortableUnit::Kind::Trial;
+    unit->table = std::shared_ptr<dna_type>(data, &data->table);
+    unit->reference = std::shared_ptr<const partition_type>(data, &data->truth);
+    // Each mode estimates the data again as the last estimate left it.
+    unit->further_estimates = static_cast<int32_t>(modes.size());
     return queue.submit(
-        [data, result, modes](EstimatorContext& ctx) {
-            const int32_t n = data->table.individual_count;
-            partition_type estimate(1);
-            estimate_partition(ctx, data->table, all_individuals(n), false, estimate);
-            result->distance = partition_distance(data->truth, estimate);
-            // Each mode estimates the data again as the last estimate left
-            // it; none of this draws, so it all runs here.
-            for (const ModeBox& m : modes) {
-                auto e = std::make_shared<partition_type>(1);
-                estimate_partition(ctx, data->table, all_individuals(n), false, *e);
+        std::move(unit),
+        [data, result, modes](PortableAnswer&& answer) {
+            result->distance = answer.distance;
+            if (!answer.table_after.empty() && answer.table_after != data->table.table) {
+                data->table.table = std::move(answer.table_after);
+                rebuild_genotype_index(data->table);
+            }
+            // None of this draws, so it runs wherever the answer is taken.
+            for (size_t k = 0; k < modes.size(); ++k) {
+                auto e = std::make_shared<partition_type>(std::move(answer.further[k]));
                 Random unused;  // the plain form draws nothing
                 result->sources.push_back(
-                    make_replicate_source(unused, m.mode, e, data->table, std::nullopt));
+                    make_replicate_source(unused, modes[k].mode, e, data->table, std::nullopt));
             }
         },
         std::move(done), urgent);

@@ -19,6 +19,8 @@
 
 namespace tarnwell {
 
+class RemoteEstimates;
+
 class Workspace {
 public:
     // Runs the start-up steps that set models: chart layouts, System boxes,
@@ -50,6 +52,9 @@ public:
     // for; only the job's thread asks, so a new count takes effect at the
     // next job's first use, when the old pool is idle.
     WorkerPool& pool();
+    // Other processes that take replicates and trials (a cluster run); none here.
+    RemoteEstimates* remote = nullptr;
+
     // Threads of the pool made last; 0 before any.
     int pool_threads() const { return pool_ ? pool_->threads() : 0; }
 
