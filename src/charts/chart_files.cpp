@@ -42,8 +42,9 @@ ChartText read_chart_file(const std::string& file_name) {
 
 void save_chart(Workspace& ws, const GridModel& g, const std::string& file_name,
                 const std::string& log_line) {
-    // The same rows as a saved Output Grid, with CR LF ends.
-    write_file_atomically(file_name, output_grid_lines(g), "\r\n");
+    // The same rows as a saved Output Grid, with CR LF ends; labels that hold
+    // a delimiter are quoted.
+    write_file_atomically(file_name, chart_file_lines(g), "\r\n");
     ws.append_line(log_line + file_name);
 }
 

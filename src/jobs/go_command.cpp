@@ -208,7 +208,9 @@ void repair_genotype_error_options(Workspace& ws, JobOptions* options) {
     }
 }
 
-void go(Workspace& ws, const JobClock& clock) {
+namespace {
+
+void run_job(Workspace& ws, const JobClock& clock) {
     PanelModel& p = ws.panel;
     const std::string list_size = p.text(Opt::MaximumPartitionListSize);
     if (!is_positive_integer(list_size)) throw UserError("Invalid Maximum Partition List Size");
@@ -244,6 +246,21 @@ void go(Workspace& ws, const JobClock& clock) {
     const ClockReading end = read_clock(clock);
     ws.append_line("> Job completed at " + end.time_text + " on " + end.date_text);
     ws.append_line("> Total time for job (ms): " + std::to_string(elapsed_ms(start, end)));
+}
+
+}  // namespace
+
+void go(Workspace& ws, const JobClock& clock) {
+    // A job that fails leaves no partition behind: an export after it must
+    // not pass off an older job's estimate as this one's.
+    try {
+        run_job(ws, clock);
+        ws.last_job_incomplete = false;
+    } catch (...) {
+        ws.last_estimate.reset();
+        ws.last_job_incomplete = true;
+        throw;
+    }
 }
 
 }  // namespace tarnwell

@@ -5,23 +5,13 @@
 
 #include "partition/distance_records.h"
 #include "shell/errors.h"
+#include "shell/output_files.h"
 #include "shell/safe_file.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
 
 namespace {
-
-// A field as CSV readers take it: quoted when it holds a comma, a quote or a line end.
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 // The shortest text that reads back as the same double.
 std::string exact_number(double v) {
@@ -33,6 +23,9 @@ std::string exact_number(double v) {
 }  // namespace
 
 void write_partition_file(const Workspace& ws, const std::string& path) {
+    if (!ws.last_estimate && ws.last_job_incomplete)
+        throw UserError(
+            "No estimated partition to export: the last job did not complete, so it left none");
     if (!ws.last_estimate)
         throw UserError("No estimated partition to export: run task (1) or a single trial first");
     const Workspace::EstimateRecord& e = *ws.last_estimate;

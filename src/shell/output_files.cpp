@@ -7,10 +7,21 @@
 namespace tarnwell {
 
 namespace {
-bool blank(const std::string& cell) { return cell.find_first_not_of(' ') == std::string::npos; }
-}  // namespace
 
-std::vector<std::string> output_grid_lines(const GridModel& grid) {
+bool blank(const std::string& cell) { return cell.find_first_not_of(' ') == std::string::npos; }
+
+// The text in double quotes, a quote doubled, when it holds one of specials.
+std::string quoted_when(const std::string& text, const char* specials) {
+    if (text.find_first_of(specials) == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> grid_lines(const GridModel& grid, const char* specials) {
     const auto cells = grid.snapshot();
     std::vector<std::string> lines;
     for (size_t r = 1; r < cells.size(); ++r) {
@@ -18,11 +29,25 @@ std::vector<std::string> output_grid_lines(const GridModel& grid) {
         const auto& row = cells[r];
         for (size_t c = 1; c < row.size() && !blank(row[c]); ++c) {
             if (c > 1) line += ",";
-            line += row[c];
+            line += specials ? quoted_when(row[c], specials) : row[c];
         }
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+}  // namespace
+
+std::string csv_field(const std::string& text) {
+    return quoted_when(text, ",\"\r\n");
+}
+
+std::vector<std::string> chart_file_lines(const GridModel& grid) {
+    return grid_lines(grid, ",\";\t\r\n");
+}
+
+std::vector<std::string> output_grid_lines(const GridModel& grid) {
+    return grid_lines(grid, nullptr);
 }
 
 void save_output_grid(Workspace& ws, const std::string& path) {

@@ -14,6 +14,14 @@ class Workspace;
 // one, joined by ",". Headers are never written. The charts save the same way.
 std::vector<std::string> output_grid_lines(const GridModel& grid);
 
+// The same rows for a chart file, with every cell that holds a comma, a quote,
+// a semicolon, a tab or a line end in double quotes ("" for a quote), so that
+// a table reader takes each label back whole. Other rows are as above.
+std::vector<std::string> chart_file_lines(const GridModel& grid);
+
+// A field as CSV readers take it: quoted when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& text);
+
 // Writes the Output Grid, then logs ">Save KRT to file " + path. On failure
 // throws UserError and logs nothing.
 void save_output_grid(Workspace& ws, const std::string& path);

@@ -1,5 +1,6 @@
 #include "shell/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,66 @@ private:
     int slot_ = -1;
 };
 
+// The hidden temporary name of a save: "." + base + ".tarnwell-<pid>-<n>.part".
+std::string temporary_prefix(const std::string& base) {
+    return "." + base + ".tarnwell-";
+}
+
+// The process number in a temporary name of base's saves, or 0 when the name is not one.
+pid_t writer_of(const std::string& name, const std::string& base) {
+    const std::string prefix = temporary_prefix(base);
+    const std::string suffix = ".part";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() || dash > 9) return 0;
+    for (size_t i = 0; i < middle.size(); ++i)
+        if (i != dash && (middle[i] < '0' || middle[i] > '9')) return 0;
+    return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+}
+
+// Temporary files of this name that a killed process left behind: only those
+// whose process no longer exists, so a save running elsewhere keeps its own.
+void remove_leftovers(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t pid = writer_of(e->d_name, base);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+// A character device (/dev/null, a terminal) takes the text as it comes;
+// there is no file to replace.
+void write_to_device(const std::string& path, const std::string& target,
+                     const std::vector<std::string>& lines, const std::string& line_end) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) write_failed(path, errno);
+    std::string buffer;
+    for (const auto& line : lines) {
+        buffer += line;
+        buffer += line_end;
+        if (buffer.size() >= (1u << 16)) {
+            if (!write_all(fd, buffer.data(), buffer.size())) {
+                const int err = errno;
+                ::close(fd);
+                write_failed(path, err);
+            }
+            buffer.clear();
+        }
+    }
+    const bool ok = write_all(fd, buffer.data(), buffer.size());
+    const int err = errno;
+    if (::close(fd) != 0 && ok) write_failed(path, errno);
+    if (!ok) write_failed(path, err);
+}
+
 }  // namespace
 
 void write_file_atomically(const std::string& path, const std::vector<std::string>& lines,
@@ -127,6 +188,10 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
 
     struct stat old {};
     bool existed = stat(target.c_str(), &old) == 0;
+    if (existed && S_ISCHR(old.st_mode)) {
+        write_to_device(path, target, lines, line_end);
+        return;
+    }
     if (existed) {
         // A device or directory must never be replaced by a plain file.
         if (!S_ISREG(old.st_mode)) write_failed(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
@@ -142,7 +207,7 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
     // as a chart, and never taken again, since each holds its process number.
     std::optional<TempSlot> slot;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + base_of(target) + ".tarnwell-" + std::to_string(getpid()) + "-" +
+        temp = dir + "/" + temporary_prefix(base_of(target)) + std::to_string(getpid()) + "-" +
                std::to_string(counter.fetch_add(1)) + ".part";
         slot.emplace(temp);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -177,6 +242,7 @@ void write_file_atomically(const std::string& path, const std::vector<std::strin
     fd = -1;
     if (rc != 0) fail(errno);
     if (std::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+    remove_leftovers(dir, base_of(target));
 
     // Make the rename itself durable; a failure here loses nothing already written.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

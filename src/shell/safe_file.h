@@ -10,7 +10,9 @@ namespace tarnwell {
 
 // Writes each line followed by line_end ("\r\n" or "\n"). On any failure the
 // old file is left as it was, the temporary file is removed, and UserError
-// is thrown: "Cannot write file <path>: <reason>".
+// is thrown: "Cannot write file <path>: <reason>". A character device such as
+// /dev/null is written directly. A save also removes the temporary files of
+// the same name that killed processes left behind.
 void write_file_atomically(const std::string& path, const std::vector<std::string>& lines,
                            const std::string& line_end);
 

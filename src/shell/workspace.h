@@ -86,6 +86,8 @@ public:
         StringArray labels;  // empty, or one-based 1..individuals
     };
     std::optional<EstimateRecord> last_estimate;
+    // The last job ended with an error or a cancel (and so cleared last_estimate).
+    bool last_job_incomplete = false;
     // The last list of partition distances that was reported, with its title.
     struct DistanceRecord {
         std::string title;

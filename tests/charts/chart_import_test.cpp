@@ -125,9 +125,9 @@ TEST_F(ChartImport, MalformedFilesSayWhereAndChangeNothing) {
          "line 5 column 10: expected the genotype of locus L2 as 4 or 6 digits (two alleles of 2 "
          "or 3 digits), found \"20202\""},
         {true, "t\nL1\nL2\nPop\na , 0101\n",
-         "line 5 column 9: expected 2 genotypes, one per locus, found 1"},
+         "line 5 column 9: expected 2 genotypes, one per locus named from line 2, found 1"},
         {true, "t\nL1\nPop\na , 0101 0101\n",
-         "line 4 column 10: expected 1 genotype, one per locus, found 2"},
+         "line 4 column 10: expected 1 genotype, one per locus named from line 2, found 2"},
         {true, "t\nL1\nPop\n  a 0101\n",
          "line 4 column 3: expected an individual as \"label , genotypes\" or a Pop line, found "
          "\"a 0101\""},
@@ -144,7 +144,8 @@ TEST_F(ChartImport, MalformedFilesSayWhereAndChangeNothing) {
         {false, "x\n",
          "line 1 column 1: expected an ID column and genotype columns, found 1 column"},
         {false, "id,L1,L2\nx,1/2,3/4\ny,1/2,5\n",
-         "line 3 column 3: expected two alleles as a/b or a-b, or a missing value, found \"5\""},
+         "line 2 column 2: \"1/2\" reads as two alleles, which makes this a table of one column "
+         "per locus (a/b or a-b), but line 3 column 3 holds \"5\", one allele"},
         {false, "x,1,2\n,1,2\n", "line 2 column 1: expected the individual's ID"},
     };
     write("before.txt", "k 1 2 3 4\n");
@@ -181,7 +182,8 @@ TEST_F(ChartImport, TableShapes) {
           {"y", "124", "124", "999", "999"},
           {"z", "999", "999", "999", "7"}},
          "999",
-         {">    3 individuals, 2 loci", ">    Missing alleles: 5, written as 999"}},
+         {">    3 individuals, 2 loci", ">    Line 1 read as the header row",
+          ">    Missing alleles: 5, written as 999"}},
         {"tab, no header, a/b and a-b in one column per locus",
          "x\t120/124\t7-9\ny\t999/124\t?/9\nz\tNA\t-9/-9\n",
          {{"x", "120", "124", "7", "9"},
@@ -193,13 +195,15 @@ TEST_F(ChartImport, TableShapes) {
          "\"id\";\"L1\";\"L2\"\n\"a; b\";A/B;120a/98\nc;B/C;98/0120\n",
          {{"a; b", "1", "2", "1", "2"}, {"c", "2", "3", "2", "3"}},
          "999",
-         {">    2 individuals, 2 loci", ">    Locus 1 (L1) allele codes: A = 1, B = 2, C = 3",
+         {">    2 individuals, 2 loci", ">    Line 1 read as the header row",
+          ">    Locus 1 (L1) allele codes: A = 1, B = 2, C = 3",
           ">    Locus 2 (L2) allele codes: 120a = 1, 98 = 2, 120 = 3"}},
         {"two columns per locus: a locus takes the first of its columns' names",
          "id,L1,L1b,,L2\nx,A,B,C,D\ny,B,A,D,C\n",
          {{"x", "1", "2", "1", "2"}, {"y", "2", "1", "2", "1"}},
          "999",
-         {">    2 individuals, 2 loci", ">    Locus 1 (L1) allele codes: A = 1, B = 2",
+         {">    2 individuals, 2 loci", ">    Line 1 read as the header row",
+          ">    Locus 1 (L1) allele codes: A = 1, B = 2",
           ">    Locus 2 (L2) allele codes: C = 1, D = 2"}},
         {"blanks, no header, numbers kept",
          "  i1   1 2    3 4\ni2 5 6 7 8  \n",
@@ -224,6 +228,122 @@ TEST_F(ChartImport, TableShapes) {
         std::vector<std::string> want{">File " + path + " read."};
         want.insert(want.end(), c.memo_after_read.begin(), c.memo_after_read.end());
         EXPECT_EQ(memo(), want);
+    }
+}
+
+// No row dropped and no cell split silently: a header is recognised by its
+// cells and said in the memo, missing marks are missing in every shape, and a
+// byte-order mark is not part of the first cell.
+TEST_F(ChartImport, TableHeadersMissingMarksAndByteOrderMark) {
+    const std::string header = ">    Line 1 read as the header row";
+    struct Case {
+        const char* name;
+        const char* text;
+        Rows rows;
+        std::vector<std::string> memo_after_counts;
+    } cases[] = {
+        {"allele names that do not recur below are data",
+         "x,A,B\ny,C,D\n",
+         {{"x", "1", "2"}, {"y", "3", "4"}},
+         {">    Locus 1 allele codes: A = 1, B = 2, C = 3, D = 4"}},
+        {"a numeric header is known by its ID column",
+         "ID,1,1,2,2\nx,120,124,7,7\n",
+         {{"x", "120", "124", "7", "7"}},
+         {header}},
+        {"a header known by names over numbered columns",
+         "Fish;L1a;L1b\nf1;120;124\nf2;120;?\n",
+         {{"f1", "120", "124"}, {"f2", "120", "999"}},
+         {header, ">    Missing alleles: 1, written as 999"}},
+        {"an empty first cell heads the ID column",
+         ",L1,L1\nx,A,B\n",
+         {{"x", "1", "2"}},
+         {header, ">    Locus 1 (L1) allele codes: A = 1, B = 2"}},
+        {"missing marks in two columns per locus",
+         "x,N/A,n/a,-,--,1,2\ny,?,0,NA,000,-9,2\n",
+         {{"x", "999", "999", "999", "999", "1", "2"},
+          {"y", "999", "999", "999", "999", "999", "2"}},
+         {">    Missing alleles: 9, written as 999"}},
+        {"missing marks whole and in pairs",
+         "x\tN/A\t1/2\t-\ny\t?/3\t--\tNA/0\nz\t-9/-9\t0/0\t3-4\n",
+         {{"x", "999", "999", "1", "2", "999", "999"},
+          {"y", "999", "3", "999", "999", "999", "999"},
+          {"z", "999", "999", "999", "999", "3", "4"}},
+         {">    Missing alleles: 13, written as 999"}},
+        {"a byte-order mark before a quoted first cell",
+         "\xEF\xBB\xBF\"x 1\",1,2\ny,1,1\n",
+         {{"x 1", "1", "2"}, {"y", "1", "1"}},
+         {}},
+        {"a byte-order mark before a header",
+         "\xEF\xBB\xBFid,a,b\nx,1,2\n",
+         {{"x", "1", "2"}},
+         {header}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.memo.clear();
+        const std::string path = write("in.txt", c.text);
+        import_table(ws, path);
+        EXPECT_EQ(chart_rows(), c.rows);
+        const std::vector<std::string> lines = memo();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.memo_after_counts);
+    }
+}
+
+TEST_F(ChartImport, GenepopLayoutsOtherProgramsWrite) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Rows rows;
+    } cases[] = {
+        {"locus names separated by blanks and tabs",
+         "t\nLoc1 Loc2\tLoc3\nPop\na , 0101 0202 0303\n",
+         {{"a", "1", "1", "2", "2", "3", "3"}}},
+        {"one name per line, with blanks in the names",
+         "t\nLocus 1\nLocus 2\nPop\na , 0101 0202\n",
+         {{"a", "1", "1", "2", "2"}}},
+        {"Pop followed by a comma, a trailing comma after the genotypes",
+         "t\nL1,L2\nPop,\na , 0101 0202,\nPOP ,\nb,0102 0203 ,\n",
+         {{"a", "1", "1", "2", "2"}, {"b", "1", "2", "2", "3"}}},
+        {"a byte-order mark before the title",
+         "\xEF\xBB\xBFtitle\nL1\nPop\na , 0101\n",
+         {{"a", "1", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        import_genepop(ws, write("in.gen", c.text));
+        EXPECT_EQ(chart_rows(), c.rows);
+    }
+}
+
+// Each message names the cell or line that is wrong, not one it led to.
+TEST_F(ChartImport, MessagesNameTheCellThatIsWrong) {
+    struct Case {
+        bool genepop;
+        const char* text;
+        const char* message_tail;
+    } cases[] = {
+        {false, "x,120/122/124,7/7\n",
+         "line 1 column 2: expected two alleles, found three in \"120/122/124\""},
+        {false, "x,1-2,3-4-5\n", "line 1 column 3: expected two alleles, found three in \"3-4-5\""},
+        {false, "id,L1,L1,L2,L2\nx,A,B,C,D\ny,A-1,B,C,D\n",
+         "line 3 column 2: \"A-1\" reads as two alleles, which makes this a table of one column "
+         "per locus (a/b or a-b), but line 2 column 2 holds \"A\", one allele"},
+        {true, "t\nL1\nL2\na , 0101 0202\n",
+         "line 4 column 1: expected a Pop line before the first individual, found \"a , 0101 "
+         "0202\""},
+        {true, "t\nL1 L2\nPop\na , 0101 0202 0303\n",
+         "line 4 column 10: expected 1 genotype, one per locus named from line 2, found 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = write("bad.txt", c.text);
+        try {
+            c.genepop ? import_genepop(ws, path) : import_table(ws, path);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), "File " + path + " " + c.message_tail);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // reference data gives the chart's partition, and the CSV exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/chart_import.h"
 #include "jobs/reports.h"
 #include "partition/result_export.h"
 #include "plots/distance_report.h"
@@ -171,6 +173,69 @@ TEST_F(ImportExport, PartitionExportFollowsTheSummaryAndQuotesLabels) {
         while (in >> member) from_memo[std::stoul(member)] = head.substr(1, head.size() - 2);
     }
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(from_memo[i], ws.genotype_chart.cell(6, i)) << i;
+}
+
+// Labels that hold a delimiter or a quote are quoted when the chart is saved,
+// so a saved chart, before or after a job wrote its estimate column, imports
+// back as the same chart.
+TEST_F(ImportExport, SavedChartImportsBackWithOrWithoutItsEstimate) {
+    Workspace ws;
+    write_whole_file(dir / "chart.csv",
+                     "id,L1,,L2,\n\"a,1\",1,2,1,2\n\"q\"\"x\",1,2,1,2\n\"s;t;u;v\",3,4,3,4\n"
+                     "\"tab\there\",3,4,3,4\ne,5,6,5,6\n");
+    const ScriptOutcome out = run(ws, "import_table " + path("chart.csv") + "\nsave_genotype_chart " +
+                                          path("plain.csv") + "\nminimum_krt_size 2\ngo\n" +
+                                          "save_genotype_chart " + path("estimated.csv") + "\n");
+    ASSERT_TRUE(out.clean()) << out.message;
+    EXPECT_EQ(lines_of(read_whole_file(path("plain.csv")))[1], "\"q\"\"x\",1,2,1,2");
+    auto chart = [](const Workspace& w, int last) {
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 1; r < w.genotype_chart.row_count(); ++r) {
+            rows.emplace_back();
+            for (int c = 1; c <= last; ++c) rows.back().push_back(w.genotype_chart.cell(c, r));
+        }
+        return rows;
+    };
+    const auto with_estimate = chart(ws, 6);
+    ASSERT_EQ(with_estimate[0][0], "a,1");
+    ASSERT_EQ(with_estimate[3][0], "tab\there");
+    ASSERT_FALSE(with_estimate[0][5].empty());
+
+    Workspace plain;
+    import_table(plain, path("plain.csv"));
+    auto without = with_estimate;
+    for (auto& row : without) row[5].clear();
+    EXPECT_EQ(chart(plain, 6), without);
+    EXPECT_EQ(plain.panel.text(Opt::GenotypesInColumnsTo), "5");
+
+    Workspace estimated;
+    import_table(estimated, path("estimated.csv"));
+    EXPECT_EQ(chart(estimated, 6), with_estimate);
+    EXPECT_EQ(estimated.panel.text(Opt::GenotypesInColumnsTo), "5");
+    EXPECT_EQ(estimated.panel.text(Opt::EstimatedSgLabelsInColumn), "6");
+    EXPECT_NE(std::find(estimated.memo.lines().begin(), estimated.memo.lines().end(),
+                        ">    Column 6 read as the estimated groups"),
+              estimated.memo.lines().end());
+}
+
+// A job that fails leaves nothing to export, not the job before's partition.
+TEST_F(ImportExport, ExportAfterAFailedJobSaysItLeftNoEstimate) {
+    Workspace ws;
+    write_whole_file(dir / "chart.csv", "a,1,2\nb,1,2\nc,3,4\n");
+    const ScriptOutcome out =
+        run(ws, "import_table " + path("chart.csv") + "\ngo\ngenotypes_in_rows 1 to 9\ngo\n" +
+                    "export_partition " + path("p.csv") + "\n");
+    EXPECT_EQ(out.end, ScriptEnd::Stopped);
+    EXPECT_NE(out.message.find("No estimated partition to export: the last job did not complete, "
+                               "so it left none"),
+              std::string::npos)
+        << out.message;
+    EXPECT_FALSE(fs::exists(path("p.csv")));
+    // The next job that completes has its partition exported again.
+    const ScriptOutcome again = run(ws, "genotypes_in_rows 1 to 3\ngo\nexport_partition " +
+                                            path("p.csv") + "\n");
+    EXPECT_TRUE(again.clean()) << again.message;
+    EXPECT_TRUE(fs::exists(path("p.csv")));
 }
 
 TEST_F(ImportExport, DistanceExportAndNothingToExport) {

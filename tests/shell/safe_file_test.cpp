@@ -75,6 +75,38 @@ TEST_F(SafeFile, FailuresNameTheFileAndTouchNothing) {
     EXPECT_EQ(error_of_write(""), "Cannot write file : No such file or directory");
 }
 
+// A character device takes the text as it is; the device stays a device.
+TEST_F(SafeFile, WritesToCharacterDevices) {
+    write_file_atomically("/dev/null", {"gone", "too"}, "\n");
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // /dev/full says why the text did not fit.
+    EXPECT_EQ(error_of_write("/dev/full"), "Cannot write file /dev/full: No space left on device");
+}
+
+// Leftovers of a killed save of the same name go at the next save; those of a
+// live process, of other names and of other shapes stay.
+TEST_F(SafeFile, SaveRemovesLeftoversOfDeadProcesses) {
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string d = std::to_string(dead), live = std::to_string(getppid());
+    const std::vector<std::string> gone{".out.csv.tarnwell-" + d + "-0.part",
+                                        ".out.csv.tarnwell-" + d + "-17.part"};
+    const std::vector<std::string> kept{".out.csv.tarnwell-" + live + "-0.part",
+                                        ".other.csv.tarnwell-" + d + "-0.part",
+                                        ".out.csv.tarnwell-" + d + "-x.part",
+                                        ".out.csv.tarnwell-" + d + "-0.partial", "out.csv.bak"};
+    for (const auto& name : gone) write_whole_file(path(name), "half");
+    for (const auto& name : kept) write_whole_file(path(name), "keep");
+    write_file_atomically(path("out.csv"), {"new"}, "\n");
+    EXPECT_EQ(read_whole_file(path("out.csv")), "new\n");
+    for (const auto& name : gone) EXPECT_FALSE(fs::exists(path(name))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(path(name))) << name;
+}
+
 TEST_F(SafeFile, ReadOnlyFileInWritableFolderIsNotReplaced) {
     const std::string p = path("ro.txt");
     write_whole_file(p, "keep");
