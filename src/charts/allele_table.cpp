@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "charts/chart_rules.h"
+#include "charts/genotype_table.h"
 #include "shell/errors.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
@@ -105,6 +108,80 @@ GroupSizePartition extract_group_size_partition(Workspace& ws) {
     if (m == 0) throw UserError(kBadPartition);
     out.individual_count = static_cast<int32_t>(m);
     return out;
+}
+
+void estimate_allele_frequencies(Workspace& ws) {
+    dna_type t;
+    extract_genotype_table(ws, t);
+    PanelModel& p = ws.panel;
+    int64_t missing_code = -1;
+    if (p.checked(Opt::UseMissingValue)) {
+        const std::string code = p.text(Opt::MissingValueCode);
+        if (!is_nonnegative_integer(code)) throw UserError("Invalid Missing Value Code");
+        missing_code = str_to_int(code);
+    }
+    const int32_t columns_max = 10000;  // the Allele Chart's "Columns" at most
+
+    std::vector<std::map<int32_t, int64_t>> counts(static_cast<size_t>(t.locus_count) + 1);
+    int64_t left_out = 0;
+    int32_t widest = 1;
+    for (int32_t k = 1; k <= t.locus_count; ++k) {
+        for (int32_t i = 1; i <= t.individual_count; ++i)
+            for (int which : {1, 2}) {
+                const int32_t a = t.allele(i, k, which);
+                if (a == missing_code) {
+                    ++left_out;
+                    continue;
+                }
+                if (a < 1 || a > columns_max)
+                    throw UserError("Allele code " + std::to_string(a) + " of locus " +
+                                    std::to_string(k) +
+                                    " has no column in the Allele Chart (codes 1 to " +
+                                    std::to_string(columns_max) + ")");
+                ++counts[static_cast<size_t>(k)][a];
+                widest = std::max(widest, a);
+            }
+        if (counts[static_cast<size_t>(k)].empty())
+            throw UserError("No allele observed at locus " + std::to_string(k) +
+                            ": every genotype there is missing");
+    }
+
+    std::vector<std::vector<std::string>> cells(static_cast<size_t>(t.locus_count) + 1);
+    for (int32_t k = 1; k <= t.locus_count; ++k) {
+        const auto& locus = counts[static_cast<size_t>(k)];
+        int64_t total = 0;
+        for (const auto& [code, n] : locus) total += n;
+        std::vector<std::string>& row = cells[static_cast<size_t>(k)];
+        row.assign(static_cast<size_t>(widest) + 1, "");
+        for (const auto& [code, n] : locus) {
+            // The shortest fixed-point text that reads back as the same double.
+            char buffer[64];
+            const double f = static_cast<double>(n) / static_cast<double>(total);
+            const auto [end, ec] =
+                std::to_chars(buffer, buffer + sizeof buffer, f, std::chars_format::fixed);
+            row[static_cast<size_t>(code)] = ec == std::errc() ? std::string(buffer, end) : "0";
+        }
+    }
+
+    GridModel& g = ws.allele_chart;
+    g.clear_all();
+    g.set_row_count(std::max(2, t.locus_count + 1));
+    g.set_col_count(std::max(2, widest + 1));
+    g.replace_cells(std::move(cells));
+    p.set_text(Opt::LociInRowsFrom, "1");
+    p.set_text(Opt::LociInRowsTo, std::to_string(t.locus_count));
+    p.set_text(Opt::AlleleFreqInColumnsFrom, "1");
+    p.set_text(Opt::AlleleFreqInColumnsTo, std::to_string(widest));
+    set_spin_value_and_apply(ws, Opt::AlleleColumns, g.col_count() - 1);
+    set_spin_value_and_apply(ws, Opt::AlleleRows, g.row_count() - 1);
+    p.set_text(Opt::AlleleGridTitle, "Estimated from the Genotype Chart");
+    relabel_allele_chart(ws);
+    ws.append_line(">Allele Chart estimated from the Genotype Chart: " +
+                   std::to_string(t.locus_count) + (t.locus_count == 1 ? " locus, " : " loci, ") +
+                   std::to_string(t.individual_count) +
+                   (t.individual_count == 1 ? " individual" : " individuals"));
+    if (left_out > 0)
+        ws.append_line(">    Missing alleles left out: " + std::to_string(left_out));
 }
 
 }  // namespace tarnwell

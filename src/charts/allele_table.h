@@ -32,6 +32,15 @@ struct GroupSizePartition {
 
 // Throws UserError with the Allele Chart's messages.
 AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws);
+// Fills the Allele Chart with the allele frequencies observed in the Genotype
+// Chart's genotype columns, one row per locus, an allele's frequency in the
+// column of its code (empty where a code is not seen); with "Use Missing
+// Value" on, the missing code is left out. The ranges then take all of it,
+// so simulation type (2) draws from the user's own loci. Throws UserError
+// (the Genotype Chart's messages, or a code the Allele Chart has no column
+// for) before the chart changes.
+void estimate_allele_frequencies(Workspace& ws);
+
 // Throws UserError "Invalid partition in Sibling Group Sizes grid".
 GroupSizePartition extract_group_size_partition(Workspace& ws);
 

@@ -32,4 +32,18 @@ void import_genepop(Workspace& ws, const std::string& file_name);
 // count table columns.
 void import_table(Workspace& ws, const std::string& file_name);
 
+// A SNP matrix: an ID column, then one column per SNP holding the copies of
+// allele 2 (0, 1 or 2; -9 or NA missing), separated as a table is, with or
+// without a header row; PLINK's --recode A layout (FID IID PAT MAT SEX
+// PHENOTYPE, then the SNPs) takes IID as the ID. Each SNP becomes a locus
+// of alleles 1 and 2.
+void import_snp_matrix(Workspace& ws, const std::string& file_name);
+
+// The offspring genotypes of a COLONY .DAT file: the numbers of offspring and
+// loci (lines 3 and 4), the marker block (names, types, dropout and error
+// rates) and the offspring lines after it, ID and two alleles per locus, 0
+// missing; comments after "!" and everything else are ignored, and the memo
+// says so. Only codominant markers are read.
+void import_colony(Workspace& ws, const std::string& file_name);
+
 }  // namespace tarnwell

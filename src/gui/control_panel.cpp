@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "charts/allele_table.h"
 #include "charts/chart_files.h"
 #include "charts/chart_rules.h"
 #include "gui/grid_table_model.h"
@@ -399,6 +400,13 @@ QWidget* ControlPanel::build_chart_area(Page which) {
         if (*info.hint) b->setToolTip(QString::fromUtf8(info.hint));
         connect(b, &QPushButton::clicked, this,
                 [this, which, command = info.command] { (this->*command)(which); });
+        buttons->addWidget(b);
+        c.buttons.push_back(b);
+    }
+    if (!genotype) {
+        auto* b = new QPushButton(QStringLiteral("Estimate"));
+        b->setToolTip(QStringLiteral("Allele frequencies observed in the Genotype Chart"));
+        connect(b, &QPushButton::clicked, this, &ControlPanel::estimate_allele_chart);
         buttons->addWidget(b);
         c.buttons.push_back(b);
     }
@@ -789,6 +797,15 @@ void ControlPanel::relabel_chart(Page page) {
         relabel_genotype_chart(ws());
     else
         relabel_allele_chart(ws());
+}
+
+void ControlPanel::estimate_allele_chart() {
+    if (runner_.busy()) return;
+    try {
+        estimate_allele_frequencies(ws());
+    } catch (const std::exception& e) {
+        show_error_box(this, QString::fromStdString(e.what()));
+    }
 }
 
 void ControlPanel::run_script() {

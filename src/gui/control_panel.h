@@ -101,6 +101,8 @@ class ControlPanel : public QWidget {
     void clear_chart(Page page);
     void rotate_chart(Page page);
     void relabel_chart(Page page);
+    // The Allele Chart's "Estimate": frequencies from the Genotype Chart.
+    void estimate_allele_chart();
 
   signals:
     void showMainFormRequested();

@@ -1,5 +1,6 @@
 #include "script/script_commands.h"
 
+#include "charts/allele_table.h"
 #include "charts/chart_files.h"
 #include "charts/chart_import.h"
 #include "charts/chart_rules.h"
@@ -41,6 +42,11 @@ const ScriptCommand kFixed[] = {
     {"go", K::Go, Opt::Count_, nullptr, nullptr,
      "runs one job of the selected task, as the \"Go\" button; when a line since the last go "
      "was refused, the job does not run"},
+    {"estimate_allele_frequencies", K::Action, Opt::Count_, estimate_allele_frequencies, nullptr,
+     "fills the Allele Chart with the allele frequencies observed in the Genotype Chart's "
+     "genotype columns, one row per locus, each frequency in the column of its allele code "
+     "(missing values left out when \"Use Missing Value\" is on), and sets its ranges, so that "
+     "simulation type 2 draws from these loci; as the Allele Chart's \"Estimate\" button"},
     {"clear_sibling_group_sizes", K::Action, Opt::Count_,
      [](Workspace& ws) { ws.sibling_group_sizes.clear_data(); }, nullptr,
      "empties the \"Sibling Group Sizes\" grid; its headings and row numbers stay"},
@@ -66,10 +72,21 @@ const ScriptCommand kFixed[] = {
      "and column and leaves the chart as it was",
      kFileName},
     {"import_table", K::File, Opt::Count_, nullptr, import_table,
-     "reads a table (tab, comma, semicolon or blank separated; an optional header row; an ID "
-     "column; two columns per locus or one holding a/b or a-b) into the Genotype Chart as "
-     "import_genepop does; empty, 0, -9, NA and ? are missing, and allele names that are not "
-     "whole numbers are numbered per locus, the codes written to the memo",
+     "reads a table (tab, comma, semicolon or blank separated; an optional header row, which "
+     "the memo names; an ID column; two columns per locus or one holding a/b or a-b; a last "
+     "column of estimated groups, as a saved chart has) into the Genotype Chart as "
+     "import_genepop does; empty, 0, -9, NA, N/A, -, -- and ? are missing, and allele names "
+     "that are not whole numbers are numbered per locus, the codes written to the memo",
+     kFileName},
+    {"import_snp_matrix", K::File, Opt::Count_, nullptr, import_snp_matrix,
+     "reads a SNP matrix (an ID column, then one column per SNP coded 0, 1 or 2, the copies of "
+     "allele 2, with -9 or NA missing; with or without a header row; PLINK's --recode A layout "
+     "too) into the Genotype Chart as import_genepop does, each SNP a locus of alleles 1 and 2",
+     kFileName},
+    {"import_colony", K::File, Opt::Count_, nullptr, import_colony,
+     "reads the offspring genotypes of a COLONY .DAT file (its marker and offspring blocks; the "
+     "rest is ignored and the memo says so) into the Genotype Chart as import_genepop does; "
+     "allele 0 is missing",
      kFileName},
     {"export_partition", K::File, Opt::Count_, nullptr, export_partition,
      "writes the last partition estimated by task (1) or a single trial as CSV: "

@@ -118,5 +118,55 @@ TEST(GroupSizes, NothingCountedIsAnError) {
     EXPECT_EQ(error_of([&] { extract_group_size_partition(huge); }), msg);
 }
 
+// Frequencies from the genotype columns equal a hand count: each allele's
+// share in the column of its code, the missing code left out when it is in use.
+TEST(AlleleTable, FrequenciesEstimatedFromTheGenotypeChart) {
+    Workspace ws;
+    // A label column, then two loci; individual 2 misses locus 2.
+    fill(ws.genotype_chart, {{"a", "1", "2", "3", "3"},
+                             {"b", "1", "1", "999", "999"},
+                             {"c", "4", "2", "5", "3"}});
+    for (auto [id, text] : {std::pair{Opt::GenotypesInRowsFrom, "1"}, {Opt::GenotypesInRowsTo, "3"},
+                            {Opt::GenotypesInColumnsFrom, "2"}, {Opt::GenotypesInColumnsTo, "5"}})
+        ws.panel.set_text(id, text);
+    ws.panel.set_checked(Opt::UseMissingValue, true);
+    ws.allele_chart.set_cell(7, 7, "old");
+    estimate_allele_frequencies(ws);
+    const std::vector<std::vector<std::string>> want{
+        {"0.5", "0.3333333333333333", "", "0.16666666666666666", ""},
+        {"", "", "0.75", "", "0.25"}};
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 5; ++c)
+            EXPECT_EQ(ws.allele_chart.cell(c, r), want[r - 1][c - 1]) << r << "," << c;
+    EXPECT_EQ(ws.allele_chart.cell(7, 7), "");
+    EXPECT_EQ(ws.panel.text(Opt::LociInRowsTo), "2");
+    EXPECT_EQ(ws.panel.text(Opt::AlleleFreqInColumnsTo), "5");
+    EXPECT_EQ(ws.memo.lines(),
+              (std::vector<std::string>{
+                  ">Allele Chart estimated from the Genotype Chart: 2 loci, 3 individuals",
+                  ">    Missing alleles left out: 2"}));
+    const AlleleFrequencyTable t = extract_allele_frequency_table(ws);
+    EXPECT_EQ(t.codes[1], (IntegerArray{0, 1, 2, 4}));
+    EXPECT_EQ(t.codes[2], (IntegerArray{0, 3, 5}));
+
+    // Without Use Missing Value, 999 is an allele, and beyond the chart's columns.
+    ws.panel.set_checked(Opt::UseMissingValue, false);
+    ws.panel.set_text(Opt::GenotypesInColumnsTo, "3");
+    ws.genotype_chart.set_cell(2, 1, "12000");
+    EXPECT_EQ(error_of([&] { estimate_allele_frequencies(ws); }),
+              "Allele code 12000 of locus 1 has no column in the Allele Chart (codes 1 to 10000)");
+    ws.panel.set_checked(Opt::UseMissingValue, true);
+    ws.panel.set_text(Opt::GenotypesInColumnsFrom, "4");
+    ws.panel.set_text(Opt::GenotypesInColumnsTo, "5");
+    ws.genotype_chart.set_cell(4, 1, "999");
+    ws.genotype_chart.set_cell(4, 3, "999");
+    ws.genotype_chart.set_cell(5, 1, "999");
+    ws.genotype_chart.set_cell(5, 3, "999");
+    EXPECT_EQ(error_of([&] { estimate_allele_frequencies(ws); }),
+              "No allele observed at locus 1: every genotype there is missing");
+    // A failed estimate leaves the Allele Chart as it was.
+    EXPECT_EQ(ws.allele_chart.cell(1, 1), "0.5");
+}
+
 }  // namespace
 }  // namespace tarnwell

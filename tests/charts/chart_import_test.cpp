@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "charts/chart_files.h"
 #include "charts/genotype_table.h"
 #include "shell/errors.h"
+#include "shared_data.h"
 #include "shell/workspace.h"
 #include "test_support.h"
 
@@ -340,6 +343,133 @@ TEST_F(ChartImport, MessagesNameTheCellThatIsWrong) {
         const std::string path = write("bad.txt", c.text);
         try {
             c.genepop ? import_genepop(ws, path) : import_table(ws, path);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), "File " + path + " " + c.message_tail);
+        }
+    }
+}
+
+// A SNP matrix in each of its layouts gives the chart of the same genotypes
+// written as two alleles per SNP.
+TEST_F(ChartImport, SnpMatrixImportsAsTheChartOfItsGenotypes) {
+    import_table(ws, write("chart.csv",
+                           "a,1,1,1,2,2,2,0,0\nb,1,2,1,1,2,2,1,2\nc,2,2,1,2,1,1,1,1\n"
+                           "d,1,1,2,2,1,2,2,2\ne,1,2,1,2,0,0,1,2\nf,2,2,2,2,1,1,1,1\n"));
+    const Rows chart = chart_rows();
+    ASSERT_EQ(ws.panel.text(Opt::MissingValueCode), "999");
+    const char* const matrix = "0 1 2 NA\n1 0 2 1\n2 1 0 0\n0 2 1 2\n1 1 -9 1\n2 2 0 0\n";
+    const char* const ids[] = {"a", "b", "c", "d", "e", "f"};
+    std::string plain, headed = "ID\tsnp1\tsnp2\tsnp3\tsnp4\n",
+                       plink = "FID IID PAT MAT SEX PHENOTYPE rs1_A rs2_G rs3_C rs4_T\n";
+    std::istringstream rows(matrix);
+    std::string line;
+    for (int i = 0; std::getline(rows, line); ++i) {
+        plain += std::string(ids[i]) + " " + line + "\n";
+        std::string tabbed = line;
+        std::replace(tabbed.begin(), tabbed.end(), ' ', '\t');
+        headed += std::string(ids[i]) + "\t" + tabbed + "\n";
+        plink += "fam1 " + std::string(ids[i]) + " 0 0 1 -9 " + line + "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"no header, blanks", plain, {}},
+        {"a header, tabs", headed, {">    Line 1 read as the header row"}},
+        {"PLINK's layout",
+         plink,
+         {">    Line 1 read as the header row",
+          ">    Columns FID, PAT, MAT, SEX and PHENOTYPE not read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.memo.clear();
+        const std::string path = write("snps.txt", c.text);
+        import_snp_matrix(ws, path);
+        EXPECT_EQ(chart_rows(), chart);
+        EXPECT_EQ(ws.panel.text(Opt::MissingValueCode), "999");
+        EXPECT_TRUE(ws.panel.checked(Opt::UseMissingValue));
+        std::vector<std::string> want{">File " + path + " read.", ">    6 individuals, 4 SNPs"};
+        want.insert(want.end(), c.notes.begin(), c.notes.end());
+        want.push_back(">    Each SNP has alleles 1 and 2: 0 is 1/1, 1 is 1/2, 2 is 2/2");
+        want.push_back(">    Missing alleles: 4, written as 999");
+        EXPECT_EQ(memo(), want);
+    }
+    const std::string bad = write("bad.txt", "a 0 1\nb 1 3\n");
+    try {
+        import_snp_matrix(ws, bad);
+        ADD_FAILURE() << "no error";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "File " + bad +
+                      " line 2 column 3: expected a SNP genotype 0, 1 or 2, or -9 or NA for a "
+                      "missing one, found \"3\"");
+    }
+    EXPECT_EQ(chart_rows(), chart);
+}
+
+// The offspring of the COLONY reference file are the chart file's individuals.
+TEST_F(ChartImport, ColonyFileImportsAsTheReferenceChart) {
+    REQUIRE_SHARED_DATA("colony_sim/source/Colony2.DAT");
+    REQUIRE_SHARED_DATA("colony_sim/offspring.csv");
+    open_genotype_chart(ws, shared_data("colony_sim/offspring.csv"));
+    dna_type from_chart;
+    extract_genotype_table(ws, from_chart);
+    ws.memo.clear();
+    const std::string dat = shared_data("colony_sim/source/Colony2.DAT");
+    import_colony(ws, dat);
+    dna_type from_dat;
+    extract_genotype_table(ws, from_dat);
+    EXPECT_EQ(from_dat.table, from_chart.table);
+    EXPECT_EQ(from_dat.individual_count, 61);
+    EXPECT_EQ(ws.genotype_chart.cell(1, 1), "O1");
+    EXPECT_EQ(ws.genotype_chart.cell(1, 61), "O61");
+    EXPECT_FALSE(ws.panel.checked(Opt::UseMissingValue));
+    EXPECT_EQ(memo(), (std::vector<std::string>{
+                          ">File " + dat + " read.", ">    61 individuals, 20 loci",
+                          ">    Only the marker and offspring blocks are read: the run settings, "
+                          "the candidate parents and the known relationships of the file are "
+                          "ignored"}));
+}
+
+TEST_F(ChartImport, ColonyFilesThatCannotBeReadSayWhere) {
+    const std::string head = "name ! C\nout\n2 ! offspring\n2 ! loci\n1234\n0\n";
+    const std::string markers = "m1 m2 !ids\n0 0\n0 0\n0.01 0.01\n";
+    struct Case {
+        std::string text;
+        const char* message_tail;
+    } cases[] = {
+        {head + markers + "o1 1 2 0 3\no2 1 1 2 2\n0.5 0.5\n", nullptr},
+        {"a\nb\n", "line 3 column 1: expected the data set name, the output name, the number of "
+                    "offspring and the number of loci, found the end of the file"},
+        {"a\nb\nmany\n2\n",
+         "line 3 column 1: expected the number of offspring, a whole number of at least 1, found "
+         "\"many\""},
+        {head + "m1 m2\n0 1\n0 0\n0 0\no1 1 2 1 3\no2 1 1 2 2\n",
+         "line 8 column 3: marker m2 is dominant (type 1); only codominant markers (type 0) can be "
+         "read"},
+        {head + markers + "o1 1 2 0 3\no2 1 1 2\n",
+         "line 12 column 9: expected an offspring ID and 4 alleles (two per locus), found 4 words"},
+        {head + markers + "o1 1 2 0 3\no2 1 1 2 x2\n",
+         "line 12 column 10: expected an allele of locus m2 as a whole number (0 for missing), found "
+         "\"x2\""},
+        {head + markers + "o1 1 2 0 3\n",
+         "line 12 column 1: expected 2 offspring, found 1"},
+        {head + "m1 m2\n", "line 8 column 1: expected the marker block (a line of 2 marker names, "
+                           "then their types 0 or 1) after line 4, found none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = write("in.dat", c.text);
+        if (c.message_tail == nullptr) {
+            import_colony(ws, path);
+            EXPECT_EQ(chart_rows(), (Rows{{"o1", "1", "2", "999", "3"}, {"o2", "1", "1", "2", "2"}}));
+            continue;
+        }
+        try {
+            import_colony(ws, path);
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()), "File " + path + " " + c.message_tail);

@@ -218,6 +218,19 @@ class ChartPagesTest : public QObject {
         QTRY_COMPARE(headers(a, Qt::Vertical).mid(0, 4), QStringList({"", "L 1", "L 2", ""}));
         type_into(panel.control(Opt::AlleleColWidth), "60");
         QTRY_COMPARE(panel.chart_view(Page::AlleleChart)->columnWidth(0), 60);
+
+        // "Estimate" fills the allele page from the genotype page's columns.
+        ws.genotype_chart.set_cell(1, 1, "2");
+        ws.genotype_chart.set_cell(2, 1, "1");
+        ws.genotype_chart.set_cell(1, 2, "1");
+        ws.genotype_chart.set_cell(2, 2, "1");
+        type_into(panel.control(Opt::GenotypesInRowsTo), "2");
+        type_into(panel.control(Opt::GenotypesInColumnsTo), "2");
+        panel.chart_button(Page::AlleleChart, "Estimate")->click();
+        QTRY_COMPARE(ws.allele_chart.cell(1, 1), std::string("0.75"));
+        QCOMPARE(ws.allele_chart.cell(2, 1), std::string("0.25"));
+        QCOMPARE(ws.panel.text(Opt::AlleleFreqInColumnsTo), std::string("2"));
+        QCOMPARE(panel.chart_button(Page::GenotypeChart, "Estimate"), nullptr);
     }
 
     void open_and_save_through_the_dialogs() {

@@ -238,6 +238,23 @@ TEST_F(ImportExport, ExportAfterAFailedJobSaysItLeftNoEstimate) {
     EXPECT_TRUE(fs::exists(path("p.csv")));
 }
 
+// Simulation type 2 draws from the loci of the user's own chart.
+TEST_F(ImportExport, SimulationOnFrequenciesEstimatedFromTheChart) {
+    Workspace ws;
+    write_whole_file(dir / "snps.txt", "id s1 s2 s3\na 0 1 1\nb 1 1 NA\nc 2 0 1\nd 1 2 0\n");
+    const ScriptOutcome out =
+        run(ws, "import_snp_matrix " + path("snps.txt") +
+                    "\nestimate_allele_frequencies\ntask 3\nsimulation_type 2\n"
+                    "add_sibling_group_sizes 2 3\nn_repeated_trials 2\nspecify_random_seed true\n"
+                    "go\n");
+    ASSERT_TRUE(out.clean()) << out.message;
+    EXPECT_EQ(ws.allele_chart.cell(1, 1), "0.5");
+    EXPECT_EQ(ws.allele_chart.cell(2, 3), "0.3333333333333333");
+    EXPECT_EQ(ws.panel.text(Opt::LociInRowsTo), "3");
+    ASSERT_TRUE(ws.last_distances.has_value());
+    EXPECT_EQ(high(ws.last_distances->distances), 2);
+}
+
 TEST_F(ImportExport, DistanceExportAndNothingToExport) {
     Workspace ws;
     EXPECT_THROW(export_partition(ws, path("p.csv")), UserError);
