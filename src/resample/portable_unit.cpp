@@ -4,6 +4,7 @@
 
 #include "shell/wire.h"
 #include "partition/partition_distance.h"
+#include "charts/allele_table.h"
 #include "shell/errors.h"
 #include "shell/job_options.h"
 #include "sibgroups/estimator_context.h"
@@ -176,7 +177,8 @@ void each_flag(JobOptions& o, F f) {
                     &o.outputs.genotype_error_screen, &o.outputs.alternative_sg_assignments,
                     &o.outputs.nonexcluded_hsgs, &o.outputs.nonexcluded_parents,
                     &o.outputs.bootstrap_plot_xy_data, &o.outputs.krt_list,
-                    &o.outputs.labels_for_partition_summary, &o.single_trial, &o.use_missing_value})
+                    &o.outputs.labels_for_partition_summary, &o.single_trial, &o.use_missing_value,
+                    &o.refine_by_likelihood, &o.use_allele_chart_frequencies})
         f(*x);
 }
 
@@ -187,7 +189,7 @@ constexpr bootstrap_mode kAllModes[] = {bootstrap_mode::condition_on_alleles,
 }  // namespace
 
 // Every field of the record crosses; a record that grows must grow here too.
-static_assert(sizeof(JobOptions) == 1096,
+static_assert(sizeof(JobOptions) == 1168,
               "a new job option must cross to other processes: add it to encode_settings and decode_settings");
 
 std::vector<char> encode_settings(const JobOptions& options, int32_t tree_memory) {
@@ -207,6 +209,16 @@ std::vector<char> encode_settings(const JobOptions& options, int32_t tree_memory
     w.put<int32_t>(static_cast<int32_t>(o.simulation_type));
     each_int_option(o, [&w](IntOption& x) { w.put(x.text()); });
     each_flag(o, [&w](bool& x) { w.put<uint8_t>(x); });
+    w.put<long double>(o.genotype_error_rate);
+    w.put<long double>(o.refine_threshold);
+    w.put<uint8_t>(o.refine_frequencies != nullptr);
+    if (o.refine_frequencies) {
+        const AlleleFrequencyTable& f = *o.refine_frequencies;
+        w.put<uint64_t>(f.codes.size());
+        for (const IntegerArray& c : f.codes) w.put(c);
+        w.put<uint64_t>(f.frequencies.size());
+        for (const frequency_type& q : f.frequencies) w.put(q);
+    }
     return w.take();
 }
 
@@ -229,6 +241,17 @@ void decode_settings(const std::vector<char>& bytes, JobOptions& o, int32_t& tre
     o.simulation_type = static_cast<SimulationType>(r.get<int32_t>());
     each_int_option(o, [&r](IntOption& x) { x = IntOption(r.get_string()); });
     each_flag(o, [&r](bool& x) { x = r.get<uint8_t>() != 0; });
+    o.genotype_error_rate = r.get<long double>();
+    o.refine_threshold = r.get<long double>();
+    o.refine_frequencies = nullptr;
+    if (r.get<uint8_t>()) {
+        auto f = std::make_shared<AlleleFrequencyTable>();
+        const auto loci = r.get<uint64_t>();
+        for (uint64_t k = 0; k < loci; ++k) f->codes.push_back(r.get_list<int32_t>());
+        const auto lists = r.get<uint64_t>();
+        for (uint64_t k = 0; k < lists; ++k) f->frequencies.push_back(r.get_list<double>());
+        o.refine_frequencies = std::move(f);
+    }
     if (!r.at_end()) throw std::runtime_error("a cluster message is too long");
 }
 

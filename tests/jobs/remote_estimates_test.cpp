@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/wire.h"
+#include "charts/allele_table.h"
 #include "resample/portable_unit.h"
 #include "script/script_runner.h"
 #include "shell/errors.h"
@@ -87,10 +88,22 @@ TEST(PortableUnit, UnitOutcomeAndSettingsCrossUnchanged) {
     s.single_trial = true;
     s.use_missing_value = true;
     s.sample_size = "44";
+    s.refine_by_likelihood = true;
+    s.genotype_error_rate = 0.025L;
+    s.refine_threshold = 3.5L;
+    s.use_allele_chart_frequencies = true;
+    auto f = std::make_shared<AlleleFrequencyTable>();
+    f->codes = {{0}, {0, 3, 7}};
+    f->frequencies = {{0}, {0, 0.25, 0.75}};
+    s.refine_frequencies = f;
     JobOptions sb;
     int32_t tree_memory = 0;
     decode_settings(encode_settings(s, 1234), sb, tree_memory);
     EXPECT_EQ(tree_memory, 1234);
+    ASSERT_NE(sb.refine_frequencies, nullptr);
+    EXPECT_EQ(sb.refine_frequencies->codes, f->codes);
+    EXPECT_EQ(sb.refine_frequencies->frequencies, f->frequencies);
+    sb.refine_frequencies = s.refine_frequencies;  // the same table, not the same pointer
     EXPECT_TRUE(sb == s);
     EXPECT_THROW(sb.maximum_errors_per_locus.get(), EConvertError);
 }
@@ -211,6 +224,7 @@ TEST(PortableUnit, JobsWithUnitsElsewhereMatchOneThread) {
     const char* cases[] = {
         "task 2\nnumber_of_bootstrap_replications 9\ncondition_on_genotypes true\n",
         "task 2\nselect_enumeration_algorithm 2\nnumber_of_bootstrap_replications 6\n",
+        "task 2\nnumber_of_bootstrap_replications 5\nrefine_by_likelihood true\n",
         "task 3\nsimulation_type 3\nn_repeated_trials 10\n",
         "task 4\nsimulation_type 4\nn_repeated_trials 3\nnumber_of_bootstrap_replications 5\n"
         "unconditional_bootstrap true\noutput_bootstrap_plot_xy_data true\n",
