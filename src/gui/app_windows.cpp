@@ -18,6 +18,7 @@
 #include "gui/model_bridge.h"
 #include "gui/output_windows.h"
 #include "gui/qimage_canvas.h"
+#include "gui/window_settings.h"
 #include "plots/plot_area.h"
 #include "shell/workspace.h"
 
@@ -101,11 +102,18 @@ AppWindows::~AppWindows() {
 }
 
 void AppWindows::show() {
+    // Where the user left them last time, else placed on the screen.
+    const QByteArray main_geometry = window_settings::geometry(QStringLiteral("main"));
+    const QByteArray panel_geometry = window_settings::geometry(QStringLiteral("panel"));
+    const bool restored = !main_geometry.isEmpty() && !panel_geometry.isEmpty() &&
+                          main_->restoreGeometry(main_geometry) &&
+                          panel_->restoreGeometry(panel_geometry);
+    if (restored) main_->restoreState(window_settings::geometry(QStringLiteral("main_state")));
     main_->show();
     grid_->show();
     memo_->show();
     panel_->show();
-    place_windows();
+    if (!restored) place_windows();
     main_->tile_panels();
 }
 

@@ -3,11 +3,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -25,14 +28,16 @@
 #include "charts/allele_table.h"
 #include "charts/chart_files.h"
 #include "charts/chart_rules.h"
+#include "gui/chart_opening.h"
 #include "gui/grid_table_model.h"
 #include "gui/grid_view.h"
 #include "gui/job_runner.h"
 #include "gui/model_bridge.h"
 #include "gui/plot_view.h"
 #include "gui/qimage_canvas.h"
-#include "script/script_runner.h"
+#include "gui/window_settings.h"
 #include "jobs/go_command.h"
+#include "script/script_runner.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
@@ -109,8 +114,10 @@ ControlPanel::ControlPanel(ModelBridge& bridge, JobRunner& runner, const FileCho
                    QStringLiteral("Histogram Display"));
     pages_->addTab(build_plot_page(QStringLiteral("CoverageImage")),
                    QStringLiteral("Bootstrap Coverage Display"));
-    pages_->addTab(scrolled(build_chart_page(Page::GenotypeChart)),
-                   QStringLiteral("Genotype Chart"));
+    genotype_drop_target_ = scrolled(build_chart_page(Page::GenotypeChart));
+    genotype_drop_target_->setAcceptDrops(true);
+    genotype_drop_target_->installEventFilter(this);
+    pages_->addTab(genotype_drop_target_, QStringLiteral("Genotype Chart"));
     pages_->addTab(scrolled(build_chart_page(Page::AlleleChart)), QStringLiteral("Allele Chart"));
     pages_->setCurrentIndex(0);
 
@@ -416,6 +423,14 @@ QWidget* ControlPanel::build_chart_area(Page which) {
     c.model = new GridTableModel(
         grid, bridge_,
         [&w, &grid](const std::string& text) { return filter_typed_text(w, grid, text); }, this);
+    // A pasted block makes the chart as large as it needs, through the size
+    // spin edits, whose rules relabel it.
+    const Opt rows_spin = genotype ? Opt::GenotypeRows : Opt::AlleleRows;
+    const Opt cols_spin = genotype ? Opt::GenotypeColumns : Opt::AlleleColumns;
+    c.model->set_grow([&w, rows_spin, cols_spin](int rows, int cols) {
+        if (rows > w.panel.spin_value(rows_spin)) w.panel.set_spin_value(rows_spin, rows);
+        if (cols > w.panel.spin_value(cols_spin)) w.panel.set_spin_value(cols_spin, cols);
+    });
     c.view = new GridView(*c.model);
     c.view->setObjectName(genotype ? QStringLiteral("GenotypeGrid")
                                    : QStringLiteral("AlleleFrequencyGrid"));
@@ -533,7 +548,9 @@ QWidget* ControlPanel::build_system_group() {
     threads_->setObjectName(QStringLiteral("Threads"));
     threads_->setRange(1, kMaxThreads);
     threads_->setFixedWidth(kNumberEditWidth + 16);
-    threads_->setValue(std::clamp(ws().threads, 1, kMaxThreads));
+    // The count the user chose last time, else the machine's.
+    ws().threads = std::clamp(window_settings::threads().value_or(ws().threads), 1, kMaxThreads);
+    threads_->setValue(ws().threads);
     // On the caption's line: a row of its own would push the bottom taller
     // than the fixed window leaves room for.
     auto* head = new QHBoxLayout;
@@ -547,7 +564,9 @@ QWidget* ControlPanel::build_system_group() {
     head->addWidget(threads_);
     outer->insertLayout(0, head);
     connect(threads_, &QSpinBox::valueChanged, this, [this](int n) {
-        if (!runner_.busy()) ws().threads = n;
+        if (runner_.busy()) return;
+        ws().threads = n;
+        window_settings::set_threads(n);
     });
     return system->box;
 }
@@ -751,23 +770,38 @@ void ControlPanel::open_chart(Page page) {
     if (runner_.busy()) return;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Open");
+    spec.folder_key =
+        page == Page::GenotypeChart ? QStringLiteral("chart") : QStringLiteral("allele_chart");
     const QString path = ask_file(spec);
     if (path.isEmpty()) return;
-    run_command(this, [&] {
-        if (page == Page::GenotypeChart)
-            open_genotype_chart(ws(), path.toStdString());
-        else
-            open_allele_chart(ws(), path.toStdString());
-    });
+    if (page == Page::GenotypeChart)
+        open_genotype_file(ws(), this, path);
+    else
+        run_command(this, [&] { open_allele_chart(ws(), path.toStdString()); });
+}
+
+bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
+    // A file dropped on the Genotype Chart page opens as File > Open would.
+    if (watched == genotype_drop_target_ &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        const bool file = !urls.isEmpty() && urls.first().isLocalFile() && !runner_.busy();
+        if (!file) return false;
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            open_genotype_file(ws(), this, urls.first().toLocalFile());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ControlPanel::save_chart(Page page) {
     if (runner_.busy()) return;
     const bool genotype = page == Page::GenotypeChart;
-    const QString path = ask_file(
-        {true,
-         genotype ? QStringLiteral("Save Genotype Chart") : QStringLiteral("Save Allele Chart"),
-         kDataFileFilter, 0, QStringLiteral("dat")});
+    const QString path = ask_file(save_dialog(
+        genotype ? QStringLiteral("Save Genotype Chart") : QStringLiteral("Save Allele Chart"),
+        kDataFileFilter, 0, QStringLiteral("dat")));
     if (path.isEmpty()) return;
     run_command(this, [&] {
         if (genotype)
@@ -812,6 +846,7 @@ void ControlPanel::run_script() {
     if (runner_.busy()) return;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Open");
+    spec.folder_key = QStringLiteral("script");
     const QString path = ask_file(spec);
     if (path.isEmpty()) return;
     auto outcome = std::make_shared<ScriptOutcome>();

@@ -107,6 +107,9 @@ class ControlPanel : public QWidget {
   signals:
     void showMainFormRequested();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     struct Group;
     struct ChartPage {
@@ -159,6 +162,7 @@ class ControlPanel : public QWidget {
     QPushButton* cancel_ = nullptr;
     QSpinBox* threads_ = nullptr;
     QShortcut* cancel_key_ = nullptr;
+    QWidget* genotype_drop_target_ = nullptr;  // the Genotype Chart page
     QTimer* progress_timer_ = nullptr;
     int updating_ = 0;  // > 0 while the window shows a model value
     // What the running job is, for its ending.

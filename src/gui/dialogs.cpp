@@ -1,10 +1,13 @@
 #include "gui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+
+#include "gui/window_settings.h"
 
 namespace tarnwell {
 
@@ -20,6 +23,7 @@ int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
 
 QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec) {
     QFileDialog dialog(parent, spec.title);
+    if (!spec.directory.isEmpty()) dialog.setDirectory(spec.directory);
     dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!spec.filter.isEmpty()) {
@@ -46,8 +50,13 @@ QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec) {
     return files.isEmpty() ? QString() : files.first();
 }
 
-QString ask_file(const FileChooser& chooser, QWidget* parent, const FileDialogSpec& spec) {
-    return chooser ? chooser(parent, spec) : run_file_dialog(parent, spec);
+QString ask_file(const FileChooser& chooser, QWidget* parent, const FileDialogSpec& asked) {
+    FileDialogSpec spec = asked;
+    const QString key = spec.folder_key.isEmpty() ? spec.title : spec.folder_key;
+    if (spec.directory.isEmpty()) spec.directory = window_settings::last_folder(key);
+    const QString path = chooser ? chooser(parent, spec) : run_file_dialog(parent, spec);
+    if (!path.isEmpty()) window_settings::set_last_folder(key, QFileInfo(path).absolutePath());
+    return path;
 }
 
 void show_error_box(QWidget* parent, const QString& message) {

@@ -20,7 +20,23 @@ struct FileDialogSpec {
     bool suffix_follows_filter = false;
     // When set, receives the filter the user left selected (zero-based).
     int* chosen_filter = nullptr;
+    // The dialogs sharing a key start in the folder the last of them was
+    // left in (remembered between runs); none: the title is the key.
+    QString folder_key;
+    // Where the dialog starts; filled from the key when empty.
+    QString directory;
 };
+
+// A save dialog: title, filter, the filter selected and the default suffix.
+inline FileDialogSpec save_dialog(QString title, QString filter, int selected, QString suffix) {
+    FileDialogSpec spec;
+    spec.save = true;
+    spec.title = std::move(title);
+    spec.filter = std::move(filter);
+    spec.selected_filter = selected;
+    spec.default_suffix = std::move(suffix);
+    return spec;
+}
 
 // The save dialog of the main window and of the chart pages.
 inline const QString kDataFileFilter =
@@ -37,7 +53,8 @@ QString run_file_dialog(QWidget* parent, const FileDialogSpec& spec);
 // Returns the chosen file; tests put their own in place of run_file_dialog.
 using FileChooser = std::function<QString(QWidget* parent, const FileDialogSpec& spec)>;
 
-// The chooser's answer, or the platform's dialog where no chooser is set.
+// The chooser's answer, or the platform's dialog where no chooser is set;
+// starts in the dialog's last folder and remembers the new one.
 QString ask_file(const FileChooser& chooser, QWidget* parent, const FileDialogSpec& spec);
 
 // Modal boxes with one OK button.

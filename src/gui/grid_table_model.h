@@ -34,6 +34,14 @@ class GridTableModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // Makes room for at least this many data rows and columns before a paste;
+    // empty: the grid keeps its size and a paste is cut at its edges.
+    using Grow = std::function<void(int rows, int cols)>;
+    void set_grow(Grow grow) { grow_ = std::move(grow); }
+    void grow_to(int rows, int cols) const {
+        if (grow_) grow_(rows, cols);
+    }
+
     // Takes the grid's counts and redraws; called for every change of the grid.
     void refresh();
 
@@ -44,6 +52,7 @@ class GridTableModel : public QAbstractTableModel {
   private:
     GridModel& grid_;
     Filter filter_;
+    Grow grow_;
     int data_rows_ = 0;
     int data_cols_ = 0;
     int col_width_ = 0;

@@ -16,13 +16,15 @@
 #include <exception>
 
 #include "charts/chart_files.h"
-#include "charts/chart_import.h"
 #include "gui/about_box.h"
+#include "gui/chart_opening.h"
 #include "gui/control_panel.h"
+#include "gui/grid_view.h"
 #include "gui/help_window.h"
 #include "gui/job_runner.h"
 #include "gui/model_bridge.h"
 #include "gui/output_windows.h"
+#include "gui/window_settings.h"
 #include "partition/result_export.h"
 #include "shell/output_files.h"
 #include "shell/workspace.h"
@@ -90,6 +92,8 @@ void MainWindow::build_menu() {
     job_locked_ << add(file, "&Open...", &MainWindow::open_genotype_chart, QKeySequence::Open);
     // An addition: GENEPOP files and delimited tables into the Genotype Chart.
     job_locked_ << add(file, "&Import...", &MainWindow::import_genotypes);
+    recent_ = file->addMenu(QStringLiteral("&Recent Files"));
+    connect(recent_, &QMenu::aboutToShow, this, &MainWindow::fill_recent_menu);
     job_locked_ << add(file, "Save &Genotype Chart...", &MainWindow::save_genotype_chart,
                        QKeySequence::Save);
     job_locked_ << add(file, "Save O&utput Grid...", &MainWindow::save_output_grid);
@@ -145,61 +149,78 @@ QString MainWindow::ask_file(const FileDialogSpec& spec) {
 void MainWindow::open_genotype_chart() {
     FileDialogSpec spec;
     spec.title = QStringLiteral("Open");
+    spec.folder_key = QStringLiteral("chart");
     const QString path = ask_file(spec);
-    if (path.isEmpty()) return;
-    run_command(this, [&] { tarnwell::open_genotype_chart(ws(), path.toStdString()); });
+    if (!path.isEmpty()) open_genotype_file(ws(), this, path);
 }
 
 void MainWindow::import_genotypes() {
-    int chosen = 0;
     FileDialogSpec spec;
     spec.title = QStringLiteral("Import");
     spec.filter = kImportFilter;
-    spec.chosen_filter = &chosen;
+    spec.folder_key = QStringLiteral("chart");
     const QString path = ask_file(spec);
-    if (path.isEmpty()) return;
-    // "All" goes by the name: .gen is GENEPOP, anything else a table.
-    const bool genepop =
-        chosen == 0 || (chosen == 2 && path.endsWith(QStringLiteral(".gen"), Qt::CaseInsensitive));
-    run_command(this, [&] {
-        if (genepop)
-            tarnwell::import_genepop(ws(), path.toStdString());
-        else
-            tarnwell::import_table(ws(), path.toStdString());
-    });
+    // What the file holds says GENEPOP or table, whatever filter was left on.
+    if (!path.isEmpty()) import_genotype_file(ws(), this, path);
+}
+
+void MainWindow::open_recent_file(const QString& path) {
+    if (runner_.busy()) return;
+    open_genotype_file(ws(), this, path);
+}
+
+void MainWindow::fill_recent_menu() {
+    recent_->clear();
+    const QStringList files = window_settings::recent_files();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
+        QAction* a = recent_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+        a->setEnabled(!runner_.busy());
+        connect(a, &QAction::triggered, this, [this, path] { open_recent_file(path); });
+    }
+    if (files.isEmpty()) recent_->addAction(QStringLiteral("(none)"))->setEnabled(false);
 }
 
 void MainWindow::export_partition() {
     const QString path =
-        ask_file({true, QStringLiteral("Export Partition"), QStringLiteral("CSV (*.csv);;All (*)"),
-                  0, QStringLiteral("csv")});
+        ask_file(save_dialog(QStringLiteral("Export Partition"),
+                             QStringLiteral("CSV (*.csv);;All (*)"), 0, QStringLiteral("csv")));
     if (path.isEmpty()) return;
     run_command(this, [&] { tarnwell::export_partition(ws(), path.toStdString()); });
 }
 
 void MainWindow::save_genotype_chart() {
-    const QString path = ask_file(
-        {true, QStringLiteral("Save Genotype Chart"), kDataFileFilter, 0, QStringLiteral("dat")});
+    const QString path = ask_file(save_dialog(QStringLiteral("Save Genotype Chart"),
+                                              kDataFileFilter, 0, QStringLiteral("dat")));
     if (path.isEmpty()) return;
     run_command(this, [&] { tarnwell::save_genotype_chart(ws(), path.toStdString()); });
 }
 
 void MainWindow::save_output_grid() {
     const QString path = ask_file(
-        {true, QStringLiteral("Save KRT List"), kDataFileFilter, 0, QStringLiteral("dat")});
+        save_dialog(QStringLiteral("Save KRT List"), kDataFileFilter, 0, QStringLiteral("dat")));
     if (path.isEmpty()) return;
     run_command(this, [&] { tarnwell::save_output_grid(ws(), path.toStdString()); });
 }
 
 void MainWindow::save_output_memo() {
     const QString path = ask_file(
-        {true, QStringLiteral("Save Output Text"), kDataFileFilter, 1, QStringLiteral("txt")});
+        save_dialog(QStringLiteral("Save Output Text"), kDataFileFilter, 1, QStringLiteral("txt")));
     if (path.isEmpty()) return;
     run_command(this, [&] { save_memo_with_log(ws(), path.toStdString()); });
 }
 
 void MainWindow::clipboard_command(int which) {
     QWidget* w = QApplication::focusWidget();
+    if (auto* grid = qobject_cast<GridView*>(w)) {
+        if (which == 0)
+            grid->cut_selection();
+        else if (which == 1)
+            grid->copy_selection();
+        else
+            grid->paste();
+        return;
+    }
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) w = spin->findChild<QLineEdit*>();
     auto act = [which](auto* t) {
         if (which == 0)
@@ -275,6 +296,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Where the windows were, for the next start.
+    window_settings::set_geometry(QStringLiteral("main"), saveGeometry());
+    window_settings::set_geometry(QStringLiteral("main_state"), saveState());
+    if (panel_) window_settings::set_geometry(QStringLiteral("panel"), panel_->saveGeometry());
     event->accept();
     QCoreApplication::quit();
 }

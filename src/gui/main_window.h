@@ -7,6 +7,7 @@
 
 class QAction;
 class QMdiArea;
+class QMenu;
 class QTimer;
 
 namespace tarnwell {
@@ -43,6 +44,10 @@ class MainWindow : public QMainWindow {
     // The menu's commands.
     void open_genotype_chart();
     void import_genotypes();
+    // File > Recent Files: the files opened last, most recent first.
+    QMenu* recent_menu() const { return recent_; }
+    void fill_recent_menu();
+    void open_recent_file(const QString& path);
     void export_partition();
     void save_genotype_chart();
     void save_output_grid();
@@ -73,6 +78,7 @@ class MainWindow : public QMainWindow {
     OutputGridWindow* grid_ = nullptr;
     OutputMemoWindow* memo_ = nullptr;
     HelpWindow* help_ = nullptr;
+    QMenu* recent_ = nullptr;
     bool about_placed_ = false;
     bool close_when_idle_ = false;
     QTimer* cancel_until_idle_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "gui/app_windows.h"
 #include "gui/control_panel.h"
+#include "gui/fresh_settings.h"
 #include "gui/main_window.h"
 #include "gui/plot_view.h"
 #include "gui/qimage_canvas.h"

@@ -16,6 +16,7 @@
 #include "gui/app_windows.h"
 #include "gui/box_answerer.h"
 #include "gui/control_panel.h"
+#include "gui/fresh_settings.h"
 #include "gui/grid_view.h"
 #include "gui/main_window.h"
 #include "shell/workspace.h"
@@ -250,9 +251,14 @@ class ChartPagesTest : public QObject {
         const QString alleles = dir.filePath("alleles.txt");
         write_file(alleles, "0.5 0.5\n0.25 0.25 0.5\n");
 
-        // Open: no filter; the chart and its boxes take the file.
+        // Open: no filter; the chart and its boxes take the file (the offer
+        // to take column 1 as labels declined).
         answer = genotypes;
-        panel.chart_button(Page::GenotypeChart, "Open")->click();
+        {
+            BoxAnswerer decline(QMessageBox::No);
+            panel.chart_button(Page::GenotypeChart, "Open")->click();
+            QCOMPARE(decline.texts.size(), 1);
+        }
         QCOMPARE(asked.last().save, false);
         QCOMPARE(asked.last().filter, QString());
         QCOMPARE(ws.genotype_chart.cell(3, 2), std::string("126;x"));

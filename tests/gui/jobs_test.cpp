@@ -9,6 +9,7 @@
 
 #include "gui/app_windows.h"
 #include "gui/control_panel.h"
+#include "gui/fresh_settings.h"
 #include "gui/job_runner.h"
 #include "shell/workspace.h"
 

@@ -24,6 +24,7 @@
 #include "gui/app_windows.h"
 #include "gui/box_answerer.h"
 #include "gui/control_panel.h"
+#include "gui/fresh_settings.h"
 #include "gui/grid_view.h"
 #include "gui/job_runner.h"
 #include "gui/plot_view.h"

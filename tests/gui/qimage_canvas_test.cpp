@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "gui/fresh_settings.h"
 #include "jobs/reports.h"
 #include "plots/distance_report.h"
 #include "plots/plot_area.h"

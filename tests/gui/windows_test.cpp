@@ -36,6 +36,7 @@
 #include "gui/app_windows.h"
 #include "gui/box_answerer.h"
 #include "gui/control_panel.h"
+#include "gui/fresh_settings.h"
 #include "gui/grid_view.h"
 #include "gui/help_window.h"
 #include "gui/job_runner.h"
@@ -194,6 +195,7 @@ class WindowsTest : public QObject {
             {"&File",
              {{"&Open...", "Ctrl+O"},
               {"&Import...", ""},
+              {"&Recent Files", ""},
               {"Save &Genotype Chart...", "Ctrl+S"},
               {"Save O&utput Grid...", ""},
               {"Save Output &Memo...", ""},

@@ -1,0 +1,104 @@
+#include "gui/chart_opening.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <string>
+
+#include "charts/chart_files.h"
+#include "charts/chart_import.h"
+#include "charts/chart_rules.h"
+#include "gui/dialogs.h"
+#include "gui/window_settings.h"
+#include "shell/workspace.h"
+
+namespace tarnwell {
+
+namespace {
+
+// A genotype code: digits with at most one point, as the number filter keeps.
+bool is_number(const std::string& text) {
+    bool digit = false, point = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c == '-' && i == 0) {
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+constexpr int kLinesLooked = 500;
+
+}  // namespace
+
+GenotypeFileKind genotype_file_kind(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return GenotypeFileKind::Table;
+    QTextStream in(&file);
+    in.readLine();  // the title may say anything
+    for (int n = 0; n < kLinesLooked && !in.atEnd(); ++n) {
+        const QString line = in.readLine().trimmed();
+        if (line.compare(QLatin1String("pop"), Qt::CaseInsensitive) == 0 ||
+            line.compare(QLatin1String("pop,"), Qt::CaseInsensitive) == 0)
+            return GenotypeFileKind::Genepop;
+    }
+    return GenotypeFileKind::Table;
+}
+
+bool first_column_holds_labels(const Workspace& ws) {
+    const GridModel& g = ws.genotype_chart;
+    if (g.col_count() < 3) return false;
+    for (int r = 1; r < g.row_count(); ++r) {
+        const std::string& cell = g.cell(1, r);
+        if (!cell.empty() && !is_number(cell)) return true;
+    }
+    return false;
+}
+
+bool open_genotype_file(Workspace& ws, QWidget* parent, const QString& path) {
+    const bool genepop = genotype_file_kind(path) == GenotypeFileKind::Genepop;
+    const std::string file = path.toStdString();
+    const bool opened = run_command(parent, [&] {
+        if (genepop)
+            import_genepop(ws, file);
+        else
+            open_genotype_chart(ws, file);
+    });
+    if (!opened) return false;
+    window_settings::add_recent_file(path);
+    if (genepop || !first_column_holds_labels(ws)) return true;
+    // Open takes every column as genotypes; a label column then fails at Go.
+    PanelModel& p = ws.panel;
+    const std::string last = p.text(Opt::GenotypesInColumnsTo);
+    if (ask_yes_no(parent, QStringLiteral("The first column of %1 holds labels, not alleles. "
+                                          "Set \"Indiv labels in columns\" to 1 to 1 and "
+                                          "\"Genotypes in columns\" to 2 to %2?")
+                               .arg(QFileInfo(path).fileName(), QString::fromStdString(last)))) {
+        p.set_text(Opt::IndivLabelsInColumnsFrom, "1");
+        p.set_text(Opt::IndivLabelsInColumnsTo, "1");
+        p.set_text(Opt::GenotypesInColumnsFrom, "2");
+        relabel_genotype_chart(ws);
+    }
+    return true;
+}
+
+bool import_genotype_file(Workspace& ws, QWidget* parent, const QString& path) {
+    const bool genepop = genotype_file_kind(path) == GenotypeFileKind::Genepop;
+    const std::string file = path.toStdString();
+    const bool imported = run_command(parent, [&] {
+        if (genepop)
+            import_genepop(ws, file);
+        else
+            import_table(ws, file);
+    });
+    if (imported) window_settings::add_recent_file(path);
+    return imported;
+}
+
+}  // namespace tarnwell
