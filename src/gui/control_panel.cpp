@@ -848,14 +848,19 @@ void ControlPanel::run_script() {
     spec.title = QStringLiteral("Open");
     spec.folder_key = QStringLiteral("script");
     const QString path = ask_file(spec);
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) run_script_file(path);
+}
+
+bool ControlPanel::run_script_file(const QString& path) {
+    if (runner_.busy()) return false;
     auto outcome = std::make_shared<ScriptOutcome>();
     Workspace& w = ws();
     const std::string file = path.toStdString();
-    if (runner_.start([&w, outcome, file] { *outcome = tarnwell::run_script(w, file); })) {
-        job_ = JobKind::Script;
-        script_outcome_ = outcome;
-    }
+    if (!runner_.start([&w, outcome, file] { *outcome = tarnwell::run_script(w, file); }))
+        return false;
+    job_ = JobKind::Script;
+    script_outcome_ = outcome;
+    return true;
 }
 
 void ControlPanel::cancel() {

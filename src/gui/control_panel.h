@@ -81,6 +81,8 @@ class ControlPanel : public QWidget {
     // The job buttons' commands.
     void go();
     void run_script();
+    // Runs the script file as a job, as Run Script does after its dialog.
+    bool run_script_file(const QString& path);
     void cancel();
     // Shows the progress model's positions, counts and times left (on a
     // timer while a job runs).

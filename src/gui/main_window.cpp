@@ -26,7 +26,10 @@
 #include "gui/output_windows.h"
 #include "gui/window_settings.h"
 #include "partition/result_export.h"
+#include "script/option_script.h"
+#include "shell/errors.h"
 #include "shell/output_files.h"
+#include "shell/safe_file.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
@@ -100,6 +103,10 @@ void MainWindow::build_menu() {
     job_locked_ << add(file, "Save Output &Memo...", &MainWindow::save_output_memo);
     // An addition: the last estimated partition as CSV.
     job_locked_ << add(file, "E&xport Partition...", &MainWindow::export_partition);
+    file->addSeparator();
+    // The panel's options as a script of option commands, and back.
+    job_locked_ << add(file, "Sa&ve Options...", &MainWindow::save_options);
+    job_locked_ << add(file, "&Load Options...", &MainWindow::load_options);
     file->addSeparator();
     add(file, "&Exit Application", &QWidget::close, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -208,6 +215,43 @@ void MainWindow::save_output_memo() {
         save_dialog(QStringLiteral("Save Output Text"), kDataFileFilter, 1, QStringLiteral("txt")));
     if (path.isEmpty()) return;
     run_command(this, [&] { save_memo_with_log(ws(), path.toStdString()); });
+}
+
+namespace {
+const QString kOptionsFilter = QStringLiteral("Script (*.txt);;All (*)");
+}  // namespace
+
+void MainWindow::save_options() {
+    FileDialogSpec spec =
+        save_dialog(QStringLiteral("Save Options"), kOptionsFilter, 0, QStringLiteral("txt"));
+    spec.folder_key = QStringLiteral("options");
+    const QString path = ask_file(spec);
+    if (path.isEmpty()) return;
+    run_command(this, [&] {
+        write_file_atomically(path.toStdString(),
+                              option_script(ws().panel, ws().sibling_group_sizes), "\n");
+    });
+}
+
+void MainWindow::load_options() {
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Load Options");
+    spec.filter = kOptionsFilter;
+    spec.folder_key = QStringLiteral("options");
+    const QString path = ask_file(spec);
+    if (path.isEmpty() || !panel_) return;
+    // Only option commands: a script that opens files or runs jobs goes
+    // through Run Script.
+    bool options_only = false;
+    run_command(this, [&] {
+        const std::string problem = non_option_line(read_file_lines(path.toStdString()));
+        if (!problem.empty())
+            throw UserError(
+                path.toStdString() + ", " + problem +
+                "; Load Options reads only option commands (Run Script runs any script)");
+        options_only = true;
+    });
+    if (options_only) panel_->run_script_file(path);
 }
 
 void MainWindow::clipboard_command(int which) {

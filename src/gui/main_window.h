@@ -52,6 +52,8 @@ class MainWindow : public QMainWindow {
     void save_genotype_chart();
     void save_output_grid();
     void save_output_memo();
+    void save_options();
+    void load_options();
     void clipboard_command(int which);  // 0 cut, 1 copy, 2 paste
     void show_control_panel();
     void tile_panels();

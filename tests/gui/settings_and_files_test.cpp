@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
 
 #include "gui/app_windows.h"
 #include "gui/box_answerer.h"
@@ -189,6 +190,64 @@ class SettingsAndFilesTest : public QObject {
         QCOMPARE(ws.panel.text(Opt::GenotypesInRowsTo), std::string("40"));
         QCOMPARE(ws.panel.text(Opt::GenotypesInColumnsFrom), std::string("2"));
         QCOMPARE(ws.genotype_chart.cell(1, 1), std::string("ind01"));
+    }
+
+    // Options are saved only when asked, as a script of option commands that
+    // loads them again.
+    void options_saved_as_a_script_load_again() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("options.txt");
+        {
+            Workspace ws;
+            AppWindows w(ws);
+            ws.panel.set_choice(Opt::Task, 1);
+            ws.panel.set_text(Opt::NumberOfBootstrapReplications, "75");
+            ws.panel.set_checked(Opt::ConditionOnGenotypes, true);
+            ws.panel.set_checked(Opt::SpecifyRandomSeed, true);
+            ws.panel.set_text(Opt::RandomSeedText, "42");
+            ws.panel.set_text(Opt::GenotypesInColumnsFrom, "2");
+            ws.panel.set_text(Opt::GenotypesInColumnsTo, "13");
+            ws.panel.set_spin_value(Opt::ReducedSearchDeletion, 2);
+            ws.sibling_group_sizes.set_cell(1, 1, "3");
+            ws.sibling_group_sizes.set_cell(2, 1, "4");
+            w.choose_file = [&](QWidget*, const FileDialogSpec&) { return file; };
+            w.main_window().save_options();
+        }
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(saved.readAll()).split('\n');
+        for (const char* want :
+             {"task 2", "number_of_bootstrap_replications 75", "condition_on_genotypes true",
+              "random_seed_text 42", "genotypes_in_columns 2 to 13", "reduced_search_deletion 2",
+              "clear_sibling_group_sizes", "add_sibling_group_sizes 3 4"})
+            QVERIFY2(lines.contains(want), want);
+
+        Workspace ws;
+        AppWindows w(ws);
+        w.choose_file = [&](QWidget*, const FileDialogSpec&) { return file; };
+        w.main_window().load_options();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 10000);
+        QCOMPARE(ws.panel.choice(Opt::Task), 1);
+        QCOMPARE(ws.panel.text(Opt::NumberOfBootstrapReplications), std::string("75"));
+        QVERIFY(ws.panel.checked(Opt::ConditionOnGenotypes));
+        QCOMPARE(ws.panel.text(Opt::RandomSeedText), std::string("42"));
+        QCOMPARE(ws.panel.text(Opt::GenotypesInColumnsTo), std::string("13"));
+        QCOMPARE(ws.panel.spin_value(Opt::ReducedSearchDeletion), 2);
+        QCOMPARE(ws.sibling_group_sizes.cell(2, 1), std::string("4"));
+        const auto memo = ws.memo.lines();
+        QVERIFY(std::none_of(memo.begin(), memo.end(), [](const std::string& l) {
+            return l.find("Problem") != std::string::npos;
+        }));
+
+        // A script that does more than set options is refused, and runs nothing.
+        const QString script = write_file(dir, "job.txt", "task 1\ngo\n");
+        w.choose_file = [&](QWidget*, const FileDialogSpec&) { return script; };
+        BoxAnswerer boxes;
+        w.main_window().load_options();
+        QVERIFY(!w.runner().busy());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].contains("line 2: go is not an option command"));
+        QCOMPARE(ws.panel.choice(Opt::Task), 1);
     }
 
     // Import goes by what the file holds: a table named .txt under the
