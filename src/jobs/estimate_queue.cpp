@@ -137,7 +137,9 @@ int64_t EstimateQueue::submit(std::shared_ptr<const PortableUnit> unit, Apply ap
         PortableAnswer answer = run_portable(ctx, *unit);
         apply(std::move(answer));
     };
-    if (serial_ || !remote_) return submit(std::move(here), std::move(done), urgent);
+    // An urgent unit is waited for at once: it goes first here rather than
+    // behind what another process already holds.
+    if (serial_ || !remote_ || urgent) return submit(std::move(here), std::move(done), urgent);
     const int64_t number = static_cast<int64_t>(units_.size());
     if (!remote_->offer(number, *unit)) return submit(std::move(here), std::move(done), urgent);
     auto u = std::make_unique<Unit>();
