@@ -102,7 +102,11 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
     }
     if (classes.empty()) return 1.0L;
     const std::vector<long double>& p = d.freq[static_cast<size_t>(l)];
-    std::vector<int16_t> seen;
+    // Scratch kept per thread: this runs millions of times in a search.
+    thread_local std::vector<int16_t> seen, kinds;
+    thread_local std::vector<std::pair<int16_t, int16_t>> parents;
+    thread_local std::vector<long double> prob, wrong;
+    seen.clear();
     for (const Cls& c : classes) {
         seen.push_back(c.a);
         seen.push_back(c.b);
@@ -112,11 +116,11 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
     long double q = 1.0L;
     for (int16_t a : seen) q -= p[static_cast<size_t>(a)];
 
-    std::vector<int16_t> kinds = seen;
+    kinds.assign(seen.begin(), seen.end());
     if (q > kNoOther) kinds.push_back(kOther);
     auto freq_of = [&](int16_t a) { return a == kOther ? q : p[static_cast<size_t>(a)]; };
-    std::vector<std::pair<int16_t, int16_t>> parents;
-    std::vector<long double> prob;
+    parents.clear();
+    prob.clear();
     for (size_t u = 0; u < kinds.size(); ++u)
         for (size_t v = u; v < kinds.size(); ++v) {
             parents.emplace_back(kinds[u], kinds[v]);
@@ -125,7 +129,7 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
         }
 
     const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
-    std::vector<long double> wrong(classes.size());
+    wrong.resize(classes.size());
     for (size_t c = 0; c < classes.size(); ++c)
         wrong[c] = (1.0L - keep) * genotype_freq(p, classes[c].a, classes[c].b);
 
@@ -140,8 +144,8 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
             if (out) out->w.push_back(w);
         }
     if (out) {
-        out->seen = std::move(seen);
-        out->parents = std::move(parents);
+        out->seen = seen;
+        out->parents = parents;
         out->ln = safe_log(total);
     }
     return total;
@@ -283,12 +287,6 @@ class Search {
         }
     }
 
-    long double members_ln(const arctype& members) const {
-        long double sum = 0;
-        for (int32_t l = 1; l <= L_; ++l) sum += safe_log(locus_likelihood(d_, l, classes_of(d_, members, l)));
-        return sum;
-    }
-
     // Loci where the seen alleles plus those given would be more than four.
     int32_t loose_loci_with(const Family& h, int32_t x) const {
         int32_t loose = 0;
@@ -324,14 +322,40 @@ class Search {
         return gain;
     }
 
-    long double remove_gain(const Family& f, int32_t x) const {
-        long double gain = 0;
+    static int32_t class_index(const Classes& c, int16_t a, int16_t b) {
+        for (size_t k = 0; k < c.size(); ++k)
+            if (c[k].a == a && c[k].b == b) return static_cast<int32_t>(k);
+        return -1;
+    }
+
+    // ln of the classes with one fewer of class k, and with one more of (a, b).
+    long double ln_without(int32_t l, const Classes& c, size_t k) const {
+        Classes less = c;
+        if (--less[k].count == 0) less.erase(less.begin() + static_cast<std::ptrdiff_t>(k));
+        return safe_log(locus_likelihood(d_, l, less));
+    }
+    long double ln_with(int32_t l, const Classes& c, int16_t a, int16_t b) const {
+        Classes more = c;
+        add_class(more, a, b, 1);
+        return safe_log(locus_likelihood(d_, l, more));
+    }
+
+    // What each member gains by leaving: at a locus it depends only on its
+    // genotype, so each class is scored once.
+    void removals(const Family& f) {
+        std::vector<long double> sum(static_cast<size_t>(high(f.members)) + 1, 0);
         for (int32_t l = 1; l <= L_; ++l) {
-            if (!d_.typed(x, l)) continue;
-            gain += safe_log(locus_likelihood(d_, l, classes_of(d_, f.members, l, x))) -
-                    f.loci[static_cast<size_t>(l)].ln;
+            const LocusState& s = f.loci[static_cast<size_t>(l)];
+            std::vector<long double> v(s.classes.size());
+            for (size_t k = 0; k < s.classes.size(); ++k) v[k] = ln_without(l, s.classes, k) - s.ln;
+            for (int32_t m = 1; m <= high(f.members); ++m) {
+                const int32_t x = f.members[static_cast<size_t>(m)];
+                if (!d_.typed(x, l)) continue;
+                sum[static_cast<size_t>(m)] += v[static_cast<size_t>(class_index(s.classes, d_.first(x, l), d_.second(x, l)))];
+            }
         }
-        return gain;
+        for (int32_t m = 1; m <= high(f.members); ++m)
+            rem_[static_cast<size_t>(f.members[static_cast<size_t>(m)])] = sum[static_cast<size_t>(m)];
     }
 
     long double merge_gain(const Family& a, const Family& b) const {
@@ -360,27 +384,60 @@ class Search {
 
     // Peels members off one at a time, each time the one whose leaving
     // raises the two parts' likelihood most; the best split met on the way.
+    // At a locus a member's part in both sums depends only on its genotype.
     Split best_split(const Family& f) const {
         Split best;
         const int32_t n = high(f.members);
         if (!f.live || n < 4 || n > kMaxSplitMembers) return best;
+        std::vector<Classes> ca(static_cast<size_t>(L_) + 1), cb(static_cast<size_t>(L_) + 1);
+        std::vector<long double> lna(static_cast<size_t>(L_) + 1, 0), lnb(static_cast<size_t>(L_) + 1, 0);
+        for (int32_t l = 1; l <= L_; ++l) {
+            ca[static_cast<size_t>(l)] = f.loci[static_cast<size_t>(l)].classes;
+            lna[static_cast<size_t>(l)] = f.loci[static_cast<size_t>(l)].ln;
+        }
         arctype a = f.members, b = new_list();
+        std::vector<std::vector<long double>> without(static_cast<size_t>(L_) + 1), with(static_cast<size_t>(L_) + 1);
         for (int32_t step = 1; step < n; ++step) {
+            long double base = 0;
+            for (int32_t l = 1; l <= L_; ++l) {
+                const Classes& c = ca[static_cast<size_t>(l)];
+                auto& w0 = without[static_cast<size_t>(l)];
+                auto& w1 = with[static_cast<size_t>(l)];
+                w0.assign(c.size(), 0);
+                w1.assign(c.size(), 0);
+                for (size_t k = 0; k < c.size(); ++k) {
+                    w0[k] = ln_without(l, c, k);
+                    w1[k] = ln_with(l, cb[static_cast<size_t>(l)], c[k].a, c[k].b);
+                }
+                base += lna[static_cast<size_t>(l)] + lnb[static_cast<size_t>(l)];
+            }
             long double top = kNone;
             int32_t pick = 0;
             for (int32_t k = 1; k <= high(a); ++k) {
                 const int32_t x = a[static_cast<size_t>(k)];
-                arctype a2 = a;
-                a2.erase(a2.begin() + k);
-                arctype b2 = b;
-                b2.insert(std::upper_bound(b2.begin() + 1, b2.end(), x), x);
-                const long double v = members_ln(a2) + members_ln(b2);
+                long double v = base;
+                for (int32_t l = 1; l <= L_; ++l) {
+                    if (!d_.typed(x, l)) continue;
+                    const int32_t c = class_index(ca[static_cast<size_t>(l)], d_.first(x, l), d_.second(x, l));
+                    v += without[static_cast<size_t>(l)][static_cast<size_t>(c)] +
+                         with[static_cast<size_t>(l)][static_cast<size_t>(c)] - lna[static_cast<size_t>(l)] -
+                         lnb[static_cast<size_t>(l)];
+                }
                 if (v > top) {
                     top = v;
                     pick = k;
                 }
             }
             const int32_t x = a[static_cast<size_t>(pick)];
+            for (int32_t l = 1; l <= L_; ++l) {
+                if (!d_.typed(x, l)) continue;
+                Classes& c = ca[static_cast<size_t>(l)];
+                const size_t k = static_cast<size_t>(class_index(c, d_.first(x, l), d_.second(x, l)));
+                lna[static_cast<size_t>(l)] = without[static_cast<size_t>(l)][k];
+                lnb[static_cast<size_t>(l)] = with[static_cast<size_t>(l)][k];
+                add_class(cb[static_cast<size_t>(l)], c[k].a, c[k].b, 1);
+                if (--c[k].count == 0) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
+            }
             a.erase(a.begin() + pick);
             b.insert(std::upper_bound(b.begin() + 1, b.end(), x), x);
             // One member peeled off is a move; splits start at two.
@@ -415,15 +472,9 @@ class Search {
                     home_[static_cast<size_t>(x)] == h ? kNone : add_gain(f, x);
         });
         // Members of the changed families leave them at a new cost.
-        std::vector<int32_t> leaving;
-        for (int32_t h : changed) {
-            const Family& f = fam_[static_cast<size_t>(h)];
-            if (f.live)
-                for (int32_t k = 1; k <= high(f.members); ++k) leaving.push_back(f.members[static_cast<size_t>(k)]);
-        }
-        for_items(ctx_, leaving.size(), [&](size_t i) {
-            const int32_t x = leaving[i];
-            rem_[static_cast<size_t>(x)] = remove_gain(fam_[static_cast<size_t>(home_[static_cast<size_t>(x)])], x);
+        for_items(ctx_, changed.size(), [&](size_t i) {
+            const Family& f = fam_[static_cast<size_t>(changed[i])];
+            if (f.live) removals(f);
         });
         // Merges with a changed family: rows by the lower number.
         std::vector<std::pair<int32_t, int32_t>> pairs;
