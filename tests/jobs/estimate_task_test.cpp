@@ -58,14 +58,33 @@ TEST_F(TaskFixture, WithoutScreensTheMemoHoldsTimeSummaryAndEnd) {
 
 // The simulated reference data with typing errors: the construction leaves
 // 17 families, the refinement finds the 14 true ones.
-TEST(EstimateTask, RefinementShowsTheEstimateThenTheRefinedPartition) {
-    REQUIRE_SHARED_DATA("colony_sim/offspring.csv");
-    Workspace ws;
+void open_colony_sim(Workspace& ws) {
     open_genotype_chart(ws, shared_data("colony_sim/offspring.csv"));
     ws.panel.set_text(Opt::GenotypesInRowsFrom, "1");
     ws.panel.set_text(Opt::GenotypesInRowsTo, "61");
     ws.panel.set_text(Opt::GenotypesInColumnsFrom, "1");
     ws.panel.set_text(Opt::GenotypesInColumnsTo, "40");
+}
+
+// Without a search for errors the memo ends by suggesting one; with the
+// refinement on, it does not.
+TEST(EstimateTask, GuideSuggestsAnErrorSearchWhereManyFitButForOneLocus) {
+    REQUIRE_SHARED_DATA("colony_sim/offspring.csv");
+    Workspace ws;
+    open_colony_sim(ws);
+    estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads));
+    const auto lines = ws.memo.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Guide: 7 of 61 individuals fit another SG except at one locus, more than 5 %: genotyping "
+              "errors are likely; try \"Refine by Likelihood\", or \"Number of Error Iterations\" with "
+              "\"Maximum Errors Per Locus\" above 0");
+}
+
+TEST(EstimateTask, RefinementShowsTheEstimateThenTheRefinedPartition) {
+    REQUIRE_SHARED_DATA("colony_sim/offspring.csv");
+    Workspace ws;
+    open_colony_sim(ws);
     ws.panel.set_checked(Opt::RefineByLikelihood, true);
     estimate_task(ws, read_job_options(ws.panel, ws.limits, ws.threads));
     const auto lines = ws.memo.lines();
