@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -40,13 +41,12 @@ constexpr int kExitStopped = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitProblems = 3;
 
-constexpr const char* kUsage =
-    "Usage: tarnwell\n"
-    "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
-    "                [--save-coverage FILE] [--export-partition FILE]\n"
-    "       tarnwell --pedigree CHART --frequencies FILE [--seed N] [--threads N]\n"
-    "                [--traces DIR]\n"
-    "       tarnwell --help | --help-script | --version\n";
+// The pedigree command's lines come from the command itself.
+const std::string kUsage = std::string("Usage: tarnwell\n"
+                                       "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
+                                       "                [--save-coverage FILE] [--export-partition FILE]\n") +
+                           tarnwell::kPedigreeUsage +
+                           "       tarnwell --help | --help-script | --version\n";
 
 void print_help(std::ostream& os) {
     os << kUsage
@@ -78,28 +78,9 @@ void print_help(std::ostream& os) {
           "\n"
           "The options may come before or after --batch SCRIPT.\n"
           "\n"
-          "  --pedigree CHART\n"
-          "                  search a pedigree within the sample: read the genotype\n"
-          "                  chart file CHART as the Genotype Chart reads it (genotype\n"
-          "                  columns 1 to n, all rows), score every parent pair of\n"
-          "                  every individual, and choose parents by simulated\n"
-          "                  annealing. Standard output: one line per individual\n"
-          "                  (individual, parent 1, parent 2, 0 for unknown, the\n"
-          "                  chosen pair's likelihood ratio), a blank line, then the\n"
-          "                  run's summary.\n"
-          "  --frequencies FILE\n"
-          "                  the allele frequencies: one per line, allele 1 first, a\n"
-          "                  negative number ends a locus; one block serves every\n"
-          "                  locus. Allele codes are numbers into these lists.\n"
-          "  --seed N        the random seed (a 32-bit whole number); a run with the\n"
-          "                  same seed repeats exactly. Default: the clock.\n"
-          "  --traces DIR    also write the run's six traces into the folder DIR,\n"
-          "                  one file each, one value per line.\n"
-          "With --pedigree, --threads N shares the parent pairs out over N threads\n"
-          "(the result does not depend on N); exit status 0 when the pedigree was\n"
-          "written, 1 when the run failed (the reason on standard error), 2 for a\n"
-          "usage error.\n"
-          "\n"
+          "\n";
+    os << tarnwell::kPedigreeHelp
+       << "\n"
           "Standard error tells what the memo does not: each refused line, with its\n"
           "line number and the reason (\"tarnwell: line 3: task 5: ...\"), each go that\n"
           "ran no job because an earlier line was refused, each job that ended with an\n"
@@ -125,6 +106,8 @@ void print_help(std::ostream& os) {
           "The script reference, the chart file format and examples: tarnwell\n"
           "--help-script and docs/scripting.html.\n";
 }
+
+std::atomic<bool> pedigree_stop{false};
 
 int usage_error(const std::string& why) {
     std::cerr << "tarnwell: " << why << "\n" << kUsage;
@@ -266,8 +249,13 @@ int run_program(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pedigree") == 0) {
             std::signal(SIGPIPE, SIG_IGN);
+            // Ctrl+C ends the search with the best pedigree met so far.
+            std::signal(SIGINT, [](int) { pedigree_stop.store(true); });
+            tarnwell::PedigreeHooks hooks;
+            hooks.progress_line = isatty(STDERR_FILENO) == 1;
+            hooks.stop = &pedigree_stop;
             return tarnwell::run_pedigree_command(std::vector<std::string>(argv + 1, argv + argc),
-                                                  std::cout, std::cerr);
+                                                  std::cout, std::cerr, hooks);
         }
     }
 

@@ -1,17 +1,14 @@
 #include "multigen/parent_pairs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <numeric>
 
 #include "shell/errors.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
-#include "shell/worker_pool.h"
+#include "multigen/individual_pieces.h"
 
 namespace tarnwell {
 
@@ -40,7 +37,7 @@ double reference_likelihood(const frequency_list_list& tables, const dna_type& t
         product *= factor;
         if (x == y) product /= 2;
         if (product == 0) {
-            if (factor == 0) {
+            if (f[x] == 0 || f[y] == 0) {
                 const int32_t zero = f[x] == 0 ? x : y;
                 throw UserError("Individual " + std::to_string(i) + " locus " + std::to_string(k) +
                                 ": allele code " + std::to_string(zero) +
@@ -158,32 +155,8 @@ LikListList parent_pair_lists(const frequency_list_list& tables, const dna_type&
     for (int32_t i = 1; i <= n; ++i) reference[i] = reference_likelihood(tables, t, i);
 
     LikListList lists(static_cast<size_t>(n) + 1);
-    if (!pool || pool->threads() < 2 || n < 2) {
-        for (int32_t i = 1; i <= n; ++i) lists[i] = individual_list(tables, t, i, reference[i]);
-        return lists;
-    }
-    // Each individual's list is its own, so pieces of individuals need no
-    // merge beyond landing in their slots.
-    const int32_t pieces = std::min<int32_t>(n, 4 * pool->threads());
-    std::atomic<int32_t> finished{0};
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-    for (int32_t piece = 0; piece < pieces; ++piece) {
-        const int32_t first = 1 + static_cast<int32_t>(int64_t{n} * piece / pieces);
-        const int32_t last = static_cast<int32_t>(int64_t{n} * (piece + 1) / pieces);
-        pool->submit([&, first, last](int) {
-            try {
-                for (int32_t i = first; i <= last; ++i)
-                    lists[i] = individual_list(tables, t, i, reference[i]);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failure_mutex);
-                if (!failure) failure = std::current_exception();
-            }
-            finished.fetch_add(1, std::memory_order_release);
-        });
-    }
-    pool->help_until([&] { return finished.load(std::memory_order_acquire) == pieces; });
-    if (failure) std::rethrow_exception(failure);
+    for_each_individual(pool, n,
+                        [&](int32_t i) { lists[i] = individual_list(tables, t, i, reference[i]); });
     return lists;
 }
 

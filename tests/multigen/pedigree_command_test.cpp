@@ -36,12 +36,13 @@ class PedigreeCommand : public ::testing::Test {
 };
 
 TEST_F(PedigreeCommand, SeededRunRepeatsExactlyOnOneAndSeveralThreads) {
-    const Outcome first = run({"--pedigree", chart_, "--frequencies", freqs_, "--seed", "-7"});
+    const Outcome first =
+        run({"--pedigree", chart_, "--literal", "--frequencies", freqs_, "--seed", "-7"});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "");
     for (const char* threads : {"1", "4"}) {
-        const Outcome again = run(
-            {"--threads", threads, "--seed", "-7", "--frequencies", freqs_, "--pedigree", chart_});
+        const Outcome again = run({"--threads", threads, "--seed", "-7", "--frequencies", freqs_,
+                                   "--pedigree", chart_, "--literal"});
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(again.out, first.out) << threads << " threads";
     }
@@ -69,16 +70,18 @@ TEST_F(PedigreeCommand, SeededRunRepeatsExactlyOnOneAndSeveralThreads) {
         EXPECT_EQ(line.rfind(head, 0), 0u) << line;
     }
     EXPECT_FALSE(std::getline(lines, line));
-    EXPECT_NE(run({"--pedigree", chart_, "--frequencies", freqs_, "--seed", "8"}).out, first.out);
+    EXPECT_NE(run({"--pedigree", chart_, "--literal", "--frequencies", freqs_, "--seed", "8"}).out,
+              first.out);
 }
 
 TEST_F(PedigreeCommand, TracesOneFileEach) {
     const auto traces = dir_ / "traces";
     std::filesystem::create_directory(traces);
-    const Outcome o = run({"--pedigree", chart_, "--frequencies", freqs_, "--seed", "5", "--traces",
-                           traces.string()});
+    const Outcome o = run({"--pedigree", chart_, "--literal", "--frequencies", freqs_, "--seed", "5",
+                           "--traces", traces.string()});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, run({"--pedigree", chart_, "--frequencies", freqs_, "--seed", "5"}).out);
+    EXPECT_EQ(o.out,
+              run({"--pedigree", chart_, "--literal", "--frequencies", freqs_, "--seed", "5"}).out);
     auto count_lines = [&](const char* name) {
         const std::string text = read_whole_file(traces / name);
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -92,8 +95,8 @@ TEST_F(PedigreeCommand, TracesOneFileEach) {
     EXPECT_EQ(count_lines("total_log_likelihood.txt"), levels * 270);
     EXPECT_EQ(count_lines("move_log_ratio.txt"), levels * 270);
 
-    const Outcome missing = run(
-        {"--pedigree", chart_, "--frequencies", freqs_, "--traces", (dir_ / "nowhere").string()});
+    const Outcome missing = run({"--pedigree", chart_, "--literal", "--frequencies", freqs_,
+                                 "--traces", (dir_ / "nowhere").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err,
               "tarnwell: --traces: " + (dir_ / "nowhere").string() + " is not a directory\n");
@@ -101,7 +104,15 @@ TEST_F(PedigreeCommand, TracesOneFileEach) {
 
 TEST_F(PedigreeCommand, UsageErrorsGiveStatusTwo) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--pedigree", chart_}, "--frequencies FILE is missing"},
+        {{"--pedigree", chart_, "--literal"}, "--literal needs --frequencies FILE"},
+        {{"--pedigree", chart_, "--traces", "t"}, "--traces goes with --literal only"},
+        {{"--pedigree", chart_, "--literal", "--frequencies", freqs_, "--chains", "2"},
+         "--chains does not go with --literal"},
+        {{"--pedigree", chart_, "--chains", "0"}, "--chains takes a whole number from 1 to 1000"},
+        {{"--pedigree", chart_, "--error-rate", "1"},
+         "--error-rate takes a number from 0 to below 1"},
+        {{"--pedigree", chart_, "--genepop", "--table"},
+         "--genepop and --table: give at most one of them"},
         {{"--frequencies", freqs_}, "--pedigree CHART is missing"},
         {{"--pedigree"}, "--pedigree takes exactly one chart file"},
         {{"--pedigree", chart_, "--pedigree", chart_}, "--pedigree takes exactly one chart file"},
@@ -120,34 +131,154 @@ TEST_F(PedigreeCommand, UsageErrorsGiveStatusTwo) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 2) << why;
         EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "tarnwell: " + why);
-        EXPECT_NE(o.err.find("Usage: tarnwell --pedigree CHART --frequencies FILE"),
+        EXPECT_NE(o.err.find("Usage: tarnwell --pedigree CHART [--frequencies FILE]"),
                   std::string::npos);
         EXPECT_EQ(o.out, "");
     }
 }
 
 TEST_F(PedigreeCommand, RunFailuresGiveStatusOneWithTheMessage) {
-    const std::string odd = (dir_ / "odd.dat").string();
-    write_whole_file(odd, "1,2,3\n");
-    const std::string short_freqs = (dir_ / "short.txt").string();
-    write_whole_file(short_freqs, "0.5\n0.5\n-1\n0.5\n0.5\n-1\n");
+    auto file = [&](const char* name, const std::string& text) {
+        const std::string path = (dir_ / name).string();
+        write_whole_file(path, text);
+        return path;
+    };
+    const std::string odd = file("odd.dat", "1,2,3\n");
+    const std::string empty = file("empty.dat", "\n \n");
+    const std::string small = file("small.dat", "1,1,2,2\n1,2,1,2\n2,2,1,1\n");
+    const std::string short_freqs = file("short.txt", "0.5\n0.5\n-1\n0.5\n0.5\n-1\n");
+    const std::string large = file("large.txt", "1e200\n0.5\n-1\n");
+    const std::string zero = file("zero.txt", "0\n1\n-1\n");
+    const std::string off = file("off.txt", "0.5\n0.5\n-1\n0.3\n0.3\n-1\n");
+    const std::string tiny = file("tiny.txt", "1e-200\n1\n-1\n");
+    const std::string one = file("one.txt", "1\n-1\n");
+    const std::string ages = file("ages.csv", "id,birth,sex\n1,1990,M\n2,x,F\n");
     const std::string missing = (dir_ / "missing.dat").string();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--pedigree", odd, "--frequencies", freqs_},
-         odd + ": Invalid integer in column definition"},
-        {{"--pedigree", chart_, "--frequencies", short_freqs},
-         "Locus 3 has no frequencies: the frequency file holds 2 blocks (one per locus, each "
-         "ended by a negative number)"},
+         odd + ": the chart has 3 genotype columns (on its last line); a locus takes two columns"},
+        {{"--pedigree", odd, "--literal", "--frequencies", freqs_},
+         odd + ": the chart has 3 genotype columns (on its last line); a locus takes two columns"},
+        {{"--pedigree", empty, "--literal", "--frequencies", freqs_},
+         empty + ": the chart holds no genotypes (no line with a cell)"},
+        {{"--pedigree", small, "--header", "--labels"},
+         small + ": the chart has 3 genotype columns (on its last line, after the label); a "
+                 "locus takes two columns"},
+        {{"--pedigree", chart_, "--literal", "--frequencies", short_freqs},
+         "Locus 3 has no frequencies: the frequency file " + short_freqs +
+             " holds 2 blocks (one per locus, each ended by a negative number)"},
+        {{"--pedigree", small, "--frequencies", large},
+         "Frequency file " + large +
+             " block 1: frequency 1e+200 of allele 1 is too large: no frequency is above 1"},
+        {{"--pedigree", small, "--literal", "--frequencies", zero},
+         "Frequency file " + zero +
+             " block 1: frequency 0 of allele 1 is too small: every frequency must be above 0"},
+        {{"--pedigree", small, "--frequencies", off},
+         "Frequency file " + off +
+             " block 2: the frequencies sum to 0.6, not 1 (within 0.01); --normalise divides "
+             "them by their sum"},
+        {{"--pedigree", small, "--literal", "--frequencies", tiny},
+         "Individual 1 locus 1: the likelihood of its genotype with two unknown parents is too "
+         "small to represent"},
+        {{"--pedigree", small, "--frequencies", one},
+         "Individual 2 locus 1: allele code 2 is not between 1 and 1, the number of frequencies "
+         "of locus 1 (a missing genotype needs --missing-code)"},
+        {{"--pedigree", small, "--ages", ages},
+         ages + " line 3: the birth \"x\" is not a whole number (a year or a generation) or ?"},
     };
     for (const auto& [args, message] : cases) {
         const Outcome o = run(args);
-        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.status, 1) << message;
         EXPECT_EQ(o.err, "tarnwell: " + message + "\n");
         EXPECT_EQ(o.out, "");
     }
     const Outcome unreadable = run({"--pedigree", missing, "--frequencies", freqs_});
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_NE(unreadable.err.find(missing), std::string::npos);
+
+    // What the literal search cannot hold the default one can, and a block
+    // that is off is divided by its sum with a warning.
+    EXPECT_EQ(run({"--pedigree", small, "--frequencies", tiny, "--seed", "1"}).status, 0);
+    const Outcome normalised =
+        run({"--pedigree", small, "--frequencies", off, "--normalise", "--seed", "1"});
+    EXPECT_EQ(normalised.status, 0);
+    EXPECT_EQ(normalised.err.substr(0, normalised.err.find('\n')),
+              "tarnwell: warning: Frequency file " + off +
+                  " block 2: the frequencies sum to 0.6; divided by their sum");
+}
+
+// The default search: CSV with a header on standard output, the summary on
+// standard error, the same bytes for one and several threads.
+TEST_F(PedigreeCommand, DefaultSearchWritesCsvAndSummaryWhateverTheThreads) {
+    const Outcome first = run({"--pedigree", chart_, "--frequencies", freqs_, "--seed", "11",
+                               "--threads", "1"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (const char* threads : {"2", "5"}) {
+        const Outcome again = run({"--pedigree", chart_, "--frequencies", freqs_, "--seed", "11",
+                                   "--threads", threads});
+        EXPECT_EQ(again.out, first.out) << threads;
+    }
+    std::istringstream lines(first.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "individual,parent1,parent2,log_ratio,support1,support2");
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        ++rows;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 5) << line;
+        EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(rows));
+    }
+    EXPECT_EQ(rows, 10);
+    for (const char* head : {"Seed = 11\n", "Individuals = 10, loci = 5\n", "Chains = 4 (winner ",
+                             "Frequencies = " , "Levels = ", "Moves = ", "Time = "})
+        EXPECT_NE(first.err.find(head), std::string::npos) << head;
+
+    // Files instead of standard output; frequencies from the sample; the clock's seed told.
+    const std::string out_file = (dir_ / "pedigree.csv").string();
+    const std::string summary_file = (dir_ / "summary.txt").string();
+    const Outcome files = run({"--pedigree", chart_, "--output", out_file, "--summary",
+                               summary_file});
+    ASSERT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.out, "");
+    EXPECT_EQ(read_whole_file(summary_file), files.err);
+    EXPECT_NE(files.err.find(" (from the clock)\n"), std::string::npos);
+    EXPECT_NE(files.err.find("Frequencies = estimated from the sample\n"), std::string::npos);
+    EXPECT_EQ(read_whole_file(out_file).substr(0, 11), "individual,");
+}
+
+// Labels from the chart's first column name the individuals and their parents;
+// an ages file by label makes the oldest a founder.
+TEST_F(PedigreeCommand, LabelsAndAgesByLabel) {
+    const pedigree_sim::Sample s = pedigree_sim::simulate(12, 12, 6, 5);
+    std::ostringstream chart, ages;
+    chart << "name";
+    for (int32_t c = 1; c <= 2 * s.table.locus_count; ++c) chart << ",L" << c;
+    chart << "\n";
+    ages << "name,birth,sex\n";
+    for (int32_t i = 1; i <= s.table.individual_count; ++i) {
+        chart << "ind" << i;
+        for (int32_t c = 1; c <= 2 * s.table.locus_count; ++c) chart << ',' << s.table.table[i][c];
+        chart << "\n";
+        ages << "ind" << i << ',' << s.generation[i] << ",?\n";
+    }
+    const std::string chart_file = (dir_ / "labelled.csv").string();
+    const std::string ages_file = (dir_ / "ages.csv").string();
+    write_whole_file(chart_file, chart.str());
+    write_whole_file(ages_file, ages.str());
+    const Outcome o = run({"--pedigree", chart_file, "--labels", "--header", "--ages", ages_file,
+                           "--seed", "2", "--error-rate", "0"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string line;
+    std::getline(lines, line);
+    for (int32_t i = 1; i <= 12; ++i) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind("ind" + std::to_string(i) + ",", 0), 0u) << line;
+        // Founders (generation 0) can have no parent in the sample.
+        if (s.generation[i] == 0) {
+            EXPECT_EQ(line.substr(line.find(','), 3), ",,,") << line;
+        }
+    }
 }
 
 }  // namespace

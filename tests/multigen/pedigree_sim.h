@@ -18,6 +18,7 @@ struct Sample {
     dna_type table;
     PedigreeType parents;        // the truth, smaller parent first, (0, 0) for founders
     frequency_list frequencies;  // alleles equally frequent
+    IntegerArray generation;     // 0 founders, 1, 2
 };
 
 // n individuals, a fifth of them founders, then two generations of roughly
@@ -37,6 +38,8 @@ inline Sample simulate(int32_t n, int32_t loci, int32_t alleles, unsigned seed) 
     t.locus_count = loci;
     t.table.assign(static_cast<size_t>(n) + 1, IntegerArray(2 * static_cast<size_t>(loci) + 1, 0));
     s.parents.assign(static_cast<size_t>(n) + 1, Pair{});
+    s.generation.assign(static_cast<size_t>(n) + 1, 0);
+    for (int32_t i = founders + 1; i <= n; ++i) s.generation[i] = i <= founders + second ? 1 : 2;
     std::uniform_int_distribution<int32_t> allele(1, alleles);
     std::uniform_int_distribution<int> coin(0, 1);
     for (int32_t i = 1; i <= founders; ++i)
@@ -71,6 +74,33 @@ inline Sample simulate(int32_t n, int32_t loci, int32_t alleles, unsigned seed) 
                 std::swap(t.table[i][2 * k - 1], t.table[i][2 * k]);
     rebuild_genotype_index(t);
     return s;
+}
+
+// Alters each genotype (individual and locus) with the given chance: one of
+// its two alleles becomes another allele of the locus.
+inline void add_errors(Sample& s, double rate, int32_t alleles, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::uniform_int_distribution<int32_t> other(1, alleles - 1);
+    std::uniform_int_distribution<int> coin(0, 1);
+    dna_type& t = s.table;
+    for (int32_t i = 1; i <= t.individual_count; ++i)
+        for (int32_t k = 1; k <= t.locus_count; ++k) {
+            if (u(gen) >= rate) continue;
+            int32_t& a = t.table[i][2 * k - 1 + coin(gen)];
+            const int32_t b = other(gen);
+            a = b >= a ? b + 1 : b;
+            if (t.table[i][2 * k - 1] > t.table[i][2 * k])
+                std::swap(t.table[i][2 * k - 1], t.table[i][2 * k]);
+        }
+    rebuild_genotype_index(t);
+}
+
+// The individuals' generations as an ages file: number, generation, sex unknown.
+inline void write_ages(const Sample& s, const std::string& path) {
+    std::ofstream a(path, std::ios::binary);
+    a << "individual,birth,sex\n";
+    for (int32_t i = 1; i <= s.table.individual_count; ++i) a << i << ',' << s.generation[i] << ",?\n";
 }
 
 // The sample as a genotype chart file and a frequency file.
