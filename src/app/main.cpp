@@ -249,8 +249,14 @@ int run_program(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pedigree") == 0) {
             std::signal(SIGPIPE, SIG_IGN);
-            // Ctrl+C ends the search with the best pedigree met so far.
-            std::signal(SIGINT, [](int) { pedigree_stop.store(true); });
+            // Ctrl+C ends the default search with the best pedigree met so
+            // far, a second one at once; the literal search just ends.
+            bool literal = false;
+            for (int j = 1; j < argc; ++j) literal = literal || std::strcmp(argv[j], "--literal") == 0;
+            if (!literal)
+                std::signal(SIGINT, [](int) {
+                    if (pedigree_stop.exchange(true)) _exit(130);
+                });
             tarnwell::PedigreeHooks hooks;
             hooks.progress_line = isatty(STDERR_FILENO) == 1;
             hooks.stop = &pedigree_stop;

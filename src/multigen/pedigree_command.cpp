@@ -33,7 +33,7 @@ const char* const kPedigreeUsage =
     "                [--summary FILE] [--seed N] [--threads N] [--chains N]\n"
     "                [--patience N] [--error-rate X] [--missing-code N]\n"
     "                [--normalise] [--labels] [--header] [--genepop | --table]\n"
-    "                [--ages FILE] [--min-age N]\n"
+    "                [--ages FILE] [--min-age N] [--max-age N]\n"
     "       tarnwell --pedigree CHART --literal --frequencies FILE [--seed N]\n"
     "                [--threads N] [--normalise] [--traces DIR]\n";
 
@@ -86,8 +86,9 @@ const char* const kPedigreeHelp =
     "                  ID,BIRTH,SEX (commas, tabs or blanks); ID its label or\n"
     "                  number, BIRTH a year or generation, SEX M or F; ?, NA or\n"
     "                  empty for unknown. A parent is born at least --min-age\n"
-    "                  (default 1) before its offspring, and two parents of known\n"
-    "                  sex differ in sex.\n"
+    "                  (default 1) and at most --max-age (default: no limit)\n"
+    "                  before its offspring, and two parents of known sex differ\n"
+    "                  in sex.\n"
     "  --literal       the annealing search as the hidden Multiple Generation\n"
     "                  Tasks page runs it, draw for draw: output one line per\n"
     "                  individual (individual, parent 1, parent 2, 0 for unknown,\n"
@@ -569,10 +570,13 @@ int run_pedigree_command(const std::vector<std::string>& args, std::ostream& out
             (arg == "--chains" ? request.search.chains : request.search.patience) = *n;
             best_only.push_back(arg);
             ++i;
-        } else if (arg == "--min-age") {
+        } else if (arg == "--min-age" || arg == "--max-age") {
             const auto n = has_value ? parse_int32(value) : std::nullopt;
-            if (!n || *n < 0) return usage("--min-age takes a whole number of at least 0");
-            request.model.min_age = *n;
+            if (!n || *n < 0) return usage(arg + " takes a whole number of at least 0");
+            if (arg == "--min-age")
+                request.model.min_age = *n;
+            else
+                request.model.max_age = *n;
             best_only.push_back(arg);
             ++i;
         } else if (arg == "--missing-code") {
