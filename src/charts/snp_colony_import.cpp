@@ -125,11 +125,21 @@ void import_colony(Workspace& ws, const std::string& file_name) {
 
     // The marker block: names, types (0 codominant, 1 dominant), dropout
     // rates and error rates, one line each, the offspring right after it.
+    // The settings before it differ between versions, so the block is found
+    // by its shape; failing that, the first names and types line shows what is wrong.
+    auto names_and_types_at = [&](size_t m) {
+        return m + 1 < lines.size() && lines[m].words.size() == l &&
+               lines[m + 1].words.size() == l && all_of_words(lines[m + 1], is_marker_type);
+    };
+    auto block_at = [&](size_t m) {
+        return names_and_types_at(m) && m + 4 < lines.size() && lines[m + 2].words.size() == l &&
+               lines[m + 3].words.size() == l && all_of_words(lines[m + 2], is_rate) &&
+               all_of_words(lines[m + 3], is_rate) && lines[m + 4].words.size() == 2 * l + 1;
+    };
     size_t m = 4;
-    while (m + 1 < lines.size() &&
-           !(lines[m].words.size() == l && lines[m + 1].words.size() == l &&
-             all_of_words(lines[m + 1], is_marker_type)))
-        ++m;
+    while (m + 1 < lines.size() && !block_at(m)) ++m;
+    if (m + 1 >= lines.size())
+        for (m = 4; m + 1 < lines.size() && !names_and_types_at(m);) ++m;
     if (m + 1 >= lines.size())
         wrong(file_name, raw.size() + 1, 1,
               "expected the marker block (a line of " + std::to_string(l) +

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
+#include <optional>
 #include <string>
 
 #include "charts/chart_files.h"
@@ -37,7 +39,42 @@ constexpr int kLinesLooked = 500;
 
 }  // namespace
 
+namespace {
+
+// PLINK's --recode A header, or a COLONY .DAT file's start: its third and
+// fourth lines (comments after "!" aside) a count each, with comments or the
+// .dat name to tell it from a chart.
+std::optional<GenotypeFileKind> other_program_kind(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    QTextStream in(&file);
+    QStringList lines;
+    bool comments = false;
+    while (lines.size() < 4 && !in.atEnd()) {
+        QString line = in.readLine();
+        if (lines.isEmpty() && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+        const qsizetype bang = line.indexOf(QLatin1Char('!'));
+        comments = comments || bang >= 0;
+        line = line.left(bang).trimmed();
+        if (!line.isEmpty()) lines << line;
+    }
+    if (lines.isEmpty()) return std::nullopt;
+    const QStringList head = lines[0].toLower().split(QRegularExpression(QStringLiteral("\\s+")));
+    if (head.size() > 6 &&
+        head.mid(0, 6) == QStringList({"fid", "iid", "pat", "mat", "sex", "phenotype"}))
+        return GenotypeFileKind::SnpMatrix;
+    const QRegularExpression count(QStringLiteral("^[0-9]+$"));
+    if (lines.size() == 4 && count.match(lines[2]).hasMatch() &&
+        count.match(lines[3]).hasMatch() &&
+        (comments || path.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive)))
+        return GenotypeFileKind::Colony;
+    return std::nullopt;
+}
+
+}  // namespace
+
 GenotypeFileKind genotype_file_kind(const QString& path) {
+    if (const auto kind = other_program_kind(path)) return *kind;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return GenotypeFileKind::Table;
     QTextStream in(&file);
@@ -89,13 +126,23 @@ bool open_genotype_file(Workspace& ws, QWidget* parent, const QString& path) {
 }
 
 bool import_genotype_file(Workspace& ws, QWidget* parent, const QString& path) {
-    const bool genepop = genotype_file_kind(path) == GenotypeFileKind::Genepop;
+    const GenotypeFileKind kind = genotype_file_kind(path);
     const std::string file = path.toStdString();
     const bool imported = run_command(parent, [&] {
-        if (genepop)
-            import_genepop(ws, file);
-        else
-            import_table(ws, file);
+        switch (kind) {
+            case GenotypeFileKind::Genepop:
+                import_genepop(ws, file);
+                break;
+            case GenotypeFileKind::SnpMatrix:
+                import_snp_matrix(ws, file);
+                break;
+            case GenotypeFileKind::Colony:
+                import_colony(ws, file);
+                break;
+            case GenotypeFileKind::Table:
+                import_table(ws, file);
+                break;
+        }
     });
     if (imported) window_settings::add_recent_file(path);
     return imported;

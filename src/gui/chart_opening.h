@@ -10,9 +10,11 @@ namespace tarnwell {
 
 class Workspace;
 
-enum class GenotypeFileKind { Genepop, Table };
+enum class GenotypeFileKind { Genepop, Table, SnpMatrix, Colony };
 
-// GENEPOP when a line after the title is a Pop line; a table otherwise.
+// A SNP matrix with PLINK's --recode A header; a COLONY .DAT file by its
+// first four lines; GENEPOP when a line after the title is a Pop line; a
+// table otherwise.
 GenotypeFileKind genotype_file_kind(const QString& path);
 
 // Reads a GENEPOP file through the importer and anything else as a chart
@@ -22,7 +24,7 @@ GenotypeFileKind genotype_file_kind(const QString& path);
 // leaves the chart as it was; false then.
 bool open_genotype_file(Workspace& ws, QWidget* parent, const QString& path);
 
-// File > Import: GENEPOP or a table, by what the file holds.
+// File > Import: GENEPOP, a SNP matrix, a COLONY file or a table, by what the file holds.
 bool import_genotype_file(Workspace& ws, QWidget* parent, const QString& path);
 
 // The first data column of the Genotype Chart holds text that is not a

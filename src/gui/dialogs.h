@@ -44,7 +44,8 @@ inline const QString kDataFileFilter =
 
 // The import dialog: one filter per format, then all files (read by name).
 inline const QString kImportFilter =
-    QStringLiteral("GENEPOP (*.gen *.txt);;Table (*.csv *.tsv *.txt);;All (*)");
+    QStringLiteral("GENEPOP (*.gen *.txt);;Table (*.csv *.tsv *.txt);;SNP matrix (*.raw *.txt);;"
+                   "COLONY (*.dat *.DAT);;All (*)");
 
 // Shows the dialog (a save dialog asks before overwriting a file); the chosen
 // file, or an empty text when the user cancelled.

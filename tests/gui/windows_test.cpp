@@ -574,6 +574,20 @@ class WindowsTest : public QObject {
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readLine().trimmed(), QByteArray("individual,label,group"));
         QCOMPARE(boxes.texts.size(), 1);
+
+        // The COLONY filter reads the offspring of a .DAT file of one locus.
+        QFile dat(dir.filePath("small.dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write("name\nout\n2\n1\n1234\n0\n2\n0\n0\n0 0\n0\n1\n1 2 2\n0\n\nm1\n0\n0\n"
+                  "0.01\na 1 2\nb 2 2\n0.8 0.8\n");
+        dat.close();
+        answer = dat.fileName();
+        filter = 3;
+        w.main_window().import_genotypes();
+        QCOMPARE(ws.genotype_chart.cell(1, 2), std::string("b"));
+        QCOMPARE(ws.genotype_chart.cell(3, 2), std::string("2"));
+        QCOMPARE(ws.panel.text(Opt::GenotypesInRowsTo), std::string("2"));
+        QCOMPARE(boxes.texts.size(), 1);
     }
 
     void a_job_runs_from_go() {
