@@ -542,6 +542,16 @@ QWidget* ControlPanel::build_system_group() {
         add_option(*system, id);
         static_cast<QLineEdit*>(control(id))->setReadOnly(true);
     }
+    // KRT-T's work limit follows the tree memory; the fixed window has no room
+    // for a fourth row, so the tree memory's box tells it.
+    auto show_work_limit = [this] {
+        control(Opt::TreeMem)->setToolTip(
+            QStringLiteral("KRT-T Work Limit: %1 tests")
+                .arg(QString::fromStdString(ws().panel.text(Opt::KrtTWorkLimit))));
+    };
+    show_work_limit();
+    connect(static_cast<QLineEdit*>(control(Opt::TreeMem)), &QLineEdit::textChanged, this,
+            show_work_limit);
     // The next job's thread count. Off while a job runs, so the count a job
     // started with stays its own.
     threads_ = new QSpinBox;

@@ -18,6 +18,15 @@ struct MemoryLimits {
 constexpr int32_t kListCapacity = 10000;
 constexpr int32_t kNodesPerTreeMegabyte = 41943;
 
+// KRT-T's work limit: compatibility tests and containment looks of one
+// triple search and its merge passes, in proportion to the tree memory, the
+// limit its level lists count against: up to some seconds of work per 100 MB
+// on one thread, and a quarter more than families of ten at N = 5000 need.
+constexpr int64_t kKrtTWorkPerTreeMegabyte = 2000000;
+constexpr int64_t krt_t_work_limit(int32_t tree_memory) {
+    return static_cast<int64_t>(tree_memory) * kKrtTWorkPerTreeMegabyte;
+}
+
 inline constexpr const char* kMemorySettingsFile = "krt_proj_memory_settings.txt";
 inline constexpr const char* kMemorySettingsWarning = "Please check krt_proj_memory_settings.txt";
 

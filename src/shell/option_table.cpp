@@ -93,6 +93,7 @@ constexpr std::array<OptionInfo, kOptionCount> kTable{{
      "the read-only field \"Tree Mem (MB)\" of the \"System\" box: only the display changes, no job reads it"},
     {Opt::MaxKrt, K::Text, P::System, "System", "Max KRT", "", ""},
     {Opt::MaxPartitionList, K::Text, P::System, "System", "Max Partition List", "", ""},
+    {Opt::KrtTWorkLimit, K::Text, P::System, "System", "KRT-T Work Limit", "", ""},
     {Opt::CancelCaption, K::Caption, P::System, "", "Cancel", "Cancel", ""},
 }};
 // clang-format on

@@ -82,6 +82,7 @@ enum class Opt {
     TreeMem,
     MaxKrt,
     MaxPartitionList,
+    KrtTWorkLimit,
     CancelCaption,
     Count_
 };

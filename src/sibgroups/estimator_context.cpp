@@ -20,11 +20,13 @@ EstimatorContext::EstimatorContext(const JobOptions& s, Workspace* w)
     : settings(s), compat(compat_options(s)), ws(w) {
     const int32_t tree_memory = w ? w->limits.tree_memory : MemoryLimits{}.tree_memory;
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
+    krt_t_work_limit = tarnwell::krt_t_work_limit(tree_memory);
 }
 
 EstimatorContext::EstimatorContext(const JobOptions& s, int32_t tree_memory)
     : settings(s), compat(compat_options(s)), ws(nullptr) {
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
+    krt_t_work_limit = tarnwell::krt_t_work_limit(tree_memory);
 }
 
 WorkerPool* EstimatorContext::split_pool() const {

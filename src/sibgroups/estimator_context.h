@@ -46,6 +46,9 @@ class EstimatorContext {
     // Whether a cancel is asked for; only reads the flags, so any thread may ask.
     bool cancel_requested() const;
 
+    // Compatibility tests and containment looks KRT-T may make (krt_t_work_limit).
+    int64_t krt_t_work_limit = 0;
+
     PartitionList partition_list;
     KrtStore krt_store;
     TermTables terms;

@@ -193,20 +193,28 @@ class PassFilter {
     // What a thread marks the candidates of a set in.
     std::vector<uint64_t> new_marks() const { return std::vector<uint64_t>(marks_, 0); }
     // fn(l), ascending, for the sets l > k that fit set k at the filter's locus.
+    // Returns the work of finding them in tests: eight bucket entries walked
+    // or mark words read cost about one compatibility test.
     template <class Fn>
-    void for_each_candidate(int32_t k, std::vector<uint64_t>& marks, Fn&& fn) const {
+    int64_t for_each_candidate(int32_t k, std::vector<uint64_t>& marks, Fn&& fn) const {
         if (locus_ == 0) {
             for (int32_t l = k + 1; l < len_; ++l) fn(l);
-            return;
+            return 0;
         }
+        int64_t work = 0;
         for (int32_t b : fitting_[number_[k]]) {
             const std::vector<int32_t>& sets = bucket_[b];
-            for (auto it = sets.rbegin(); it != sets.rend() && *it > k; ++it)
+            for (auto it = sets.rbegin(); it != sets.rend() && *it > k; ++it) {
                 marks[*it / 64] |= uint64_t{1} << (*it % 64);
+                ++work;
+            }
         }
-        for (size_t w = static_cast<size_t>(k + 1) / 64; w < marks.size(); ++w)
+        const size_t first = static_cast<size_t>(k + 1) / 64;
+        work += static_cast<int64_t>(marks.size() - std::min(first, marks.size()));
+        for (size_t w = first; w < marks.size(); ++w)
             for (uint64_t bits = std::exchange(marks[w], 0); bits != 0; bits &= bits - 1)
                 fn(static_cast<int32_t>(w * 64) + __builtin_ctzll(bits));
+        return work / 8;
     }
 
   private:

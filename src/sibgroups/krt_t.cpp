@@ -42,14 +42,17 @@ int32_t merge_runs(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, i
     return n;
 }
 
-// Keeps the triple search stoppable and its level list within the tree's
-// memory: the algorithm itself has no cancel check, no progress and no bound.
+// Keeps the triple search stoppable and bounded: the algorithm itself has no
+// cancel check, no progress and no bound. Its level list stays within the
+// tree's memory, and its compatibility tests and containment looks within the
+// work limit.
 class TripletPacer {
 public:
     explicit TripletPacer(EstimatorContext& ctx)
         : ctx_(ctx),
           progress_(ctx.progress()),
-          budget_(static_cast<size_t>(ctx.tree.capacity / kNodesPerTreeMegabyte) << 20) {}
+          budget_(static_cast<size_t>(ctx.tree.capacity / kNodesPerTreeMegabyte) << 20),
+          limit_(ctx.krt_t_work_limit) {}
 
     // A new stage of `steps` steps on the "KRT List Construction" bar.
     void start(int32_t steps) {
@@ -60,13 +63,27 @@ public:
             progress_->set_position(Bar::KrtListConstruction, step);
         ctx_.poll_cancel();
     }
-    // One unit of work (a compatibility test); a look at the request now and then.
+    // One compatibility test, counted; a look at the request now and then.
     void tick() {
-        if (++work_ >= kWorkPerPoll) {
-            work_ = 0;
+        add(1);
+        poll();
+    }
+    // Work that is not counted: a look at the request now and then.
+    void poll() {
+        if (++polls_ >= kWorkPerPoll) {
+            polls_ = 0;
             ctx_.poll_cancel();
         }
     }
+    // Counted work done elsewhere, in the order the serial search does it.
+    void add(int64_t work) {
+        used_ += work;
+        if (used_ > limit_) throw UserError(kKrtTStoppedMessage);
+    }
+    // Work left before the limit.
+    int64_t room() const { return limit_ - used_; }
+    // Bytes pieces may hold before the job's thread takes them up.
+    size_t piece_budget() const { return budget_ / 4; }
     void check_size(const LevelList& level) const {
         if (level.bytes() > budget_)
             throw UserError("Triplet enumeration would hold more than " +
@@ -79,7 +96,53 @@ private:
     EstimatorContext& ctx_;
     ProgressModel* progress_;
     size_t budget_;
-    int32_t work_ = 0;
+    int64_t limit_;
+    int64_t used_ = 0;
+    int32_t polls_ = 0;
+};
+
+// A piece gives up once the work of the pieces up to it has passed the work
+// left (the serial search would stop by then), or the pieces hold more than
+// their share of memory. The job's thread keeps what it finished and does the
+// rest in the serial order, which stops exactly where the serial search stops.
+struct PieceAbandoned {};
+
+// What the pieces of one stage share to know when to give up.
+struct PieceShare {
+    PieceShare(size_t pieces, int64_t room, size_t byte_budget)
+        : work(pieces), room(room), byte_budget(static_cast<int64_t>(byte_budget)) {}
+    std::vector<std::atomic<int64_t>> work;  // [piece]: its work so far
+    std::atomic<int64_t> bytes{0};
+    int64_t room;
+    int64_t byte_budget;
+};
+
+// A piece's count of its tests since its last result, shared now and then.
+struct PieceWork {
+    PiecePoll poll;
+    PieceShare& share;
+    size_t piece;
+    int64_t since = 0;
+    int64_t unshared = 0;
+    void operator()() {
+        add(1);
+        poll();
+    }
+    void add(int64_t work) {
+        since += work;
+        unshared += work;
+        if (unshared < (1 << 12)) return;
+        share.work[piece].fetch_add(unshared, std::memory_order_relaxed);
+        unshared = 0;
+        // Earlier pieces still running only add to this sum.
+        int64_t before = 0;
+        for (size_t q = 0; q <= piece; ++q) before += share.work[q].load(std::memory_order_relaxed);
+        if (before > share.room || share.bytes.load(std::memory_order_relaxed) > share.byte_budget)
+            throw PieceAbandoned{};
+    }
+    void hold(size_t bytes) {
+        share.bytes.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed);
+    }
 };
 
 // The compatible triples whose first member is individual i0..i1-1 of the
@@ -118,7 +181,7 @@ void find_triples(const ClassMasks& masks, const TripleTable& table, const Integ
 constexpr int32_t kFewForPieces = 64;
 
 // The triple search in pieces of first members; the triples reach the level
-// list in (i, j, k) order, as in the serial search.
+// list in (i, j, k) order, with the work counted in the order of the serial search.
 void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& masks,
                             const TripleTable& table, const IntegerArray& individuals,
                             LevelList& level, TripletPacer& pacer) {
@@ -129,25 +192,62 @@ void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const Class
     struct Found {
         std::vector<int32_t> members;   // three per triple
         std::vector<uint64_t> classes;  // words per triple
+        std::vector<int64_t> tests;     // per triple: the tests since the one before
+        int64_t trailing = 0;           // tests after the last triple
+        int32_t done_until = 0;         // the first member not searched to its end
+        size_t bytes = 0;
     };
     std::vector<Found> found(runs.size());
+    PieceShare share(runs.size(), pacer.room(), pacer.piece_budget());
+    const size_t triple_bytes = 3 * sizeof(int32_t) + words * sizeof(uint64_t) + sizeof(int64_t);
     ordered_pieces(
         ctx, pool, runs.size(),
         [&](size_t r, const std::atomic<bool>& stop) {
             Found& f = found[r];
-            find_triples(masks, table, individuals, runs[r].first, runs[r].second,
-                         [&f, words](const int32_t* sorted, const uint64_t* c) {
-                             f.members.insert(f.members.end(), sorted, sorted + 3);
-                             f.classes.insert(f.classes.end(), c, c + words);
-                         },
-                         [](int32_t) {}, PiecePoll{ctx, stop}, masks.new_scratch());
+            f.done_until = runs[r].first;
+            PieceWork work{PiecePoll{ctx, stop}, share, r};
+            size_t kept = 0;  // triples of the first members searched to their end
+            int64_t kept_trailing = 0;
+            try {
+                find_triples(masks, table, individuals, runs[r].first, runs[r].second,
+                             [&](const int32_t* sorted, const uint64_t* c) {
+                                 f.members.insert(f.members.end(), sorted, sorted + 3);
+                                 f.classes.insert(f.classes.end(), c, c + words);
+                                 f.tests.push_back(std::exchange(work.since, 0));
+                                 f.bytes += triple_bytes;
+                                 work.hold(triple_bytes);
+                             },
+                             [&](int32_t i) {
+                                 f.done_until = i;
+                                 kept = f.tests.size();
+                                 kept_trailing = work.since;
+                             },
+                             work, masks.new_scratch());
+                f.done_until = runs[r].second;
+                f.trailing = work.since;
+            } catch (const PieceAbandoned&) {
+                f.members.resize(3 * kept);
+                f.classes.resize(kept * static_cast<size_t>(words));
+                f.tests.resize(kept);
+                f.trailing = kept_trailing;
+            }
         },
         [&](size_t r) {
             Found& f = found[r];
-            for (size_t t = 0; t * 3 < f.members.size(); ++t) {
+            for (size_t t = 0; t < f.tests.size(); ++t) {
+                pacer.add(f.tests[t]);
                 level.append(f.members.data() + 3 * t, 3, f.classes.data() + t * words);
                 pacer.check_size(level);
             }
+            pacer.add(f.trailing);
+            find_triples(
+                masks, table, individuals, f.done_until, runs[r].second,
+                [&](const int32_t* sorted, const uint64_t* c) {
+                    level.append(sorted, 3, c);
+                    pacer.check_size(level);
+                },
+                [](int32_t) {}, [&] { pacer.tick(); }, masks.new_scratch());
+            share.bytes.fetch_sub(static_cast<int64_t>(f.bytes), std::memory_order_relaxed);
             f = Found{};
             pacer.at(runs[r].second - 1);
         });
@@ -176,7 +276,7 @@ void find_all_triples(EstimatorContext& ctx, const ClassMasks& masks,
 void fill_filter(EstimatorContext& ctx, WorkerPool* pool, PassFilter& filter, TripletPacer& pacer) {
     const int32_t n = filter.numbers();
     if (!pool || n < kFewForPieces) {
-        for (int32_t a = 0; a < n; ++a) filter.fill(a, [&] { pacer.tick(); });
+        for (int32_t a = 0; a < n; ++a) filter.fill(a, [&] { pacer.poll(); });
         return;
     }
     const auto runs = split_by_cost(0, n, 8 * pool->threads(), [](int32_t) { return 1; });
@@ -217,7 +317,9 @@ class MergePass {
         const int32_t n = merge_runs(work_.members(k), work_.length(k), work_.members(l),
                                      work_.length(l), u_.data());
         const uint64_t hash = LevelList::hash_of(u_.data(), n);
-        if (!level_.contains_superset(u_.data(), n, hash)) {
+        const bool held = level_.contains_superset(u_.data(), n, hash);
+        pacer_.add(level_.take_looks());
+        if (!held) {
             const uint64_t* mk = work_.classes(k);
             const uint64_t* ml = work_.classes(l);
             for (int32_t w = 0; w < words_; ++w) classes_[w] = mk[w] | ml[w];
@@ -249,40 +351,77 @@ class MergePass {
 };
 
 // The compatibility tests of a pass, its bulk, in pieces on the pool; the
-// unions then go into the level list in the serial order.
+// unions then go into the level list in the serial order, and the work is
+// counted in that order too.
 void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& masks,
                      const PassFilter& filter, const LevelList& work, MergePass& pass,
                      TripletPacer& pacer) {
     const int32_t len = work.size();
     const auto runs = split_by_cost(0, len - 1, 8 * pool.threads(),
                                     [len](int32_t k) { return int64_t{len} - 1 - k; });
-    std::vector<std::vector<std::vector<int32_t>>> partners(runs.size());
+    struct Partner {
+        int32_t l;
+        int32_t tests;  // since the partner before, in the row
+    };
+    struct Rows {
+        std::vector<Partner> partners;
+        std::vector<size_t> row_end;    // [row]: the end of its partners, rows searched to their end
+        std::vector<int64_t> trailing;  // [row]: tests after its last partner
+        size_t bytes = 0;
+    };
+    std::vector<Rows> rows(runs.size());
+    PieceShare share(runs.size(), pacer.room(), pacer.piece_budget());
     ordered_pieces(
         ctx, pool, runs.size(),
         [&](size_t r, const std::atomic<bool>& stop) {
             auto scratch = masks.new_scratch();
             auto marks = filter.new_marks();
-            PiecePoll poll{ctx, stop};
-            auto& lists = partners[r];
-            lists.resize(static_cast<size_t>(runs[r].second - runs[r].first));
-            for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
-                const uint64_t* mk = work.classes(k);
-                auto& list = lists[static_cast<size_t>(k - runs[r].first)];
-                poll();
-                filter.for_each_candidate(k, marks, [&](int32_t l) {
-                    poll();
-                    if (masks.compatible_with(scratch, mk, work.classes(l))) list.push_back(l);
-                });
+            PieceWork count{PiecePoll{ctx, stop}, share, r};
+            Rows& out = rows[r];
+            try {
+                for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
+                    const uint64_t* mk = work.classes(k);
+                    const int64_t finding = filter.for_each_candidate(k, marks, [&](int32_t l) {
+                        count();
+                        if (!masks.compatible_with(scratch, mk, work.classes(l))) return;
+                        out.partners.push_back({l, static_cast<int32_t>(std::exchange(count.since, 0))});
+                        out.bytes += sizeof(Partner);
+                        count.hold(sizeof(Partner));
+                    });
+                    count.add(finding);
+                    out.row_end.push_back(out.partners.size());
+                    out.trailing.push_back(std::exchange(count.since, 0));
+                }
+            } catch (const PieceAbandoned&) {
+                out.partners.resize(out.row_end.empty() ? 0 : out.row_end.back());
             }
         },
         [&](size_t r) {
+            Rows& in = rows[r];
+            std::vector<uint64_t> marks;
+            size_t p = 0;
             for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
                 pacer.at(k);
-                for (int32_t l : partners[r][static_cast<size_t>(k - runs[r].first)])
-                    pass.merge(k, l);
+                const size_t row = static_cast<size_t>(k - runs[r].first);
+                if (row < in.row_end.size()) {
+                    for (; p < in.row_end[row]; ++p) {
+                        pacer.add(in.partners[p].tests);
+                        pass.merge(k, in.partners[p].l);
+                    }
+                    pacer.add(in.trailing[row]);
+                } else {
+                    // Not searched to its end by the piece: searched here, as the serial pass does.
+                    if (marks.empty()) marks = filter.new_marks();
+                    const uint64_t* mk = work.classes(k);
+                    pacer.add(filter.for_each_candidate(k, marks, [&](int32_t l) {
+                        pacer.tick();
+                        if (masks.compatible(mk, work.classes(l))) pass.merge(k, l);
+                    }));
+                }
                 pass.finish(k);
             }
-            partners[r] = {};
+            share.bytes.fetch_sub(static_cast<int64_t>(in.bytes), std::memory_order_relaxed);
+            in = Rows{};
         });
 }
 
@@ -303,10 +442,10 @@ bool run_merge_pass(EstimatorContext& ctx, const ClassMasks& masks, const LevelL
         for (int32_t k = 0; k < len - 1; ++k) {
             pacer.at(k);
             const uint64_t* mk = work.classes(k);
-            filter.for_each_candidate(k, marks, [&](int32_t l) {
+            pacer.add(filter.for_each_candidate(k, marks, [&](int32_t l) {
                 pacer.tick();
                 if (masks.compatible(mk, work.classes(l))) pass.merge(k, l);
-            });
+            }));
             pass.finish(k);
         }
     }

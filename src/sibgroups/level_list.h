@@ -55,17 +55,26 @@ class LevelList {
     bool contains_superset(const int32_t* m, int32_t n, uint64_t hash) {
         if (size() == 0 || n == 0) return size() > 0;
         // The unions of one set with its partners mostly lie in the same held set.
+        ++looks_;
         if (last_found_ >= 0 && holds(last_found_, m, n)) return true;
         auto range = exact_.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it)
+        for (auto it = range.first; it != range.second; ++it) {
+            ++looks_;
             if (length_[it->second] == n && holds(it->second, m, n)) return found(it->second);
+        }
         const std::vector<Held>* rarest = &holding_[m[0]];
         for (int32_t i = 1; i < n && !rarest->empty(); ++i)
             if (holding_[m[i]].size() < rarest->size()) rarest = &holding_[m[i]];
-        for (const Held& h : *rarest)
+        for (const Held& h : *rarest) {
+            ++looks_;
             if (h.length > n && holds(h.set, m, n)) return found(h.set);
+        }
         return false;
     }
+
+    // The held sets contains_superset has looked at since the last call: its
+    // work, which the triple search counts against its limit.
+    int64_t take_looks() { return std::exchange(looks_, 0); }
 
     // A quick yes for contains_superset of the union of two runs, without the
     // union: the set that held the last union found inside one holds both.
@@ -100,6 +109,7 @@ class LevelList {
 
     void swap(LevelList& o) {
         std::swap(last_found_, o.last_found_);
+        std::swap(looks_, o.looks_);
         data_.swap(o.data_);
         start_.swap(o.start_);
         length_.swap(o.length_);
@@ -137,6 +147,7 @@ class LevelList {
     };
     std::vector<std::vector<Held>> holding_;
     int32_t last_found_ = -1;  // the set that held the last union found inside one
+    int64_t looks_ = 0;
 };
 
 }  // namespace tarnwell

@@ -12,6 +12,7 @@
 #include "jobs/go_command.h"
 #include "shell/option_table.h"
 #include "shell/workspace.h"
+#include "sibgroups/krt_t.h"
 #include "test_support.h"
 
 namespace tarnwell {
@@ -142,6 +143,36 @@ TEST(BootstrapTask, CancelDuringTheFirstEstimateReportsNoResult) {
     const JobResult parallel = run_bootstrap(4, "number_of_bootstrap_replications 5\n", 0);
     EXPECT_EQ(parallel.memo, serial.memo);
     EXPECT_EQ(parallel.seed_after, serial.seed_after);
+}
+
+// 18 individuals whose replicates' merge passes ran for minutes: a replicate
+// meets KRT-T's work limit and the job ends with its message, alike for every
+// thread count. A small tree memory makes the limit small.
+TEST(BootstrapTask, ARunawayReplicateEndsAtTheWorkLimit) {
+    REQUIRE_SHARED_DATA("slow/bootstrap_krt_t/data.csv");
+    std::vector<std::vector<std::string>> memos;
+    for (int threads : {1, 3}) {
+        const auto dir = fresh_test_dir("bootstrap_runaway");
+        write_whole_file(dir / "job.txt",
+                         "open_genotype_chart " + shared_data("slow/bootstrap_krt_t/data.csv") +
+                             "\ngenotypes_in_columns 1 to 6\ntask 2\nselect_enumeration_algorithm 2\n"
+                             "unlimited_triplet_iterations F\nmaximum_triplet_iterations 4\n"
+                             "use_missing_value T\nnumber_of_error_iterations 2\n"
+                             "maximum_errors_per_locus 2\nnumber_of_bootstrap_replications 5\n"
+                             "condition_on_alleles F\ncondition_on_genotypes T\n"
+                             "specify_random_seed T\nrandom_seed_text 1325173014\ngo\n");
+        Workspace ws;
+        ws.threads = threads;
+        ws.set_limits(MemoryLimits{50, 3000, 6000});
+        std::vector<std::string> errors;
+        ScriptOptions options;
+        options.on_job_error = [&errors](const std::string& m) { errors.push_back(m); };
+        const ScriptOutcome outcome = run_script(ws, (dir / "job.txt").string(), options);
+        EXPECT_EQ(outcome.failed_jobs, 1);
+        EXPECT_EQ(errors, std::vector<std::string>{kKrtTStoppedMessage});
+        memos.push_back(masked(ws.memo.lines()));
+    }
+    EXPECT_EQ(memos[0], memos[1]);
 }
 
 TEST(BootstrapTask, NoReplicateGivesTheTitleAlone) {

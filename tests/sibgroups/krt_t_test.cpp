@@ -556,3 +556,111 @@ TEST(EnumerateTriplets, ParallelPiecesStopOnACancelAndAtTheLimit) {
 
 }  // namespace
 }  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+using namespace testing_krt;
+
+// Families of 1 to 30 at 10 loci of 10 alleles: the large families' passes
+// would run for many minutes.
+dna_type families_of_one_to_thirty(uint32_t seed, int32_t n) {
+    std::mt19937 rng(seed);
+    std::vector<std::vector<Genotype>> rows;
+    while (static_cast<int32_t>(rows.size()) < n) {
+        std::vector<std::array<int32_t, 4>> parents(10);
+        for (auto& p : parents)
+            for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % 10);
+        const int32_t size = 1 + static_cast<int32_t>(rng() % 30);
+        for (int32_t m = 0; m < size && static_cast<int32_t>(rows.size()) < n; ++m) {
+            std::vector<Genotype> row;
+            for (const auto& p : parents) row.push_back({p[rng() % 2], p[2 + rng() % 2]});
+            rows.push_back(row);
+        }
+    }
+    std::shuffle(rows.begin(), rows.end(), rng);
+    return make_table(rows);
+}
+
+// The KRTs, or the message the search stopped with.
+struct SearchOutcome {
+    std::vector<std::vector<int32_t>> krts;
+    std::string message;
+    std::vector<std::string> memo;
+    bool operator==(const SearchOutcome&) const = default;
+};
+
+SearchOutcome search(const dna_type& t, int threads, int64_t work_limit, int32_t tree_memory = 1000) {
+    Workspace ws;
+    ws.threads = threads;
+    ws.limits.tree_memory = tree_memory;
+    JobOptions s;
+    s.algorithm = Algorithm::KrtT;
+    EstimatorContext ctx(s, &ws);
+    ctx.krt_t_work_limit = work_limit;
+    SearchOutcome out;
+    nodetype krts;
+    try {
+        enumerate_triplets(ctx, all_rows(t.individual_count), krts, t, t.individual_count);
+        for (size_t i = 1; i < krts.size(); ++i) out.krts.push_back(members_of(krts[i].list));
+    } catch (const UserError& e) {
+        out.message = e.what();
+    }
+    out.memo = ws.memo.lines();
+    return out;
+}
+
+TEST(EnumerateTriplets, RunawayInputsStopAtTheWorkLimitWithItsMessage) {
+    struct Case {
+        const char* name;
+        dna_type table;
+    };
+    const Case cases[] = {
+        // 300 identical genotypes "1,2": every set fits every other.
+        {"identical", make_table(std::vector<std::vector<Genotype>>(300, {{1, 2}}))},
+        {"families of 1 to 30", families_of_one_to_thirty(5, 200)},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 3}) {
+            const SearchOutcome out = search(c.table, threads, 500'000);
+            EXPECT_EQ(out.message, kKrtTStoppedMessage) << c.name << ", " << threads << " threads";
+            EXPECT_TRUE(out.memo.empty()) << c.name;
+        }
+}
+
+TEST(EnumerateTriplets, TheWorkLimitStopsAtTheSamePointWhateverTheThreads) {
+    // Limits that fall in the triple search, in each pass and beyond the
+    // whole search; the level list's own limit is met on the way for some.
+    const dna_type t = families_of_ten(3, 120);
+    const SearchOutcome whole = search(t, 1, int64_t{1} << 40);
+    ASSERT_TRUE(whole.message.empty());
+    int stopped = 0;
+    for (int64_t limit = 1000; limit < (int64_t{1} << 26); limit = limit * 5 / 2) {
+        const SearchOutcome one = search(t, 1, limit);
+        stopped += one.message == kKrtTStoppedMessage;
+        if (one.message.empty()) {
+            EXPECT_EQ(one, whole) << limit;
+        }
+        for (int threads : {2, 5}) EXPECT_EQ(search(t, threads, limit), one) << limit << ", " << threads;
+    }
+    EXPECT_GT(stopped, 3);
+    // A level list over its memory before the work limit, and the reverse.
+    const dna_type same = make_table(std::vector<std::vector<Genotype>>(90, {{1, 2}}));
+    for (int64_t limit : {int64_t{20'000}, int64_t{200'000}, int64_t{2'000'000}}) {
+        const SearchOutcome one = search(same, 1, limit, 1);
+        EXPECT_FALSE(one.message.empty());
+        for (int threads : {2, 4}) EXPECT_EQ(search(same, threads, limit, 1), one) << limit;
+    }
+}
+
+TEST(EnumerateTriplets, TheWorkLimitFollowsTheTreeMemoryAndIsShownInTheSystemBox) {
+    Workspace ws;
+    EXPECT_EQ(ws.panel.text(Opt::KrtTWorkLimit), std::to_string(krt_t_work_limit(1000)));
+    ws.set_limits(MemoryLimits{200, 3000, 6000});
+    EXPECT_EQ(ws.panel.text(Opt::KrtTWorkLimit), std::to_string(krt_t_work_limit(200)));
+    EXPECT_EQ(EstimatorContext(JobOptions{}, &ws).krt_t_work_limit, krt_t_work_limit(200));
+    EXPECT_EQ(EstimatorContext(JobOptions{}, 300).krt_t_work_limit, krt_t_work_limit(300));
+}
+
+}  // namespace
+}  // namespace tarnwell
