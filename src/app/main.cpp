@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <system_error>
 
 #include "app/progress_line.h"
+#include "app/signal_stop.h"
 #include "app/window_main.h"
 #include "gui/qimage_canvas.h"
 #include "multigen/pedigree_command.h"
@@ -87,7 +89,12 @@ void print_help(std::ostream& os) {
           "error, and hints on what to change. The memo itself is the same as from the\n"
           "window. When standard error is a terminal, one line on it shows the\n"
           "\"Bootstrap Replications\" and \"Simulation Trials\" progress (count/total)\n"
-          "and the time since the script started; it is cleared at the end.\n"
+          "and the time since the script started; it is cleared at the end. Otherwise\n"
+          "a line \"tarnwell: progress: ...\" a minute names each bar under way, its\n"
+          "count/total and the time (TARNWELL_PROGRESS_INTERVAL=SECONDS, 0 for none).\n"
+          "SIGINT or SIGTERM cancels the running job as the Cancel button does (a\n"
+          "bootstrap reports the replicates done), skips the rest of the script and\n"
+          "says \"tarnwell: line N: cancelled by signal\"; a second one ends it at once.\n"
           "\n"
           "The memory settings file krt_proj_memory_settings.txt in the working\n"
           "directory is read at start; a malformed one gives a warning on standard\n"
@@ -101,7 +108,7 @@ void print_help(std::ostream& os) {
           "     written (quietly when its reader has gone, as with | head)\n"
           "  2  a usage error, or a script that cannot be read\n"
           "  3  the script ran to its end, but a line was refused, a go ran no job, or a\n"
-          "     job ended with an error\n"
+          "     job ended with an error\n"          "  130, 143  SIGINT or SIGTERM cancelled the script\n"
           "\n"
           "The script reference, the chart file format and examples: tarnwell\n"
           "--help-script and docs/scripting.html.\n";
@@ -153,7 +160,20 @@ bool save_picture(const tarnwell::QImageCanvas& image, const std::string& path) 
     }
 }
 
+// A progress line a minute on a standard error that is no terminal;
+// TARNWELL_PROGRESS_INTERVAL (seconds, 0 for none) changes it.
+std::chrono::seconds progress_log_interval() {
+    const char* text = std::getenv("TARNWELL_PROGRESS_INTERVAL");
+    if (!text || !*text) return std::chrono::seconds{60};
+    int seconds = 60;
+    const auto [end, ec] = std::from_chars(text, text + std::strlen(text), seconds);
+    if (ec != std::errc{} || *end != '\0' || seconds < 0) return std::chrono::seconds{60};
+    return std::chrono::seconds{seconds};
+}
+
 int run_batch(const BatchRequest& request, char* program) {
+    // Before any thread is made, so that the signals reach only its own.
+    tarnwell::SignalStop signal_stop;
     // Text on the plot images needs an application object; no window is opened.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qt_default_handler = qInstallMessageHandler(batch_qt_messages);
@@ -162,6 +182,11 @@ int run_batch(const BatchRequest& request, char* program) {
     QGuiApplication app(qt_argc, qt_argv);
 
     tarnwell::Workspace ws;
+    struct Attached {
+        tarnwell::SignalStop& stopper;
+        ~Attached() { stopper.attach(nullptr); }
+    } attached{signal_stop};
+    signal_stop.attach(&ws);
     auto coverage = std::make_unique<tarnwell::QImageCanvas>();
     auto histogram = std::make_unique<tarnwell::QImageCanvas>();
     const tarnwell::QImageCanvas& coverage_picture = *coverage;
@@ -177,7 +202,8 @@ int run_batch(const BatchRequest& request, char* program) {
 
     tarnwell::ScriptOutcome outcome;
     {
-        tarnwell::ProgressLine progress(ws.progress, isatty(STDERR_FILENO) == 1);
+        tarnwell::ProgressLine progress(ws.progress, isatty(STDERR_FILENO) == 1,
+                                        progress_log_interval());
         auto warn = [&progress](const std::string& message) {
             progress.write([&] { std::cerr << "tarnwell: warning: " << message << "\n"; });
         };
@@ -215,6 +241,10 @@ int run_batch(const BatchRequest& request, char* program) {
         case tarnwell::ScriptEnd::Unreadable:
             std::cerr << "tarnwell: cannot run script: " << outcome.message << std::endl;
             status = kExitUsage;
+            break;
+        case tarnwell::ScriptEnd::Cancelled:
+            std::cerr << "tarnwell: line " << outcome.line << ": cancelled by signal" << std::endl;
+            status = 128 + signal_stop.signal();
             break;
     }
     bool saved = save_picture(histogram_picture, request.save_histogram);

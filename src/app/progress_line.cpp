@@ -1,6 +1,7 @@
 #include "app/progress_line.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tarnwell {
 
@@ -8,20 +9,42 @@ namespace {
 constexpr auto kTick = std::chrono::milliseconds(200);
 }
 
-std::string progress_line_text(const ProgressModel& progress, std::chrono::seconds elapsed) {
-    auto bar = [&](const char* caption, Bar b) {
-        return std::string(caption) + " " + std::to_string(progress.position(b)) + "/" +
-               std::to_string(progress.max(b));
-    };
-    const long long s = elapsed.count();
-    std::string clock =
-        std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
-    return bar("Bootstrap Replications", Bar::BootstrapReplications) + "  " +
-           bar("Simulation Trials", Bar::SimulationTrials) + "  " + clock;
+namespace {
+std::string bar_text(const ProgressModel& progress, const char* caption, Bar b) {
+    return std::string(caption) + " " + std::to_string(progress.position(b)) + "/" +
+           std::to_string(progress.max(b));
 }
 
-ProgressLine::ProgressLine(const ProgressModel& progress, bool enabled) : progress_(progress) {
-    if (enabled) thread_ = std::thread([this] { run(); });
+std::string clock_text(std::chrono::seconds elapsed) {
+    const long long s = elapsed.count();
+    return std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+}
+}  // namespace
+
+std::string progress_line_text(const ProgressModel& progress, std::chrono::seconds elapsed) {
+    return bar_text(progress, "Bootstrap Replications", Bar::BootstrapReplications) + "  " +
+           bar_text(progress, "Simulation Trials", Bar::SimulationTrials) + "  " +
+           clock_text(elapsed);
+}
+
+std::string progress_log_text(const ProgressModel& progress, std::chrono::seconds elapsed) {
+    static constexpr std::pair<const char*, Bar> kBars[] = {
+        {"KRT List Construction", Bar::KrtListConstruction},
+        {"KRT List Trim", Bar::KrtListTrim},
+        {"Partition", Bar::PartitionLeft},
+        {"Partition", Bar::PartitionRight},
+        {"Bootstrap Replications", Bar::BootstrapReplications},
+        {"Simulation Trials", Bar::SimulationTrials}};
+    std::string text;
+    for (const auto& [caption, b] : kBars)
+        if (progress.position(b) > 0) text += bar_text(progress, caption, b) + "  ";
+    return text + clock_text(elapsed);
+}
+
+ProgressLine::ProgressLine(const ProgressModel& progress, bool terminal,
+                           std::chrono::seconds log_interval)
+    : progress_(progress), terminal_(terminal), log_interval_(log_interval) {
+    if (terminal_ || log_interval_.count() > 0) thread_ = std::thread([this] { run(); });
 }
 
 ProgressLine::~ProgressLine() {
@@ -51,6 +74,16 @@ void ProgressLine::erase_locked() {
 
 void ProgressLine::run() {
     std::unique_lock lock(mutex_);
+    if (!terminal_) {
+        while (!wake_.wait_for(lock, log_interval_, [this] { return stopping_; })) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
+                std::chrono::steady_clock::now() - start_);
+            const std::string text = progress_log_text(progress_, elapsed);
+            std::fprintf(stderr, "tarnwell: progress: %s\n", text.c_str());
+            std::fflush(stderr);
+        }
+        return;
+    }
     while (!wake_.wait_for(lock, kTick, [this] { return stopping_; })) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::steady_clock::now() - start_);

@@ -16,11 +16,16 @@ namespace tarnwell {
 
 // "Bootstrap Replications 12/200  Simulation Trials 3/10  0:07"
 std::string progress_line_text(const ProgressModel& progress, std::chrono::seconds elapsed);
+// For a log: every bar under way, "KRT List Construction 3/10  Bootstrap Replications 12/200  1:00".
+std::string progress_log_text(const ProgressModel& progress, std::chrono::seconds elapsed);
 
 class ProgressLine {
   public:
-    // Shows nothing at all when `enabled` is false (standard error is no terminal).
-    ProgressLine(const ProgressModel& progress, bool enabled);
+    // On a terminal the line is redrawn in place; otherwise, with a log
+    // interval, a whole line is written every interval so that a cluster log
+    // shows a live job; with neither nothing is shown.
+    ProgressLine(const ProgressModel& progress, bool terminal,
+                 std::chrono::seconds log_interval = std::chrono::seconds{0});
     ~ProgressLine();  // stops the thread and clears the line
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -36,6 +41,8 @@ class ProgressLine {
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::mutex mutex_;
     std::condition_variable wake_;
+    bool terminal_;
+    std::chrono::seconds log_interval_;
     bool stopping_ = false;
     bool shown_ = false;
     std::thread thread_;

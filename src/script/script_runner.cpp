@@ -206,7 +206,13 @@ struct Runner {
             try {
                 go(ws, options.clock);
             } catch (const Cancelled& e) {
-                job_failed(line, e.what());
+                // A stop says so once, for the whole script, when it ends.
+                if (ws.stop_requested()) {
+                    ++outcome.failed_jobs;
+                    ws.append_line(">Unable to complete job");
+                } else {
+                    job_failed(line, e.what());
+                }
             } catch (const std::exception& e) {
                 job_failed(line, e.what());
             }
@@ -312,6 +318,11 @@ ScriptOutcome run_script(Workspace& ws, const std::string& path, const ScriptOpt
             outcome.end = ScriptEnd::Stopped;
             outcome.message = "Script " + path + " stopped at line " + std::to_string(line.number) +
                               " (" + line.text + "): " + e.what();
+            break;
+        }
+        if (ws.stop_requested()) {
+            outcome.end = ScriptEnd::Cancelled;
+            outcome.line = line.number;
             break;
         }
     }

@@ -14,11 +14,13 @@ enum class ScriptEnd {
     Completed,   // ran to its last line (problem lines and failed jobs included)
     Stopped,     // an error outside `go` ended it
     Unreadable,  // the script file could not be read
+    Cancelled,   // a stop request (a signal in batch mode) ended it after line `line`
 };
 
 struct ScriptOutcome {
     ScriptEnd end = ScriptEnd::Completed;
     std::string message;    // why it stopped; names the line and the cause
+    int line = 0;           // the line that ran last when it was cancelled
     int refused_lines = 0;  // lines that wrote ">Problem with command: "
     int skipped_jobs = 0;   // `go` lines that ran no job after a refused line
     int failed_jobs = 0;    // jobs that ended with an error or a cancel

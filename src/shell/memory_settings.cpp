@@ -12,9 +12,10 @@
 namespace tarnwell {
 
 namespace {
-// A line's verdict; stores the value of a known key.
-bool line_well_formed(const StringArray& tokens, MemorySettingsCheck& check) {
-    if (high(tokens) < 2) return false;  // no token, or a key without a value
+// A line's verdict: empty when it is well formed, else what is wrong with it.
+// Stores the value of a known key.
+std::string line_problem(const StringArray& tokens, MemorySettingsCheck& check) {
+    if (high(tokens) < 1) return "no key";
     const std::string& key = tokens[1];
     MemoryLimits& read = check.read;
     int32_t* slot = nullptr;
@@ -22,15 +23,20 @@ bool line_well_formed(const StringArray& tokens, MemorySettingsCheck& check) {
     if (key == "tree_memory") slot = &read.tree_memory, named = &check.names_tree_memory;
     else if (key == "max_krt") slot = &read.max_krt, named = &check.names_max_krt;
     else if (key == "max_partition") slot = &read.max_partition, named = &check.names_max_partition;
-    if (!slot) return false;
+    if (!slot)
+        return "unknown key " + key + " (the keys are tree_memory, max_krt and max_partition)";
+    if (high(tokens) < 2) return key + " has no value";
     *named = true;
+    const std::string& value = tokens[2];
+    const std::string not_whole = key + " " + value + " is not a whole number of at least 1";
     try {
-        if (!is_positive_integer(tokens[2])) return false;
-        *slot = str_to_int(tokens[2]);
+        if (!is_positive_integer(value)) return not_whole;
+        *slot = str_to_int(value);
     } catch (const EConvertError&) {
-        return false;  // more digits than 32 bits hold: a typing error, not a crash
+        // More digits than 32 bits hold: a typing error, not a crash.
+        return key + " " + value + " is more than 2147483647";
     }
-    return true;
+    return "";
 }
 }  // namespace
 
@@ -43,24 +49,29 @@ MemorySettingsCheck read_memory_settings(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec)) {
         result.well_formed = false;
         result.not_regular = true;
+        result.problem = "not a regular file";
         return result;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         result.well_formed = false;
+        result.problem = "it cannot be read";
         return result;
     }
-    int lines = 0;
-    bool ok = true;
+    int lines = 0, number = 0;
     std::string line;
-    while (ok && std::getline(in, line)) {
+    while (result.problem.empty() && std::getline(in, line)) {
+        ++number;
         std::string t = trim(line);
         if (t.empty()) continue;
-        if (++lines > 3) ok = false;
-        else if (!line_well_formed(split_tokens(t), result)) ok = false;
+        if (++lines > 3)
+            result.problem = "line " + std::to_string(number) + ": more than three settings";
+        else if (std::string why = line_problem(split_tokens(t), result); !why.empty())
+            result.problem = "line " + std::to_string(number) + ": " + why;
     }
-    if (in.bad()) ok = false;
-    result.well_formed = ok && lines >= 1;
+    if (result.problem.empty() && in.bad()) result.problem = "it cannot be read";
+    if (result.problem.empty() && lines == 0) result.problem = "it holds no setting";
+    result.well_formed = result.problem.empty();
     return result;
 }
 
@@ -87,8 +98,12 @@ MemoryLimits check_memory_settings(const std::function<void(const std::string&)>
     MemorySettingsCheck check = read_memory_settings(path);
     MemoryLimits limits;
     if (!check.well_formed) {
-        if (warn) warn(kMemorySettingsWarning);
-        if (warn && check.not_regular) warn(path + " is not a regular file");
+        if (warn && check.not_regular) {
+            warn(kMemorySettingsWarning);
+            warn(path + " is not a regular file");
+        } else if (warn) {
+            warn(std::string(kMemorySettingsWarning) + ": " + check.problem);
+        }
         return limits;
     }
     const uint64_t mb = uint64_t{1} << 20;

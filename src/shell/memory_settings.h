@@ -34,6 +34,9 @@ struct MemorySettingsCheck {
     bool found = false;       // the file exists
     bool well_formed = true;  // a missing file counts as well formed
     bool not_regular = false; // a directory, FIFO or device: malformed
+    // What makes it malformed: "line 3: unknown key Max_partition ...", or the
+    // reason for the whole file; empty when it is well formed.
+    std::string problem;
     // Values of the recognised keys, starting from 1000, 3000 and 10000; the
     // last line of a repeated key wins.
     MemoryLimits read{1000, 3000, 10000};
@@ -50,8 +53,8 @@ MemorySettingsCheck read_memory_settings(const std::string& path = kMemorySettin
 // Bytes of physical memory of this machine (0 when unknown: nothing is refused).
 uint64_t physical_memory_bytes();
 
-// The start-up step: checks the file, calls warn with kMemorySettingsWarning
-// when it is malformed (a missing file is silent), and returns the limits in
+// The start-up step: checks the file, calls warn with kMemorySettingsWarning,
+// ": " and the problem when it is malformed (a missing file is silent), and returns the limits in
 // force. A well-formed file sets the limits it names; a value the machine
 // cannot hold (tree memory beyond the physical memory, or a Max KRT whose
 // lists would be) gets its own warning and leaves that limit at its default.

@@ -79,7 +79,13 @@ void Workspace::request_cancel() {
     panel.set_text(Opt::CancelCaption, "<Cancel>");
 }
 
+void Workspace::request_stop() {
+    stop_.store(true);
+    request_cancel();
+}
+
 void Workspace::clear_cancel() {
+    if (stop_.load()) return;
     cancel_.store(false);
     panel.set_text(Opt::CancelCaption, "Cancel");
 }

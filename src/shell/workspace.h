@@ -61,6 +61,10 @@ public:
     // Cancel request: an atomic flag; the "Cancel"/"<Cancel>" caption is its view.
     void request_cancel();
     void clear_cancel();
+    // A cancel that stays: no later Go or cancel check clears it, so the
+    // running job and every later one stop (a signal in batch mode).
+    void request_stop();
+    bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
     bool cancel_pending() const { return cancel_.load(std::memory_order_relaxed); }
     // For worker threads, whose cancel check only reads the request.
     const std::atomic<bool>& cancel_request() const { return cancel_; }
@@ -97,6 +101,7 @@ public:
 
 private:
     std::atomic<bool> cancel_{false};
+    std::atomic<bool> stop_{false};
     std::unique_ptr<WorkerPool> pool_;
 };
 

@@ -53,44 +53,54 @@ TEST_F(MemorySettings, AFifoIsMalformedAndSaysWhy) {
 }
 
 TEST_F(MemorySettings, WellFormedAndMalformedFiles) {
+    // A malformed file's warning names its first wrong line and what is wrong.
     struct Case {
         const char* content;
-        bool well_formed;
+        const char* problem;  // null: well formed
     };
     const Case cases[] = {
-        {"tree_memory 200\n", true},
-        {"max_krt=5000", true},
-        {"  \t\n tree_memory 200 \r\n\n max_krt 5000\r\nmax_partition\t7000\n\n\n", true},
-        {"max_krt 10 extra tokens ignored\n", true},
-        {"max_krt 10\nmax_krt 20\n", true},  // a key may repeat
-        {"tree_memory 042\n", true},
-        {"tree_memory 2147483647\n", true},
-        {"\xEF\xBB\xBFmax_krt 5000\r\n", true},  // a byte-order mark separates like a blank
-        {"", false},                   // no non-empty line
-        {"\n   \n\t\n", false},        // blank lines only
-        {"tree_memory 1\nmax_krt 2\nmax_partition 3\ntree_memory 4\n", false},  // four lines
-        {"Tree_memory 200\n", false},  // keys are case-sensitive
-        {"max_partition: 7000\n", false},  // the colon belongs to the key
-        {"max_krt 0\n", false},
-        {"max_krt -5\n", false},
-        {"max_krt 5k\n", false},
-        {"max_krt 3.5\n", false},
-        {"max_krt\n", false},          // key without a value
-        {"====\n", false},             // a line without any token
-        {"max_krt 100\n,,,\n", false},
-        {"tree_memory 2147483648\n", false},  // beyond 32 bits: malformed, not a crash
-        {"tree_memory 99999999999999999999\n", false},
+        {"tree_memory 200\n", nullptr},
+        {"max_krt=5000", nullptr},
+        {"  \t\n tree_memory 200 \r\n\n max_krt 5000\r\nmax_partition\t7000\n\n\n", nullptr},
+        {"max_krt 10 extra tokens ignored\n", nullptr},
+        {"max_krt 10\nmax_krt 20\n", nullptr},  // a key may repeat
+        {"tree_memory 042\n", nullptr},
+        {"tree_memory 2147483647\n", nullptr},
+        {"\xEF\xBB\xBFmax_krt 5000\r\n", nullptr},  // a byte-order mark separates like a blank
+        {"", "it holds no setting"},
+        {"\n   \n\t\n", "it holds no setting"},
+        {"tree_memory 1\n\nmax_krt 2\nmax_partition 3\ntree_memory 4\n",
+         "line 5: more than three settings"},
+        {"Tree_memory 200\n",
+         "line 1: unknown key Tree_memory (the keys are tree_memory, max_krt and max_partition)"},
+        // The colon belongs to the key.
+        {"max_partition: 7000\n",
+         "line 1: unknown key max_partition: (the keys are tree_memory, max_krt and max_partition)"},
+        {"max_krt 0\n", "line 1: max_krt 0 is not a whole number of at least 1"},
+        {"max_krt -5\n", "line 1: max_krt -5 is not a whole number of at least 1"},
+        {"max_krt 5k\n", "line 1: max_krt 5k is not a whole number of at least 1"},
+        {"max_krt 3.5\n", "line 1: max_krt 3.5 is not a whole number of at least 1"},
+        {"max_krt\n", "line 1: max_krt has no value"},
+        {"====\n", "line 1: no key"},
+        {"max_krt 100\n,,,\n", "line 2: no key"},
+        // Beyond 32 bits: malformed, not a crash.
+        {"tree_memory 2147483648\n", "line 1: tree_memory 2147483648 is more than 2147483647"},
+        {"tree_memory 99999999999999999999\n",
+         "line 1: tree_memory 99999999999999999999 is more than 2147483647"},
     };
     for (const auto& c : cases) {
         write(c.content);
-        EXPECT_EQ(read_memory_settings(path_).well_formed, c.well_formed) << c.content;
+        const MemorySettingsCheck check = read_memory_settings(path_);
+        EXPECT_EQ(check.well_formed, c.problem == nullptr) << c.content;
         MemoryLimits l;
         auto warnings = start_up(&l);
-        if (c.well_formed) {
+        if (!c.problem) {
             // (2147483647 MB is more than the machine has: a warning of its own.)
-            for (const std::string& w : warnings) EXPECT_NE(w, kMemorySettingsWarning) << c.content;
+            for (const std::string& w : warnings)
+                EXPECT_NE(w.rfind(kMemorySettingsWarning, 0), 0u) << c.content;
         } else {
-            EXPECT_EQ(warnings, std::vector<std::string>{"Please check krt_proj_memory_settings.txt"})
+            EXPECT_EQ(warnings, std::vector<std::string>{"Please check krt_proj_memory_settings.txt: " +
+                                                         std::string(c.problem)})
                 << c.content;
             EXPECT_EQ(l, MemoryLimits{}) << c.content;  // a malformed file changes no limit
         }
