@@ -75,7 +75,7 @@ def main():
                                       ["max_sib_size_for_full_search 2147483647"])
     cases["sizes_row_max"] = "\n".join([
         "task 3", "simulation_type 3", "n_repeated_trials 1",
-        "sibling_group_sizes 1 2147483647", "go", ""])
+        "add_sibling_group_sizes 1 2147483647", "go", ""])
 
     for name, text in cases.items():
         with open(os.path.join(out, name + ".txt"), "w") as f:
