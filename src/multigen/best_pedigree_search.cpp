@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "multigen/individual_pieces.h"
@@ -39,6 +40,23 @@ Reverse reverse_of(const ScoredPairLists& lists) {
     return rev;
 }
 
+// [y][e]: the couple of entry e of y's list, numbered over all lists; -1 for
+// an entry with an unknown parent.
+using Couples = std::vector<std::vector<int32_t>>;
+
+Couples couples_of(const ScoredPairLists& lists, int32_t& count) {
+    std::map<std::pair<int32_t, int32_t>, int32_t> number;
+    Couples out(lists.size());
+    for (size_t y = 1; y < lists.size(); ++y)
+        for (const ScoredPair& s : lists[y]) {
+            int32_t id = -1;
+            if (s.p && s.q) id = number.emplace(std::make_pair(s.p, s.q), static_cast<int32_t>(number.size())).first->second;
+            out[y].push_back(id);
+        }
+    count = static_cast<int32_t>(number.size());
+    return out;
+}
+
 struct ChainOutcome {
     IntegerArray choice;  // entry per individual
     double total = 0;
@@ -48,8 +66,11 @@ struct ChainOutcome {
 
 class Chain {
   public:
-    Chain(const ScoredPairLists& lists, const Reverse& rev, uint64_t seed)
-        : lists_(lists), rev_(rev), n_(static_cast<int32_t>(lists.size()) - 1) {
+    Chain(const ScoredPairLists& lists, const Reverse& rev, const Couples& couples,
+          int32_t couple_count, double couple_cost, uint64_t seed)
+        : lists_(lists), rev_(rev), couples_(couples), cost_(couple_cost),
+          n_(static_cast<int32_t>(lists.size()) - 1) {
+        uses_.assign(static_cast<size_t>(couple_count), 0);
         random_.state = seed;
         const size_t size = static_cast<size_t>(n_) + 1;
         order_.assign(size, 0);
@@ -72,11 +93,8 @@ class Chain {
                              [&](int32_t a, int32_t b) { return key(a) > key(b); });
         }
         for (int32_t p = 1; p <= n_; ++p) pos_[order_[p]] = p;
-        total_ = 0;
-        for (int32_t x = 1; x <= n_; ++x) {
-            choice_[x] = first_valid(x, 0);
-            total_ += ratio(x, choice_[x]);
-        }
+        for (int32_t x = 1; x <= n_; ++x) choice_[x] = first_valid(x, 0);
+        total_ = objective();
         best_total_ = total_;
         at_best_ = true;
     }
@@ -200,7 +218,33 @@ class Chain {
                 candidate_[y] = -1;
             }
         }
+        if (cost_ != 0) delta += count_couples(+1);
         return delta;
+    }
+
+    // Moves the couples' uses from the old choices of the changes to the new
+    // ones (direction +1) or back (-1); the change in couple cost.
+    double count_couples(int direction) {
+        double delta = 0;
+        for (const auto& [y, e] : changes_) {
+            const int32_t from = couples_[y][direction > 0 ? choice_[y] : e];
+            const int32_t to = couples_[y][direction > 0 ? e : choice_[y]];
+            if (from >= 0 && --uses_[from] == 0) delta += cost_;
+            if (to >= 0 && uses_[to]++ == 0) delta -= cost_;
+        }
+        return delta;
+    }
+
+    // The total log-likelihood less the couple cost, summed in individual order.
+    double objective() {
+        std::fill(uses_.begin(), uses_.end(), 0);
+        double total = 0;
+        for (int32_t x = 1; x <= n_; ++x) {
+            total += ratio(x, choice_[x]);
+            const int32_t c = couples_[x][choice_[x]];
+            if (c >= 0 && uses_[c]++ == 0) total -= cost_;
+        }
+        return total;
     }
 
     // A proposal: an individual and where it goes, drawn at random or next to
@@ -236,6 +280,7 @@ class Chain {
         if (!take && temperature > 0) take = random_.fraction() < std::exp(delta / temperature);
         if (!take) {
             shift(b, a);
+            if (cost_ != 0) count_couples(-1);
             return changing;
         }
         if (delta < 0 && at_best_) {
@@ -262,6 +307,7 @@ class Chain {
             order_ = best_order_;
             choice_ = best_choice_;
             for (int32_t p = 1; p <= n_; ++p) pos_[order_[p]] = p;
+            objective();
             total_ = best_total_;
             at_best_ = true;
         }
@@ -278,6 +324,7 @@ class Chain {
             propose(a, b);
             const double delta = evaluate(order_[a], a, b);
             shift(b, a);
+            if (cost_ != 0) count_couples(-1);
             ++out.moves;
             if (delta < 0) {
                 sum -= delta;
@@ -302,13 +349,15 @@ class Chain {
     ChainOutcome& finish(ChainOutcome& out) {
         out.choice = choice_;
         // The total again, summed in individual order, free of the moves' rounding.
-        out.total = 0;
-        for (int32_t x = 1; x <= n_; ++x) out.total += ratio(x, choice_[x]);
+        out.total = objective();
         return out;
     }
 
     const ScoredPairLists& lists_;
     const Reverse& rev_;
+    const Couples& couples_;
+    double cost_;
+    IntegerArray uses_;  // per couple: how many individuals take it
     int32_t n_;
     ChainRandom random_;
     IntegerArray order_, pos_, choice_;
@@ -336,9 +385,11 @@ BestPedigree search_best_pedigree(const ScoredPairLists& lists, const LifeData& 
         seeds[c] = high_part << 32 | random.random_seed;
     }
     const Reverse rev = reverse_of(lists);
+    int32_t couple_count = 0;
+    const Couples couples = couples_of(lists, couple_count);
     std::vector<ChainOutcome> outcomes(static_cast<size_t>(chains) + 1);
     for_each_individual(pool, chains, [&](int32_t c) {
-        Chain chain(lists, rev, seeds[c]);
+        Chain chain(lists, rev, couples, couple_count, parameters.couple_cost, seeds[c]);
         chain.start(life);
         outcomes[c] = chain.run(parameters, stop, progress);
     });

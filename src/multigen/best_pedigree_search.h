@@ -29,6 +29,9 @@ struct BestSearchParameters {
     int32_t level_cap = 200;         // moves of any kind, per individual and level
     int32_t final_moves = 20;        // per individual and round of the last pass
     int32_t max_levels = 2000;
+    // Log prior cost of each distinct couple the pedigree uses: a pair that
+    // is already a couple elsewhere wins a near tie against a new one.
+    double couple_cost = 2;
 };
 
 // Read by a progress display while the chains run.

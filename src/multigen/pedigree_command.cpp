@@ -31,7 +31,8 @@ namespace tarnwell {
 const char* const kPedigreeUsage =
     "       tarnwell --pedigree CHART [--frequencies FILE] [--output FILE]\n"
     "                [--summary FILE] [--seed N] [--threads N] [--chains N]\n"
-    "                [--patience N] [--error-rate X] [--missing-code N]\n"
+    "                [--patience N] [--couple-cost X] [--error-rate X]\n"
+    "                [--missing-code N]\n"
     "                [--normalise] [--labels] [--header] [--genepop | --table]\n"
     "                [--ages FILE] [--min-age N] [--max-age N]\n"
     "       tarnwell --pedigree CHART --literal --frequencies FILE [--seed N]\n"
@@ -72,6 +73,9 @@ const char* const kPedigreeHelp =
     "                  on --threads threads.\n"
     "  --patience N    levels without a better pedigree that end a chain\n"
     "                  (default 8).\n"
+    "  --couple-cost X the log prior cost of each distinct couple of parents the\n"
+    "                  pedigree uses (default 2), so that a couple already seen\n"
+    "                  wins a near tie; 0 scores each individual alone.\n"
     "  --error-rate X  the chance that an allele is mistyped (default 0.01): one\n"
     "                  mismatch lowers a pair's likelihood instead of excluding it.\n"
     "  --missing-code N\n"
@@ -481,6 +485,8 @@ int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& er
         "Frequencies = " + (request.frequencies.empty() ? std::string("estimated from the sample")
                                                         : request.frequencies),
         "Error rate = " + shortest_real(model.error_rate),
+        "Couple cost = " + shortest_real(request.search.couple_cost) +
+            " (per distinct couple, taken off the totals)",
         "Levels = " + std::to_string(best.levels),
         "Moves = " + std::to_string(best.moves),
         "Best total log-likelihood = " + fixed(best_chain, 4),
@@ -583,6 +589,12 @@ int run_pedigree_command(const std::vector<std::string>& args, std::ostream& out
             const auto n = has_value ? parse_int32(value) : std::nullopt;
             if (!n || *n < 0) return usage("--missing-code takes a whole number of at least 0");
             request.model.missing_code = n;
+            best_only.push_back(arg);
+            ++i;
+        } else if (arg == "--couple-cost") {
+            const auto x = has_value ? parse_double(value) : std::nullopt;
+            if (!x || *x < 0 || *x > 1000) return usage("--couple-cost takes a number from 0 to 1000");
+            request.search.couple_cost = *x;
             best_only.push_back(arg);
             ++i;
         } else if (arg == "--error-rate") {

@@ -131,9 +131,11 @@ TEST(BestPedigree, OnlyUnknownParents) {
 TEST(BestPedigree, RecoversASimulatedPedigreeTheSameOnAnyThreads) {
     const pedigree_sim::Sample s = pedigree_sim::simulate(80, 20, 10, 4);
     PedigreeModel m;
+    // The totals compared below are the pairs' alone.
     const ScoredPairLists lists = scored_parent_pairs(s.frequencies, s.table, m);
     BestSearchParameters par;
     par.chains = 5;
+    par.couple_cost = 0;
     Random r1;
     r1.set_seed(77);
     const BestPedigree one = search_best_pedigree(lists, {}, r1, par);
@@ -157,6 +159,24 @@ TEST(BestPedigree, RecoversASimulatedPedigreeTheSameOnAnyThreads) {
     EXPECT_EQ(right, 80);
     EXPECT_NEAR(one.total, truth_total, 1e-6);
     for (double t : one.chain_totals) EXPECT_LE(t, one.total);
+}
+
+// Two offspring of 3 and 4: the second slightly prefers 3 and 5, which the
+// couple cost turns round.
+TEST(BestPedigree, CoupleCostFavoursACoupleAlreadyInUse) {
+    ScoredPairLists lists(6, std::vector<ScoredPair>{ScoredPair{}});
+    lists[1] = {{3, 4, 10.0}, {}};
+    lists[2] = {{3, 5, 10.001}, {3, 4, 10.0}, {}};
+    for (const double cost : {0.0, 2.0}) {
+        BestSearchParameters par;
+        par.couple_cost = cost;
+        Random r;
+        r.set_seed(9);
+        const BestPedigree b = search_best_pedigree(lists, {}, r, par);
+        EXPECT_EQ(b.pedigree[1], (Pair{3, 4}));
+        EXPECT_EQ(b.pedigree[2], cost == 0 ? (Pair{3, 5}) : (Pair{3, 4})) << cost;
+        EXPECT_NEAR(b.total, cost == 0 ? 20.001 : 18.0, 1e-9);
+    }
 }
 
 TEST(BestPedigree, StopEndsWithTheBestSoFar) {
