@@ -31,6 +31,7 @@
 #include "gui/chart_opening.h"
 #include "gui/grid_table_model.h"
 #include "gui/grid_view.h"
+#include "gui/job_messages.h"
 #include "gui/job_runner.h"
 #include "gui/model_bridge.h"
 #include "gui/plot_view.h"
@@ -886,7 +887,20 @@ void ControlPanel::job_finished(const JobEnd& end) {
     script_outcome_.reset();
     // A cancel is never an error; a script's jobs log theirs in the memo.
     if (!end.cancelled && !end.error.isEmpty()) message = end.error;
-    if (!message.isEmpty()) show_error_box(this, message);
+    if (message.isEmpty()) return;
+    const JobErrorView view = explain_job_error(ws(), message);
+    if (view.genotype_cell) {
+        // The cell the message names, selected where the user can mend it.
+        GridView* grid = chart_view(Page::GenotypeChart);
+        const QModelIndex cell =
+            grid->model()->index(view.genotype_cell->y() - 1, view.genotype_cell->x() - 1);
+        if (cell.isValid()) {
+            pages_->setCurrentWidget(genotype_drop_target_);
+            grid->setCurrentIndex(cell);
+            grid->scrollTo(cell);
+        }
+    }
+    show_error_box(this, view.text);
 }
 
 }  // namespace tarnwell

@@ -120,6 +120,9 @@ void MainWindow::build_menu() {
         a->setShortcut(keys[i]);
         connect(a, &QAction::triggered, this, [this, i] { clipboard_command(i); });
     }
+    edit->addSeparator();
+    add(edit, "&Find in Memo...", &MainWindow::find_in_memo);
+    job_locked_ << add(edit, "C&lear Memo", &MainWindow::clear_memo);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     add(view, "&Control Panel", &MainWindow::show_control_panel);
@@ -280,6 +283,17 @@ void MainWindow::clipboard_command(int which) {
         act(p);
     else if (auto* t = qobject_cast<QTextEdit*>(w))
         act(t);
+}
+
+void MainWindow::find_in_memo() {
+    if (!memo_) return;
+    memo_->showNormal();
+    mdi_->setActiveSubWindow(memo_);
+    memo_->start_find();
+}
+
+void MainWindow::clear_memo() {
+    if (memo_ && !runner_.busy()) memo_->clear_memo();
 }
 
 void MainWindow::show_control_panel() {

@@ -55,6 +55,8 @@ class MainWindow : public QMainWindow {
     void save_options();
     void load_options();
     void clipboard_command(int which);  // 0 cut, 1 copy, 2 paste
+    void find_in_memo();
+    void clear_memo();
     void show_control_panel();
     void tile_panels();
     void cascade_panels();

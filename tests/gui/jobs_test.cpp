@@ -1,16 +1,26 @@
 // Jobs in the window beyond Go and Cancel: the memory a job freed goes back
 // to the system, and the progress rows count honestly.
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "charts/chart_files.h"
 #include "gui/app_windows.h"
+#include "gui/box_answerer.h"
 #include "gui/control_panel.h"
 #include "gui/fresh_settings.h"
+#include "gui/grid_view.h"
 #include "gui/job_runner.h"
+#include "gui/main_window.h"
+#include "gui/output_windows.h"
 #include "shell/workspace.h"
 
 using namespace tarnwell;
@@ -96,6 +106,79 @@ class JobsTest : public QObject {
         QCOMPARE(trim->value(), trim->maximum() * 3 / 100);
         QCOMPARE(trim->text(), QStringLiteral("1 / 1000"));
         QCOMPARE(panel.bar(Bar::KrtListConstruction)->value(), 0);
+    }
+
+    // The memo reads well: a fixed-width face, Find and Clear; the Output
+    // Grid's columns fit what they hold.
+    void memo_and_grid_read_well() {
+        Workspace ws;
+        AppWindows w(ws);
+        w.show();
+        OutputMemoWindow& memo = w.output_memo();
+        QVERIFY(QFontInfo(memo.memo()->font()).fixedPitch());
+        ws.memo.append("alpha");
+        ws.memo.append("beta gamma");
+        ws.memo.append("beta");
+        QTRY_COMPARE(memo.memo()->blockCount(), 3);
+        w.main_window().find_in_memo();
+        QVERIFY(memo.find_box()->isVisible());
+        memo.find_box()->setText(QStringLiteral("beta"));
+        QVERIFY(memo.find_next());
+        QCOMPARE(memo.memo()->textCursor().blockNumber(), 1);
+        QVERIFY(memo.find_next());
+        QCOMPARE(memo.memo()->textCursor().blockNumber(), 2);
+        QVERIFY(memo.find_next());  // from the top again
+        QCOMPARE(memo.memo()->textCursor().blockNumber(), 1);
+        w.main_window().clear_memo();
+        QCOMPARE(ws.memo.size(), size_t{0});
+        QTRY_COMPARE(memo.memo()->toPlainText(), QString());
+
+        ws.output_grid.set_cell(2, 1, "a long text in one cell");
+        QTableView* grid = w.output_grid().grid();
+        QTRY_VERIFY(grid->columnWidth(1) > 100);
+        QCOMPARE(grid->columnWidth(0), 36);
+    }
+
+    // A failed Go says what to change, and selects the cell it names.
+    void go_messages_name_the_fix() {
+        Workspace ws;
+        AppWindows w(ws);
+        w.show();
+        ControlPanel& panel = w.control_panel();
+        open_genotype_chart(ws, TARNWELL_EXAMPLES "/example_genotypes.txt");
+        ws.panel.set_text(Opt::IndivLabelsInColumnsFrom, "1");
+        ws.panel.set_text(Opt::IndivLabelsInColumnsTo, "1");
+        ws.panel.set_text(Opt::GenotypesInColumnsFrom, "2");
+        ws.panel.set_text(Opt::GenotypesInColumnsTo, "12");
+        BoxAnswerer boxes;
+        auto go = [&]() -> QString {
+            panel.go();
+            for (int i = 0; i < 6000 && (w.runner().busy() || boxes.texts.isEmpty()); ++i)
+                QTest::qWait(10);
+            return boxes.texts.isEmpty() ? QString() : boxes.texts.takeLast();
+        };
+        QString text = go();
+        QVERIFY(text.startsWith("Invalid integer in column definition\n\n"));
+        QVERIFY2(text.contains("\"Genotypes in columns\" 2 to 12 takes 11 columns"),
+                 qPrintable(text));
+        QVERIFY(text.contains("Set it to 3 to 12, or to 2 to 11."));
+
+        ws.panel.set_text(Opt::GenotypesInColumnsTo, "13");
+        ws.panel.set_choice(Opt::Task, 1);
+        ws.panel.set_text(Opt::NumberOfBootstrapReplications, "99999999999");
+        text = go();
+        QVERIFY(text.startsWith("'99999999999' is not a valid integer value\n\n"));
+        QVERIFY2(text.contains("\"Number of Bootstrap Replications\""), qPrintable(text));
+
+        ws.panel.set_choice(Opt::Task, 0);
+        ws.genotype_chart.set_cell(4, 5, "x");
+        text = go();
+        QVERIFY(text.startsWith("Invalid integer in row 5 column 4"));
+        QCOMPARE(panel.pages()->tabText(panel.pages()->currentIndex()),
+                 QStringLiteral("Genotype Chart"));
+        const QModelIndex at = panel.chart_view(Page::GenotypeChart)->currentIndex();
+        QCOMPARE(at.row() + 1, 5);
+        QCOMPARE(at.column() + 1, 4);
     }
 
     // While replicates run, their bar says how long is left.

@@ -41,6 +41,7 @@
 #include "gui/help_window.h"
 #include "gui/job_runner.h"
 #include "gui/main_window.h"
+#include "gui/model_bridge.h"
 #include "gui/output_windows.h"
 #include "gui/qimage_canvas.h"
 #include "shell/workspace.h"
@@ -205,7 +206,13 @@ class WindowsTest : public QObject {
               {"&Load Options...", ""},
               {"-", ""},
               {"&Exit Application", "Ctrl+Q"}}},
-            {"&Edit", {{"Cu&t", "Ctrl+X"}, {"&Copy", "Ctrl+C"}, {"&Paste", "Ctrl+V"}}},
+            {"&Edit",
+             {{"Cu&t", "Ctrl+X"},
+              {"&Copy", "Ctrl+C"},
+              {"&Paste", "Ctrl+V"},
+              {"-", ""},
+              {"&Find in Memo...", ""},
+              {"C&lear Memo", ""}}},
             {"&View", {{"&Control Panel", ""}, {"&Tile Panels", ""}, {"Ca&scade Panels ", ""}}},
             {"&Help", {{"&Help", "F1"}, {"-", ""}, {"&About ...", ""}}},
         };
@@ -692,8 +699,14 @@ class WindowsTest : public QObject {
         QTest::mouseClick(panel.go_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(ws.progress.position(Bar::SimulationTrials) > 2, 30000);
         QTRY_VERIFY(panel.bar(Bar::SimulationTrials)->value() > 0);  // sampled live
+        // The caption the button showed, each time it changed (the job may
+        // already have put it back by the time the click returns).
+        QStringList captions;
+        connect(&w.bridge(), &ModelBridge::optionChanged, this, [&](Opt id) {
+            if (id == Opt::CancelCaption) captions << panel.cancel_button()->text();
+        });
         QTest::mouseClick(panel.cancel_button(), Qt::LeftButton);
-        QCOMPARE(panel.cancel_button()->text(), QStringLiteral("<Cancel>"));
+        QVERIFY(captions.contains(QStringLiteral("<Cancel>")));
         QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 30000);
 
         const QStringList lines = model_lines(ws);
