@@ -75,8 +75,10 @@ WorkerPool& Workspace::pool() {
 }
 
 void Workspace::request_cancel() {
-    cancel_.store(true);
+    // The caption first: a job that sees the request puts "Cancel" back, and
+    // must not do so before "<Cancel>" was shown, or it would stay.
     panel.set_text(Opt::CancelCaption, "<Cancel>");
+    cancel_.store(true);
 }
 
 void Workspace::request_stop() {

@@ -705,7 +705,7 @@ class WindowsTest : public QObject {
         connect(&w.bridge(), &ModelBridge::optionChanged, this, [&](Opt id) {
             if (id == Opt::CancelCaption) captions << panel.cancel_button()->text();
         });
-        QTest::mouseClick(panel.cancel_button(), Qt::LeftButton);
+        panel.cancel_button()->click();
         QVERIFY(captions.contains(QStringLiteral("<Cancel>")));
         QTRY_VERIFY_WITH_TIMEOUT(!w.runner().busy(), 30000);
 
