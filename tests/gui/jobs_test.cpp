@@ -1,6 +1,6 @@
 // Jobs in the window beyond Go and Cancel: the memory a job freed goes back
 // to the system, and the progress rows count honestly.
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -115,7 +115,9 @@ class JobsTest : public QObject {
         AppWindows w(ws);
         w.show();
         OutputMemoWindow& memo = w.output_memo();
-        QVERIFY(QFontInfo(memo.memo()->font()).fixedPitch());
+        const QFontMetrics face(memo.memo()->font());
+        QCOMPARE(face.horizontalAdvance(QStringLiteral("iiii")),
+                 face.horizontalAdvance(QStringLiteral("MMMM")));
         ws.memo.append("alpha");
         ws.memo.append("beta gamma");
         ws.memo.append("beta");
