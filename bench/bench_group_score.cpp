@@ -94,7 +94,7 @@ BENCHMARK(BM_PartitionListFill)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_BuildTermTables(benchmark::State& state) {
     EstimatorContext ctx(JobOptions{}, nullptr);
     for (auto _ : state) {
-        clear_term_cache();  // cold: the first construction of the process
+        ctx.term_cache->clear();  // cold: the first construction of a context
         build_term_tables(ctx, static_cast<int32_t>(state.range(0)));
     }
 }

@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "shell/errors.h"
+#include "shell/parallel.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
 
 EstimateQueue::EstimateQueue(Workspace& ws, const JobOptions& settings)
-    : ws_(ws), settings_(settings), remote_(ws.remote), serial_(settings.threads <= 1 && !ws.remote) {
+    : ws_(ws),
+      settings_(settings),
+      remote_(ws.remote),
+      // A pool that got fewer threads than asked for may have only one.
+      serial_(!ws.remote && (!runs_in_parallel(settings.threads) || !runs_in_parallel(ws.pool().threads()))) {
     if (serial_)
         own_context_ = std::make_unique<EstimatorContext>(settings_, &ws_);
     else
@@ -72,6 +77,7 @@ void EstimateQueue::run_on_worker(Unit& unit, int worker) {
         if (abort_.load()) throw Cancelled();
         if (!ctx) {
             ctx = std::make_unique<EstimatorContext>(settings_, ws_.limits.tree_memory);
+            ctx->term_cache = term_cache_;
             ctx->cancel_request = &ws_.cancel_request();
             ctx->abort_request = &abort_;
         }
@@ -202,7 +208,7 @@ void EstimateQueue::wait_run(int64_t u) {
 void EstimateQueue::throttle() {
     if (serial_) return;
     const int64_t limit =
-        4 * static_cast<int64_t>(ws_.pool().threads()) + (remote_ ? remote_->capacity() : 0);
+        kQueuedPerThread * static_cast<int64_t>(ws_.pool().threads()) + (remote_ ? remote_->capacity() : 0);
     if (not_run() < limit) {
         take_up_ready();
         return;

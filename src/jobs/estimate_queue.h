@@ -85,6 +85,8 @@ private:
     bool serial_;
     std::unique_ptr<EstimatorContext> own_context_;
     std::vector<std::unique_ptr<EstimatorContext>> contexts_;  // one per pool thread
+    // The workers' term tables, worked out once for all of them.
+    std::shared_ptr<TermCache> term_cache_ = std::make_shared<TermCache>();
     std::deque<std::unique_ptr<Unit>> units_;
     int64_t taken_ = 0;          // units taken up
     bool check_pending_ = false; // a cancel check owed after the last take-up

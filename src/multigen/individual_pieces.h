@@ -1,7 +1,7 @@
 // Work per individual shared out over the pool in pieces of consecutive
 // individuals. Each individual's result lands in its own slot, so the outcome
-// is the same for every thread count; the first failure, in piece order of
-// finishing, is rethrown once all pieces are done.
+// is the same for every thread count; once all pieces are done, the failure
+// of the first piece that failed (in piece order) is rethrown.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -22,6 +22,7 @@
 #include "multigen/parent_pairs.h"
 #include "multigen/pedigree_search.h"
 #include "shell/errors.h"
+#include "shell/parallel.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
@@ -339,7 +340,7 @@ int run_literal(const PedigreeRequest& request, std::ostream& out, std::ostream&
     const frequency_list frequencies = frequencies_for(request, s.table.locus_count, err);
     const frequency_list_list tables = transmission_tables(frequencies, s.table);
     const LikListList lists =
-        parent_pair_lists(tables, s.table, ws.threads > 1 ? &ws.pool() : nullptr);
+        parent_pair_lists(tables, s.table, runs_in_parallel(ws.threads) ? &ws.pool() : nullptr);
 
     PedigreeType pedigree;
     RealArray ratios;
@@ -446,7 +447,7 @@ int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& er
         frequencies = frequencies_for(request, s.table.locus_count, err);
     if (!request.ages.empty()) model.life = read_life_data(request.ages, s);
 
-    WorkerPool* pool = ws.threads > 1 ? &ws.pool() : nullptr;
+    WorkerPool* pool = runs_in_parallel(ws.threads) ? &ws.pool() : nullptr;
     const ScoredPairLists lists = scored_parent_pairs(frequencies, s.table, model, pool);
     SearchProgress progress;
     BestPedigree best;

@@ -9,8 +9,8 @@
 
 #include "plots/number_texts.h"
 #include "shell/errors.h"
+#include "shell/parallel.h"
 #include "sibgroups/estimator_context.h"
-#include "sibgroups/ordered_pieces.h"
 
 namespace tarnwell {
 
@@ -171,12 +171,12 @@ long double with_child(const LikelihoodData& d, int32_t l, const LocusState& s, 
 // own results, so the order of running does not matter.
 template <class F>
 void for_items(EstimatorContext& ctx, size_t count, F&& f) {
-    WorkerPool* pool = ctx.split_pool();
-    if (!pool || count < 2) {
+    WorkerPool* pool = split_on(ctx.split_pool(), static_cast<int64_t>(count), 2);
+    if (!pool) {
         for (size_t i = 0; i < count; ++i) f(i);
         return;
     }
-    const size_t pieces = std::min(count, static_cast<size_t>(4 * pool->threads()));
+    const size_t pieces = std::min(count, static_cast<size_t>(pieces_for(*pool)));
     ordered_pieces(
         ctx, *pool, pieces,
         [&](size_t r, const std::atomic<bool>& stop) {

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "shell/errors.h"
+#include "shell/parallel.h"
 #include "shell/workspace.h"
-#include "sibgroups/ordered_pieces.h"
+#include "sibgroups/estimator_context.h"
 
 namespace tarnwell {
 
@@ -64,7 +65,7 @@ void reassign_groups(const dna_type& t, const partition_type& p, int32_t max_err
 // Fewer groups than this are screened on one thread.
 constexpr int32_t kFewGroupsForPieces = 32;
 // Trials between two looks at the cancel request on the job's thread.
-constexpr int32_t kTrialsPerPoll = 1 << 14;
+constexpr int32_t kTrialsPerPoll = kCancelPollInterval;
 
 }  // namespace
 
@@ -90,14 +91,14 @@ ReassignmentList reassignment_candidates(EstimatorContext& ctx, const dna_type& 
         return records;
     }
     // Pieces of groups of about equal members; their records joined in group order.
-    const auto runs = split_by_cost(1, groups + 1, 8 * pool->threads(),
+    const auto runs = split_by_cost(1, groups + 1, pieces_for(*pool),
                                     [&p](int32_t i) { return int64_t{high(p[i].members)}; });
     std::vector<ReassignmentList> found(runs.size());
     ordered_pieces(
         ctx, *pool, runs.size(),
         [&](size_t r, const std::atomic<bool>& stop) {
             reassign_groups(t, p, max_errors, ctx.compat, runs[r].first, runs[r].second, found[r],
-                            PiecePoll{ctx, stop});
+                            ctx.piece_poll(stop));
         },
         [&](size_t r) {
             ctx.poll_cancel();

@@ -1,11 +1,26 @@
 #include "shell/worker_pool.h"
 
 #include <chrono>
+#include <new>
+#include <system_error>
 
 namespace tarnwell {
 
-WorkerPool::WorkerPool(int threads) : threads_(threads < 1 ? 1 : threads) {
-    for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { work(i); });
+WorkerPool::WorkerPool(int threads, const ThreadStart& start)
+    : threads_(threads < 1 ? 1 : threads), requested_(threads_) {
+    int started = 1;
+    for (int i = 1; i < requested_; ++i) {
+        try {
+            std::function<void()> body = [this, i] { work(i); };
+            workers_.push_back(start ? start(std::move(body)) : std::thread(std::move(body)));
+        } catch (const std::system_error&) {
+            break;  // out of threads or of memory for their stacks
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        ++started;
+    }
+    threads_ = started;
 }
 
 WorkerPool::~WorkerPool() {
@@ -28,6 +43,24 @@ void WorkerPool::submit(std::function<void(int)> task, bool urgent) {
     queued_.notify_one();
 }
 
+// Runs a task with the lock released; an exception it lets out is kept.
+void WorkerPool::run(std::function<void(int)>& task, int index) {
+    try {
+        task(index);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stray_) stray_ = std::current_exception();
+    }
+}
+
+void WorkerPool::rethrow_stray(std::unique_lock<std::mutex>& lock) {
+    if (!stray_) return;
+    std::exception_ptr e = std::move(stray_);
+    stray_ = nullptr;
+    lock.unlock();
+    std::rethrow_exception(e);
+}
+
 void WorkerPool::work(int index) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -36,7 +69,8 @@ void WorkerPool::work(int index) {
         auto task = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();
-        task(index);
+        run(task, index);
+        task = nullptr;
         lock.lock();
         finished_.notify_all();
     }
@@ -45,11 +79,13 @@ void WorkerPool::work(int index) {
 void WorkerPool::help_until(const std::function<bool()>& done) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!done()) {
+        rethrow_stray(lock);
         if (!tasks_.empty()) {
             auto task = std::move(tasks_.front());
             tasks_.pop_front();
             lock.unlock();
-            task(0);
+            run(task, 0);
+            task = nullptr;
             lock.lock();
             finished_.notify_all();
             continue;
@@ -57,6 +93,7 @@ void WorkerPool::help_until(const std::function<bool()>& done) {
         // done() may turn on outside a task (a flag); look again now and then.
         finished_.wait_for(lock, std::chrono::milliseconds(20));
     }
+    rethrow_stray(lock);
 }
 
 }  // namespace tarnwell

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "shell/errors.h"
+#include "shell/parallel.h"
 
 namespace tarnwell {
 
@@ -64,13 +65,18 @@ void Workspace::set_limits(const MemoryLimits& l) {
 }
 
 int Workspace::default_thread_count() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(n);
+    return available_cpus();
 }
 
 WorkerPool& Workspace::pool() {
     const int n = threads < 1 ? 1 : threads;
-    if (!pool_ || pool_->threads() != n) pool_ = std::make_unique<WorkerPool>(n);
+    if (!pool_ || pool_->requested() != n) {
+        pool_.reset();  // its threads go before the new ones are asked for
+        pool_ = std::make_unique<WorkerPool>(n);
+        if (pool_->threads() < n)
+            append_line(">Only " + std::to_string(pool_->threads()) + " of " + std::to_string(n) +
+                        " threads could be started; the job runs on " + std::to_string(pool_->threads()));
+    }
     return *pool_;
 }
 

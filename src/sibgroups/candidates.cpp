@@ -8,7 +8,7 @@
 #include "shell/errors.h"
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
-#include "sibgroups/ordered_pieces.h"
+#include "shell/parallel.h"
 
 namespace tarnwell {
 
@@ -54,13 +54,13 @@ void add_pairs_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const dna_type
         }
         scores.resize(static_cast<size_t>(pairs));
         auto row = [&](int32_t j) { return scores.data() + row_start[j - first]; };
-        const auto runs = split_by_cost(first, last, 8 * pool.threads(),
+        const auto runs = split_by_cost(first, last, pieces_for(pool),
                                         [n](int32_t j) { return int64_t{n} - j; });
         ordered_pieces(
             ctx, pool, runs.size(),
             [&](size_t r, const std::atomic<bool>& stop) {
                 GroupScratch scratch;
-                PiecePoll poll{ctx, stop};
+                PiecePoll poll = ctx.piece_poll(stop);
                 for (int32_t j = runs[r].first; j < runs[r].second; ++j) {
                     long double* out = row(j);
                     int32_t pair[2] = {j, 0};
@@ -259,7 +259,7 @@ void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodety
             ++last;
         }
         scores.resize(static_cast<size_t>(total));
-        const auto runs = split_by_cost(first, last, 8 * pool.threads(),
+        const auto runs = split_by_cost(first, last, pieces_for(pool),
                                         [&](int32_t i) { return held(i) + 1; });
         std::vector<int32_t> stopped_at(runs.size(), 0);
         std::vector<std::exception_ptr> failure(runs.size());
@@ -267,7 +267,7 @@ void expand_krts_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const nodety
             ctx, pool, runs.size(),
             [&](size_t r, const std::atomic<bool>& stop) {
                 GroupScratch scratch;
-                PiecePoll poll{ctx, stop};
+                PiecePoll poll = ctx.piece_poll(stop);
                 for (int32_t i = runs[r].first; i < runs[r].second; ++i) {
                     const arctype& s = krts[i].list;
                     if (high(s) > limits.member_limit) {

@@ -51,8 +51,7 @@ class ClassMasks {
         words_ = start_[loci_ + 1];
         int32_t widest = 0;
         for (int32_t k = 1; k <= loci_; ++k) widest = std::max(widest, start_[k + 1] - start_[k]);
-        own_.wide.assign(static_cast<size_t>(widest), 0);
-        own_.memo.assign((static_cast<size_t>(loci_) + 1) * kMemoSize, Memo{});
+        widest_ = widest;
         // Genotypes that show the code: only sets holding one need the missing-value rules.
         coded_.assign(static_cast<size_t>(words_), 0);
         for (int32_t k = 1; opt_.missing_mode && k <= loci_; ++k)
@@ -90,14 +89,11 @@ class ClassMasks {
     };
     Scratch new_scratch() const {
         return Scratch{std::vector<Memo>((static_cast<size_t>(loci_) + 1) * kMemoSize),
-                       std::vector<uint64_t>(own_.wide.size(), 0)};
+                       std::vector<uint64_t>(static_cast<size_t>(widest_), 0)};
     }
 
-    // group_compatible of the union of the sets whose class masks are given.
-    template <class... Masks>
-    bool compatible(const Masks*... m) const {
-        return compatible_with(own_, m...);
-    }
+    // group_compatible of the union of the sets whose class masks are given;
+    // the scratch is the calling thread's.
     template <class... Masks>
     bool compatible_with(Scratch& scratch, const Masks*... m) const {
         for (int32_t k = 1; k <= loci_; ++k) {
@@ -189,7 +185,7 @@ class ClassMasks {
     std::vector<int32_t> first_, second_;  // the genotypes, numbered per locus
     std::vector<uint64_t> coded_;
     std::vector<uint64_t> of_;  // [individual]: its classes
-    mutable Scratch own_;       // for the tests made on the constructing thread
+    int32_t widest_ = 0;        // words of the widest locus
 };
 
 }  // namespace tarnwell

@@ -30,8 +30,8 @@ EstimatorContext::EstimatorContext(const JobOptions& s, int32_t tree_memory)
 }
 
 WorkerPool* EstimatorContext::split_pool() const {
-    if (pool) return pool->threads() > 1 ? pool : nullptr;
-    if (ws && ws->threads > 1) return &ws->pool();
+    if (pool) return split_on(pool);
+    if (ws && runs_in_parallel(ws->threads)) return split_on(&ws->pool());
     return nullptr;
 }
 

@@ -2,11 +2,14 @@
 // arrays, term tables, scratch. One per worker; nothing is program-wide.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "partition/compatibility.h"
 #include "shell/job_options.h"
+#include "shell/parallel.h"
 #include "sibgroups/depth_frontier.h"
 #include "sibgroups/group_records.h"
 #include "sibgroups/krt_store_filter.h"
@@ -45,6 +48,11 @@ class EstimatorContext {
     WorkerPool* split_pool() const;
     // Whether a cancel is asked for; only reads the flags, so any thread may ask.
     bool cancel_requested() const;
+    // A piece's poll of its stop flag and of this context's cancel request.
+    PiecePoll piece_poll(const std::atomic<bool>& stop) const {
+        return PiecePoll(stop, [](const void* c) { return static_cast<const EstimatorContext*>(c)->cancel_requested(); },
+                         this);
+    }
 
     // Compatibility tests and containment looks KRT-T may make (krt_t_work_limit).
     int64_t krt_t_work_limit = 0;
@@ -52,6 +60,8 @@ class EstimatorContext {
     PartitionList partition_list;
     KrtStore krt_store;
     TermTables terms;
+    // Where terms are copied from; contexts of one job may share one.
+    std::shared_ptr<TermCache> term_cache = std::make_shared<TermCache>();
     KrtStoreFilter krt_filter;
     TreeStore tree;
     ExpansionScratch expansion;  // of the nodes expanded on the job's thread
@@ -70,5 +80,12 @@ class EstimatorContext {
     // Appends to the Output Memo when there is a workspace.
     void append_line(const std::string& line);
 };
+
+// Pieces in the serial order (shell/parallel.h) for a construction: a cancel
+// seen in a piece is reported as the serial search's cancel check would.
+template <class Work, class Take>
+void ordered_pieces(EstimatorContext& ctx, WorkerPool& pool, size_t count, Work&& work, Take&& take) {
+    ordered_pieces(pool, count, std::forward<Work>(work), std::forward<Take>(take), [&ctx] { ctx.cancel_check(); });
+}
 
 }  // namespace tarnwell

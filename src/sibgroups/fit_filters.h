@@ -43,8 +43,9 @@ class TripleTable {
     }
 
     size_t loci() const { return loci_.size(); }
-    // fits[f]: the genotypes at the f-th looked-at locus that fit with list members i and j.
-    void pair(int32_t i, int32_t j, uint64_t* fits) const {
+    // fits[f]: the genotypes at the f-th looked-at locus that fit with list
+    // members i and j. Fills the words it needs; threads may ask at once.
+    void pair(int32_t i, int32_t j, uint64_t* fits) {
         const size_t f_count = loci_.size();
         for (size_t f = 0; f < f_count; ++f) {
             int32_t a = genotype_[i * f_count + f], b = genotype_[j * f_count + f];
@@ -137,7 +138,7 @@ class TripleTable {
     const ClassMasks& masks_;
     std::vector<int32_t> loci_;   // the one-word loci
     std::vector<size_t> offset_;  // [f]: its first slot; a genotype pair (a <= b) at a * g + b
-    mutable std::vector<Slot> slots_;
+    std::vector<Slot> slots_;
     std::vector<uint8_t> genotype_;  // [list member * loci + f]: its genotype at the f-th locus
     // Three loci of member bits take most of the work off may_fit at little cost.
     static constexpr size_t kBitLoci = 3;

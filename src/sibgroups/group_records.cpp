@@ -8,7 +8,7 @@
 
 #include "partition/random.h"
 #include "shell/errors.h"
-#include "shell/worker_pool.h"
+#include "shell/parallel.h"
 #include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"
 
@@ -29,43 +29,9 @@ bool genotype_less(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
     return a1 < b1 || (a1 == b1 && a2 < b2);
 }
 
-// ln(k / r) for the small factors of the multinomial part, worked out once:
-// the same extended values the walk would compute, without a logarithm each.
-constexpr int32_t kRatioTable = 64;
-
-struct RatioTable {
-    long double v[kRatioTable + 1][kRatioTable + 1];
-    RatioTable() {
-        for (int32_t k = 0; k <= kRatioTable; ++k)
-            for (int32_t r = 0; r <= kRatioTable; ++r)
-                v[k][r] = r == 0
-                              ? 0.0L
-                              : std::log(static_cast<long double>(k) / static_cast<long double>(r));
-    }
-};
-
-inline long double ln_ratio(int32_t k, int32_t r) {
-    static const RatioTable table;
-    if (k <= kRatioTable && r <= kRatioTable) return table.v[k][r];
+inline long double ln_ratio(const RatioTable* table, int32_t k, int32_t r) {
+    if (table && k <= RatioTable::kSize && r <= RatioTable::kSize) return table->v[k][r];
     return std::log(static_cast<long double>(k) / static_cast<long double>(r));
-}
-
-// The term tables are a pure function of the index, the same whatever length
-// they are built to, so one process-wide copy is grown on demand and each
-// construction copies the prefix it needs.
-struct TermCache {
-    std::mutex mutex;
-    term_type half{0.0};
-    term_type single{0.0};
-    // prefix[k]: the multinomial walk over one slot of k, ln(i / (k + 1 - i))
-    // for i = 1..k added in order from 0.
-    std::vector<long double> prefix{0.0L};
-    std::vector<long double> factors;
-};
-
-TermCache& term_cache() {
-    static TermCache cache;
-    return cache;
 }
 
 // Grows the cache to index m by the recurrences as written: every locus_term
@@ -73,10 +39,10 @@ TermCache& term_cache() {
 // over counts (k, n - k), which is prefix[k] followed by ln(i / (n + 1 - i))
 // for i = k + 1..n, added in that order.
 // prefix[n] for one n: the walk ln(i / (n + 1 - i)), i = 1..n, kept in f[1..n].
-long double single_walk(int32_t n, long double* f) {
+long double single_walk(const RatioTable* ratios, int32_t n, long double* f) {
     long double p = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        f[i] = ln_ratio(i, n + 1 - i);
+        f[i] = ln_ratio(ratios, i, n + 1 - i);
         p += f[i];
     }
     return p;
@@ -107,58 +73,73 @@ double single_class_term(int32_t n, const term_type& half, const std::vector<lon
 // Below this many new entries the tables are grown on one thread.
 constexpr int32_t kFewForPool = 200;
 
-void grow_term_cache(TermCache& c, int32_t m, WorkerPool* pool) {
-    const int32_t built = static_cast<int32_t>(c.half.size()) - 1;
+}  // namespace
+
+RatioTable::RatioTable() {
+    for (int32_t k = 0; k <= kSize; ++k)
+        for (int32_t r = 0; r <= kSize; ++r)
+            v[k][r] = r == 0 ? 0.0L : std::log(static_cast<long double>(k) / static_cast<long double>(r));
+}
+
+TermCache::TermCache() : ratios_(std::make_shared<const RatioTable>()) {}
+
+void TermCache::grow(int32_t m, WorkerPool* pool) {
+    const int32_t built = static_cast<int32_t>(half_.size()) - 1;
     if (m <= built) return;
-    c.half.resize(static_cast<size_t>(m) + 1);
-    c.single.resize(static_cast<size_t>(m) + 1);
-    c.prefix.resize(static_cast<size_t>(m) + 1);
+    half_.resize(static_cast<size_t>(m) + 1);
+    single_.resize(static_cast<size_t>(m) + 1);
+    prefix_.resize(static_cast<size_t>(m) + 1);
     for (int64_t j = built; j < m; ++j) {
         const int64_t num = (2 * j + 1) * (2 * j + 2);
         const int64_t den = (j + 1) * (j + 1);
-        c.half[j + 1] = round_to_double(
-            static_cast<long double>(c.half[j]) +
+        half_[j + 1] = round_to_double(
+            static_cast<long double>(half_[j]) +
             std::log(static_cast<long double>(num) / static_cast<long double>(den)));
     }
-    if (!pool || m - built < kFewForPool) {
-        c.factors.resize(static_cast<size_t>(m) + 2);
-        long double* f = c.factors.data();
+    const RatioTable* ratios = ratios_.get();
+    pool = split_on(pool, m - built, kFewForPool);
+    if (!pool) {
+        factors_.resize(static_cast<size_t>(m) + 2);
+        long double* f = factors_.data();
         for (int32_t n = built + 1; n <= m; ++n) {
-            c.prefix[n] = single_walk(n, f);
-            c.single[n] = single_class_term(n, c.half, c.prefix, f);
+            prefix_[n] = single_walk(ratios, n, f);
+            single_[n] = single_class_term(n, half_, prefix_, f);
         }
         return;
     }
     // Each n is worked out by itself in the same steps, so splitting the n
     // between threads gives the same values: first every prefix (single[n]
-    // reads those of k <= n), then the terms, n^2 steps each.
-    auto in_pieces = [pool, built, m](auto&& one) {
-        const int32_t pieces = 8 * pool->threads();
-        std::atomic<int32_t> left{pieces};
-        for (int32_t r = 0; r < pieces; ++r)
-            pool->submit([&, r](int) {
-                std::vector<long double> f(static_cast<size_t>(m) + 2);
-                // Interleaved, so that every piece gets small and large n alike.
-                for (int32_t n = built + 1 + r; n <= m; n += pieces) one(n, f.data());
-                left.fetch_sub(1, std::memory_order_acq_rel);
-            });
-        pool->help_until([&] { return left.load(std::memory_order_acquire) == 0; });
-    };
-    in_pieces([&c](int32_t n, long double* f) { c.prefix[n] = single_walk(n, f); });
-    in_pieces([&c](int32_t n, long double* f) {
-        single_walk(n, f);
-        c.single[n] = single_class_term(n, c.half, c.prefix, f);
+    // reads those of k <= n), then the terms, n^2 steps each. The n are
+    // interleaved, so that every piece gets small and large n alike.
+    in_pieces(*pool, [&](int32_t r, int32_t pieces) {
+        std::vector<long double> f(static_cast<size_t>(m) + 2);
+        for (int32_t n = built + 1 + r; n <= m; n += pieces) prefix_[n] = single_walk(ratios, n, f.data());
+    });
+    in_pieces(*pool, [&](int32_t r, int32_t pieces) {
+        std::vector<long double> f(static_cast<size_t>(m) + 2);
+        for (int32_t n = built + 1 + r; n <= m; n += pieces) {
+            single_walk(ratios, n, f.data());
+            single_[n] = single_class_term(n, half_, prefix_, f.data());
+        }
     });
 }
 
-// Makes the context's tables hold indices 0..m (never shrinking them).
-void extend_term_tables(TermTables& terms, int32_t m, WorkerPool* pool = nullptr) {
-    TermCache& c = term_cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    grow_term_cache(c, m, pool);
-    terms.half_class_terms.assign(c.half.begin(), c.half.begin() + m + 1);
-    terms.single_class_terms.assign(c.single.begin(), c.single.begin() + m + 1);
+void TermCache::extend(TermTables& terms, int32_t m, WorkerPool* pool) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    grow(m, pool);
+    terms.half_class_terms.assign(half_.begin(), half_.begin() + m + 1);
+    terms.single_class_terms.assign(single_.begin(), single_.begin() + m + 1);
+    terms.ratios = ratios_;
 }
+
+void TermCache::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    half_.assign(1, 0.0);
+    single_.assign(1, 0.0);
+    prefix_.assign(1, 0.0L);
+}
+
+namespace {
 
 // The term of a locus of the given kind from its slot counts count[1..c], in
 // extended precision; `half` is the slot of the half class of
@@ -175,7 +156,7 @@ long double class_term(ClassKind kind, const int32_t* count, int32_t half,
     int32_t r = count[1];
     for (int32_t k = 1; k <= total; ++k) {
         while (r == 0) r = count[++slot];
-        q += ln_ratio(k, r);
+        q += ln_ratio(terms.ratios.get(), k, r);
         --r;
     }
     switch (kind) {
@@ -234,15 +215,7 @@ bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, con
 void build_term_tables(EstimatorContext& ctx, int32_t m) {
     ctx.terms.half_class_terms.clear();
     ctx.terms.single_class_terms.clear();
-    extend_term_tables(ctx.terms, m < 0 ? 0 : m, ctx.split_pool());
-}
-
-void clear_term_cache() {
-    TermCache& c = term_cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    c.half.assign(1, 0.0);
-    c.single.assign(1, 0.0);
-    c.prefix.assign(1, 0.0L);
+    ctx.term_cache->extend(ctx.terms, m < 0 ? 0 : m, ctx.split_pool());
 }
 
 double locus_term(const ClassSlots& slots, const TermTables& terms) {
@@ -254,7 +227,7 @@ long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n
     // Unions formed while assembling may pass the member limit; the tables
     // then grow by their own recurrences.
     if (n >= static_cast<int32_t>(ctx.terms.half_class_terms.size()))
-        extend_term_tables(ctx.terms, n);
+        ctx.term_cache->extend(ctx.terms, n, nullptr);
     return group_score(ctx, ctx.group_scratch, members, n, t);
 }
 

@@ -1,6 +1,8 @@
 // List helpers, the term tables and the group score.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "charts/genotype_table.h"
@@ -12,6 +14,7 @@
 namespace tarnwell {
 
 class EstimatorContext;
+class WorkerPool;
 
 using term_type = std::vector<double>;
 
@@ -52,9 +55,45 @@ struct ClassSlots {
     int32_t half = 0;                    // HalfHeterozygotes: the slot of the half class (0: none)
 };
 
+// ln(k / r) for the small factors of the multinomial part, worked out once:
+// the same extended values the walk would compute, without a logarithm each.
+struct RatioTable {
+    static constexpr int32_t kSize = 64;
+    long double v[kSize + 1][kSize + 1];
+    RatioTable();
+};
+
 struct TermTables {
     term_type half_class_terms;
     term_type single_class_terms;
+    // Null: every factor is worked out (to the same values).
+    std::shared_ptr<const RatioTable> ratios;
+};
+
+// The term tables worked out so far, for the constructions to copy from: they
+// are a pure function of the index, the same whatever length they are built
+// to, so they are grown on demand rather than worked out again each time. A
+// context owns one; the contexts of one job may share theirs (it locks).
+class TermCache {
+  public:
+    TermCache();
+    // Makes terms hold indices 0..m (never shrinking them), on the pool when
+    // there are many new entries.
+    void extend(TermTables& terms, int32_t m, WorkerPool* pool);
+    // Forgets every entry, so the next build works them out again (benchmarks).
+    void clear();
+
+  private:
+    void grow(int32_t m, WorkerPool* pool);
+
+    std::mutex mutex_;
+    std::shared_ptr<const RatioTable> ratios_;
+    term_type half_{0.0};
+    term_type single_{0.0};
+    // prefix[k]: the multinomial walk over one slot of k, ln(i / (k + 1 - i))
+    // for i = 1..k added in order from 0.
+    std::vector<long double> prefix_{0.0L};
+    std::vector<long double> factors_;
 };
 
 // Prepares both lists of the context for capacity C and member limit M (the
@@ -64,10 +103,8 @@ void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit
 // Whether partition-list entry s shares a member with the list.
 bool union_compatible(EstimatorContext& ctx, int32_t s, const arctype& list, const dna_type& t);
 
+// Fills the context's tables for indices 0..m from its term cache.
 void build_term_tables(EstimatorContext& ctx, int32_t m);
-// The tables are worked out once per process and shared; this drops that copy
-// so the next build works them out again (for benchmarks).
-void clear_term_cache();
 // The score term of one locus, rounded as it is stored.
 double locus_term(const ClassSlots& slots, const TermTables& terms);
 long double group_score(EstimatorContext& ctx, const int32_t* members, int32_t n,

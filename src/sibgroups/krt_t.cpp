@@ -17,7 +17,7 @@
 #include "sibgroups/candidates.h"
 #include "sibgroups/fit_filters.h"
 #include "sibgroups/level_list.h"
-#include "sibgroups/ordered_pieces.h"
+#include "shell/parallel.h"
 #include "sibgroups/pipeline.h"
 
 namespace tarnwell {
@@ -92,7 +92,7 @@ public:
     }
 
 private:
-    static constexpr int32_t kWorkPerPoll = 1 << 14;
+    static constexpr int32_t kWorkPerPoll = kCancelPollInterval;
     EstimatorContext& ctx_;
     ProgressModel* progress_;
     size_t budget_;
@@ -149,7 +149,7 @@ struct PieceWork {
 // list, in (i, j, k) order: found(sorted members, class masks) for each.
 // at(i) before each first member, tick() before each test.
 template <class Found, class At, class Tick>
-void find_triples(const ClassMasks& masks, const TripleTable& table, const IntegerArray& individuals,
+void find_triples(const ClassMasks& masks, TripleTable& table, const IntegerArray& individuals,
                   int32_t i0, int32_t i1, Found&& found, At&& at, Tick&& tick,
                   ClassMasks::Scratch scratch) {
     const int32_t b = high(individuals), words = masks.words();
@@ -183,10 +183,10 @@ constexpr int32_t kFewForPieces = 64;
 // The triple search in pieces of first members; the triples reach the level
 // list in (i, j, k) order, with the work counted in the order of the serial search.
 void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& masks,
-                            const TripleTable& table, const IntegerArray& individuals,
+                            TripleTable& table, const IntegerArray& individuals,
                             LevelList& level, TripletPacer& pacer) {
     const int32_t b = high(individuals), words = masks.words();
-    const auto runs = split_by_cost(1, b - 1, 8 * pool.threads(), [b](int32_t i) {
+    const auto runs = split_by_cost(1, b - 1, pieces_for(pool), [b](int32_t i) {
         return static_cast<int64_t>(b - i) * (b - i - 1) / 2;
     });
     struct Found {
@@ -205,7 +205,7 @@ void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const Class
         [&](size_t r, const std::atomic<bool>& stop) {
             Found& f = found[r];
             f.done_until = runs[r].first;
-            PieceWork work{PiecePoll{ctx, stop}, share, r};
+            PieceWork work{ctx.piece_poll(stop), share, r};
             size_t kept = 0;  // triples of the first members searched to their end
             int64_t kept_trailing = 0;
             try {
@@ -258,7 +258,7 @@ void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const Class
 void find_all_triples(EstimatorContext& ctx, const ClassMasks& masks,
                       const IntegerArray& individuals, LevelList& level, TripletPacer& pacer) {
     const int32_t b = high(individuals);
-    const TripleTable table(masks, individuals);
+    TripleTable table(masks, individuals);
     if (WorkerPool* pool = ctx.split_pool(); pool && b >= kFewForPieces) {
         find_triples_in_pieces(ctx, *pool, masks, table, individuals, level, pacer);
         return;
@@ -279,11 +279,11 @@ void fill_filter(EstimatorContext& ctx, WorkerPool* pool, PassFilter& filter, Tr
         for (int32_t a = 0; a < n; ++a) filter.fill(a, [&] { pacer.poll(); });
         return;
     }
-    const auto runs = split_by_cost(0, n, 8 * pool->threads(), [](int32_t) { return 1; });
+    const auto runs = split_by_cost(0, n, pieces_for(*pool), [](int32_t) { return 1; });
     ordered_pieces(
         ctx, *pool, runs.size(),
         [&](size_t r, const std::atomic<bool>& stop) {
-            PiecePoll poll{ctx, stop};
+            PiecePoll poll = ctx.piece_poll(stop);
             for (int32_t a = runs[r].first; a < runs[r].second; ++a) filter.fill(a, poll);
         },
         [](size_t) {});
@@ -357,7 +357,7 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                      const PassFilter& filter, const LevelList& work, MergePass& pass,
                      TripletPacer& pacer) {
     const int32_t len = work.size();
-    const auto runs = split_by_cost(0, len - 1, 8 * pool.threads(),
+    const auto runs = split_by_cost(0, len - 1, pieces_for(pool),
                                     [len](int32_t k) { return int64_t{len} - 1 - k; });
     struct Partner {
         int32_t l;
@@ -376,7 +376,7 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
         [&](size_t r, const std::atomic<bool>& stop) {
             auto scratch = masks.new_scratch();
             auto marks = filter.new_marks();
-            PieceWork count{PiecePoll{ctx, stop}, share, r};
+            PieceWork count{ctx.piece_poll(stop), share, r};
             Rows& out = rows[r];
             try {
                 for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
@@ -399,6 +399,7 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
         [&](size_t r) {
             Rows& in = rows[r];
             std::vector<uint64_t> marks;
+            ClassMasks::Scratch scratch;
             size_t p = 0;
             for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
                 pacer.at(k);
@@ -411,11 +412,14 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                     pacer.add(in.trailing[row]);
                 } else {
                     // Not searched to its end by the piece: searched here, as the serial pass does.
-                    if (marks.empty()) marks = filter.new_marks();
+                    if (marks.empty()) {
+                        marks = filter.new_marks();
+                        scratch = masks.new_scratch();
+                    }
                     const uint64_t* mk = work.classes(k);
                     pacer.add(filter.for_each_candidate(k, marks, [&](int32_t l) {
                         pacer.tick();
-                        if (masks.compatible(mk, work.classes(l))) pass.merge(k, l);
+                        if (masks.compatible_with(scratch, mk, work.classes(l))) pass.merge(k, l);
                     }));
                 }
                 pass.finish(k);
@@ -439,12 +443,13 @@ bool run_merge_pass(EstimatorContext& ctx, const ClassMasks& masks, const LevelL
         merge_in_pieces(ctx, *pool, masks, filter, work, pass, pacer);
     } else {
         auto marks = filter.new_marks();
+        auto scratch = masks.new_scratch();
         for (int32_t k = 0; k < len - 1; ++k) {
             pacer.at(k);
             const uint64_t* mk = work.classes(k);
             pacer.add(filter.for_each_candidate(k, marks, [&](int32_t l) {
                 pacer.tick();
-                if (masks.compatible(mk, work.classes(l))) pass.merge(k, l);
+                if (masks.compatible_with(scratch, mk, work.classes(l))) pass.merge(k, l);
             }));
             pass.finish(k);
         }

@@ -14,6 +14,7 @@
 #endif
 
 #include "shell/errors.h"
+#include "shell/parallel.h"
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
 #include "sibgroups/estimator_context.h"
@@ -42,7 +43,6 @@ struct FrontPiece {
     std::vector<int32_t> leaf_start{0};  // depth L: every child's individuals
     BuildVector<int32_t> leaf_members;
     std::exception_ptr error;
-    std::atomic<bool> done{false};
     // Where the piece goes in the tree, the next frontier and the leaves.
     int32_t node_base = 0;
     size_t front_base = 0, member_base = 0, leaf_base = 0, leaf_member_base = 0;
@@ -166,46 +166,6 @@ void expand_piece(FrontPiece& piece, const EstimatorContext& ctx, const dna_type
     }
 }
 
-// Frontier runs of about equal work (individuals to sort through), several per thread.
-std::vector<std::pair<int32_t, int32_t>> split_front(const BuildVector<Front>& front, int threads) {
-    std::vector<std::pair<int32_t, int32_t>> runs;
-    const int32_t entries = static_cast<int32_t>(front.size());
-    if (threads <= 1 || entries < 2) {
-        if (entries > 0) runs.emplace_back(0, entries);
-        return runs;
-    }
-    int64_t total = 0;
-    for (const Front& f : front) total += f.length;
-    const int64_t share = std::max<int64_t>(total / (8 * static_cast<int64_t>(threads)), 1);
-    int32_t begin = 0;
-    int64_t load = 0;
-    for (int32_t e = 0; e < entries; ++e) {
-        load += front[e].length;
-        if (load >= share || e + 1 == entries) {
-            runs.emplace_back(begin, e + 1);
-            begin = e + 1;
-            load = 0;
-        }
-    }
-    return runs;
-}
-
-// Runs f(0..count-1) on the pool, or in turn on this thread without one.
-template <class F>
-void run_all(WorkerPool* pool, size_t count, F f) {
-    if (!pool) {
-        for (size_t i = 0; i < count; ++i) f(i);
-        return;
-    }
-    std::atomic<size_t> finished{0};
-    for (size_t i = 0; i < count; ++i)
-        pool->submit([&f, &finished, i](int) {
-            f(i);
-            finished.fetch_add(1, std::memory_order_release);
-        });
-    pool->help_until([&] { return finished.load(std::memory_order_acquire) == count; });
-}
-
 // Copies a finished piece into the room set aside for it: its nodes, its
 // parents' child runs, its part of the next frontier and of the leaves.
 // Pieces write disjoint places, so they are copied at the same time.
@@ -249,16 +209,26 @@ class DepthBuild {
             expand_in_place();
             return;
         }
-        const auto runs = split_front(frontier_.front, pool_->threads());
+        // Runs of about equal work (individuals to sort through), several per thread.
+        const BuildVector<Front>& front = frontier_.front;
+        const auto runs = split_by_cost(0, static_cast<int32_t>(front.size()), pieces_for(*pool_),
+                                        [&front](int32_t e) { return int64_t{front[e].length}; });
         prepare_pieces(runs);
-        for (size_t r = 0; r < runs.size(); ++r) pool_->submit([this, r](int) { expand(*pieces_[r]); });
+        // A piece keeps its own error; the pieces are settled in frontier
+        // order, and the first that fails stops the build once all have ended.
         std::exception_ptr error;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            FrontPiece& p = *pieces_[r];
-            pool_->help_until([&p] { return p.done.load(std::memory_order_acquire); });
-            if (error) continue;  // wait for the rest, place nothing more
-            error = settle(p);
-            if (error) budget_.store(0);  // the pieces still running stop soon
+        try {
+            ordered_pieces(
+                *pool_, runs.size(), [this](size_t r, const std::atomic<bool>&) { expand(*pieces_[r]); },
+                [this](size_t r) {
+                    if (std::exception_ptr e = settle(*pieces_[r])) {
+                        budget_.store(0);  // the pieces still running stop soon
+                        std::rethrow_exception(e);
+                    }
+                },
+                [] {});
+        } catch (...) {
+            error = std::current_exception();
         }
         if (error) fail(error);
         place_all(runs.size());
@@ -337,7 +307,6 @@ class DepthBuild {
             p.clear_results();
             p.work.budget = &budget_;
             p.work.granted = 0;
-            p.done.store(false);
         }
     }
 
@@ -347,7 +316,6 @@ class DepthBuild {
         } catch (...) {
             p.error = std::current_exception();
         }
-        p.done.store(true, std::memory_order_release);
     }
 
     // Decides, in frontier order, where a finished piece goes, or the error

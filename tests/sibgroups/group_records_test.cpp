@@ -121,7 +121,6 @@ TEST_F(GroupRecords, TermTablesFollowTheRecurrencesToTheLastBit) {
 TEST(TermTables, ParallelGrowthGivesTheSameTablesForOneAndManyThreads) {
     std::vector<term_type> singles, halves;
     for (int threads : {1, 6}) {
-        clear_term_cache();
         Workspace ws;
         ws.threads = threads;
         EstimatorContext c(JobOptions{}, &ws);
