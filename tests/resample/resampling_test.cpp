@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 #include "table_fixture.h"
 
@@ -209,6 +212,123 @@ TEST(ResampleTable, NothingObservedLeavesTheLocusMissingAndDrawsNothing) {
     resample_table(r, bootstrap_mode::condition_on_genotypes, src, dest, kMissing);
     EXPECT_EQ(draws_between(3, r.random_seed), 2);
     EXPECT_EQ(dest.table[2][3], kMissing);
+}
+
+
+// ---- every mode and form against the draws as the algorithm lists them ----
+
+// Entries sorted by descending key with the exchange sort, keys drawn first.
+void keyed_exchange_sort(Random& r, std::vector<int32_t>& entries) {
+    const size_t m = entries.size();
+    std::vector<double> key(m);
+    for (size_t p = 0; p < m; ++p) key[p] = r.random_fraction();
+    for (size_t pass = 1; pass < m; ++pass)
+        for (size_t p = 0; p + pass < m; ++p)
+            if (key[p + 1] > key[p]) {
+                std::swap(key[p], key[p + 1]);
+                std::swap(entries[p], entries[p + 1]);
+            }
+}
+
+int32_t pick(Random& r, const std::vector<int32_t>& from) {
+    return from[static_cast<size_t>(std::floor(r.random_fraction() * static_cast<double>(from.size())))];
+}
+
+// One locus of the destination, written from the algorithm's steps alone.
+void reference_locus(Random& r, bootstrap_mode mode, const dna_type& src, dna_type& dest, int32_t l,
+                     std::optional<int32_t> code) {
+    const int32_t n = src.individual_count;
+    auto a1 = [&](int32_t j) { return src.table[j][2 * l - 1]; };
+    auto a2 = [&](int32_t j) { return src.table[j][2 * l]; };
+    auto missing = [&](int32_t a) { return code && a == *code; };
+    auto put = [&](int32_t j, int32_t x, int32_t y) {
+        dest.table[j][2 * l - 1] = x;
+        dest.table[j][2 * l] = y;
+    };
+    std::vector<int32_t> pool;
+    if (mode != bootstrap_mode::condition_on_genotypes) {
+        if (code) {
+            for (int32_t j = 1; j <= n; ++j)
+                for (int32_t a : {a1(j), a2(j)})
+                    if (!missing(a)) pool.push_back(a);
+        } else {
+            for (int32_t j = 1; j <= n; ++j) pool.push_back(a1(j));
+            for (int32_t j = 1; j <= n; ++j) pool.push_back(a2(j));
+        }
+        if (pool.empty()) {
+            for (int32_t j = 1; j <= n; ++j) put(j, *code, *code);
+            return;
+        }
+    }
+    switch (mode) {
+        case bootstrap_mode::condition_on_alleles: {
+            const std::vector<int32_t> observed = pool;
+            while (static_cast<int32_t>(pool.size()) < 2 * n) pool.push_back(pick(r, observed));
+            keyed_exchange_sort(r, pool);
+            for (int32_t j = 1; j <= n; ++j) put(j, pool[j - 1], pool[n + j - 1]);
+            return;
+        }
+        case bootstrap_mode::unconditional_bootstrap:
+            for (int32_t j = 1; j <= n; ++j) {
+                const int32_t x = pick(r, pool);
+                put(j, x, pick(r, pool));
+            }
+            return;
+        case bootstrap_mode::condition_on_genotypes: {
+            std::vector<int32_t> rows, complete, incomplete;
+            std::vector<int32_t> g1(n + 1), g2(n + 1);
+            for (int32_t j = 1; j <= n; ++j) {
+                rows.push_back(j);
+                g1[j] = a1(j);
+                g2[j] = a2(j);
+                (missing(g1[j]) || missing(g2[j]) ? incomplete : complete).push_back(j);
+            }
+            if (code && complete.empty()) {
+                for (int32_t j = 1; j <= n; ++j) put(j, *code, *code);
+                return;
+            }
+            // The keys come before the replacement draws.
+            std::vector<double> key(n);
+            for (int32_t j = 0; j < n; ++j) key[j] = r.random_fraction();
+            for (int32_t m : incomplete) {
+                const int32_t c = pick(r, complete);
+                g1[m] = g1[c];
+                g2[m] = g2[c];
+            }
+            for (int32_t pass = 1; pass < n; ++pass)
+                for (int32_t p = 0; p + pass < n; ++p)
+                    if (key[p + 1] > key[p]) {
+                        std::swap(key[p], key[p + 1]);
+                        std::swap(rows[p], rows[p + 1]);
+                    }
+            for (int32_t j = 1; j <= n; ++j) put(j, g1[rows[j - 1]], g2[rows[j - 1]]);
+            return;
+        }
+    }
+}
+
+TEST(ResampleTable, EveryModeAndFormIsItsDrawsAsWritten) {
+    // Loci: complete; missing alleles in two rows; one missing genotype; no
+    // complete row but two observed alleles.
+    const dna_type src = raw_table({{{1, 2}, {5, 999}, {7, 7}, {999, 3}},
+                                    {{3, 4}, {6, 6}, {999, 999}, {999, 999}},
+                                    {{2, 3}, {999, 5}, {8, 9}, {4, 999}},
+                                    {{1, 1}, {6, 5}, {9, 7}, {999, 999}},
+                                    {{4, 2}, {5, 6}, {7, 8}, {999, 999}},
+                                    {{2, 4}, {7, 6}, {8, 8}, {999, 999}}});
+    for (auto mode : {bootstrap_mode::condition_on_alleles, bootstrap_mode::condition_on_genotypes,
+                      bootstrap_mode::unconditional_bootstrap})
+        for (std::optional<int32_t> code : {std::optional<int32_t>{}, std::optional<int32_t>{kMissing}})
+            for (uint32_t seed : {1u, 4242u, 987654321u}) {
+                Random got, want;
+                got.random_seed = want.random_seed = seed;
+                dna_type d_got = sized_like(src), d_want = sized_like(src);
+                resample_table(got, mode, src, d_got, code);
+                for (int32_t l = 1; l <= src.locus_count; ++l) reference_locus(want, mode, src, d_want, l, code);
+                EXPECT_EQ(d_got.table, d_want.table)
+                    << static_cast<int>(mode) << (code ? " missing" : " plain") << " seed " << seed;
+                EXPECT_EQ(got.random_seed, want.random_seed) << static_cast<int>(mode);
+            }
 }
 
 }  // namespace

@@ -255,6 +255,21 @@ TEST_F(ImportExport, SimulationOnFrequenciesEstimatedFromTheChart) {
     EXPECT_EQ(high(ws.last_distances->distances), 2);
 }
 
+// A quote inside a label is doubled, whether or not the label also needs
+// quoting for a comma; plain labels stay bare.
+TEST_F(ImportExport, PartitionExportDoublesQuotesInLabels) {
+    Workspace ws;
+    Workspace::EstimateRecord e;
+    e.individuals = 4;
+    e.partition = make_partition({{1, 3}, {2}, {4}});
+    e.labels = {"", "say \"hi\"", "a,\"b\"", "\"", "plain"};
+    ws.last_estimate = e;
+    write_partition_file(ws, path("p.csv"));
+    EXPECT_EQ(read_whole_file(path("p.csv")),
+              "individual,label,group\n1,\"say \"\"hi\"\"\",1\n2,\"a,\"\"b\"\"\",2\n"
+              "3,\"\"\"\",1\n4,plain,3\n");
+}
+
 TEST_F(ImportExport, DistanceExportAndNothingToExport) {
     Workspace ws;
     EXPECT_THROW(export_partition(ws, path("p.csv")), UserError);
