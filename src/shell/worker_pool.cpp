@@ -1,6 +1,7 @@
 #include "shell/worker_pool.h"
 
 #include <chrono>
+#include <exception>
 #include <new>
 #include <system_error>
 
@@ -9,6 +10,14 @@ namespace tarnwell {
 WorkerPool::WorkerPool(int threads, const ThreadStart& start)
     : threads_(threads < 1 ? 1 : threads), requested_(threads_) {
     int started = 1;
+    // Room for every worker first: a started thread must never be dropped
+    // unjoined because the list could not grow.
+    try {
+        workers_.reserve(static_cast<size_t>(requested_ - 1));
+    } catch (const std::exception&) {
+        threads_ = 1;
+        return;
+    }
     for (int i = 1; i < requested_; ++i) {
         try {
             std::function<void()> body = [this, i] { work(i); };
