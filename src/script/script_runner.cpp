@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "jobs/go_command.h"
 #include "script/chart_hints.h"
 #include "script/script_commands.h"
 #include "shell/errors.h"
-#include "jobs/go_command.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
@@ -36,6 +38,21 @@ std::string rest_after_command(const std::string& line) {
 std::string script_file_name(const std::string& name, const std::string& folder) {
     if (name.rfind("@/", 0) != 0) return name;
     return folder + name.substr(1);
+}
+
+// A relative name of a file the script reads that the working directory
+// does not hold is looked up beside the script, so a script and its data run
+// from anywhere; files it saves stay relative to the working directory.
+std::string read_file_name(const std::string& name, const std::string& folder) {
+    if (name.empty() || name[0] == '/' || name.rfind("@/", 0) == 0) return name;
+    std::error_code ignored;
+    if (std::filesystem::exists(name, ignored)) return name;
+    const std::string beside = (folder.empty() ? std::string() : folder + "/") + name;
+    return std::filesystem::exists(beside, ignored) ? beside : name;
+}
+
+bool reads_a_file(std::string_view word) {
+    return word.rfind("open_", 0) == 0 || word.rfind("import_", 0) == 0;
 }
 
 std::string script_folder_of(const std::string& path) {
@@ -262,7 +279,11 @@ struct Runner {
                     break;
                 case CommandKind::File:
                     if (high(tokens) < 2) throw ScriptError(tokens[1] + " needs a file name");
-                    cmd->file_action(ws, script_file_name(rest_after_command(line), script_folder));
+                    {
+                        std::string name = rest_after_command(line);
+                        if (reads_a_file(cmd->word)) name = read_file_name(name, script_folder);
+                        cmd->file_action(ws, script_file_name(name, script_folder));
+                    }
                     break;
                 case CommandKind::Option:
                 case CommandKind::SiblingSizes:
