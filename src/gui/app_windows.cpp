@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -109,11 +110,21 @@ void AppWindows::show() {
                           main_->restoreGeometry(main_geometry) &&
                           panel_->restoreGeometry(panel_geometry);
     if (restored) main_->restoreState(window_settings::geometry(QStringLiteral("main_state")));
+    // Placed before they are shown, so a window manager takes the places as
+    // the program's; again once shown, with their frames known; and once
+    // more when the window manager has framed them.
+    if (!restored) place_windows();
     main_->show();
     grid_->show();
     memo_->show();
     panel_->show();
-    if (!restored) place_windows();
+    if (!restored) {
+        place_windows();
+        QTimer::singleShot(kReplaceMs, main_.get(), [this] {
+            place_windows();
+            main_->tile_panels();
+        });
+    }
     main_->tile_panels();
 }
 

@@ -34,6 +34,7 @@ class AppWindows {
     void place_windows();
     // The widest the main window starts, where the screen has room.
     static constexpr int kUsefulMainWidth = 900;
+    static constexpr int kReplaceMs = 300;
 
     Workspace& workspace() const { return ws_; }
     ModelBridge& bridge() const { return *bridge_; }
