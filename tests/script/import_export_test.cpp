@@ -238,6 +238,20 @@ TEST_F(ImportExport, ExportAfterAFailedJobSaysItLeftNoEstimate) {
     EXPECT_TRUE(fs::exists(path("p.csv")));
 }
 
+// Saves to a character device work as to a file: nothing to replace there.
+TEST_F(ImportExport, SavesGoToCharacterDevices) {
+    Workspace ws;
+    write_whole_file(dir / "chart.csv", "a,1,2\nb,1,2\nc,3,4\n");
+    const ScriptOutcome out =
+        run(ws, "import_table " + path("chart.csv") +
+                    "\ngo\nsave_memo /dev/null\nsave_genotype_chart /dev/null\n"
+                    "export_partition /dev/null\nsave_output_grid /dev/null\n");
+    EXPECT_TRUE(out.clean()) << out.message;
+    const std::vector<std::string> memo = ws.memo.lines();
+    ASSERT_GE(memo.size(), 2u);
+    EXPECT_EQ(memo[memo.size() - 2], ">Save KRT to file /dev/null");
+}
+
 // Simulation type 2 draws from the loci of the user's own chart.
 TEST_F(ImportExport, SimulationOnFrequenciesEstimatedFromTheChart) {
     Workspace ws;
