@@ -64,8 +64,10 @@ void QImageCanvas::paint(F paint) {
 }
 
 QImage QImageCanvas::display_snapshot() const {
+    // Shared, not copied: the next drawing call, under the lock, detaches the
+    // canvas's own picture, so the view keeps what it was given.
     std::lock_guard lock(mutex_);
-    return display_.isNull() ? image_.copy() : display_.copy();
+    return display_.isNull() ? image_ : display_;
 }
 
 QImage QImageCanvas::snapshot() const {

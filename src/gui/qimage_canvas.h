@@ -31,7 +31,8 @@ class QImageCanvas : public Canvas {
     const QImage& image() const { return image_; }
     // A copy of the picture, safe while another thread draws.
     QImage snapshot() const;
-    // The same at the display ratio, to be shown (the picture itself at 1).
+    // The same at the display ratio, to be shown (the picture itself at 1),
+    // sharing its pixels until the canvas is drawn on again.
     QImage display_snapshot() const;
     // Moves on every drawing call; readable from any thread.
     uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
