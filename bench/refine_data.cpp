@@ -2,6 +2,8 @@
 // simulator, and the distance of an exported partition to their truth.
 //   refine_data make DIR      one chart.csv and truth.csv per data set and seed
 //   refine_data distance TRUTH PARTITION
+//   refine_data time CHART LOCI START THREADS [MISSING]
+//                             the refinement alone from an exported start, in ms
 // bench/refine.sh runs the constructions with and without the refinement on them.
 #include <filesystem>
 #include <fstream>
@@ -11,8 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
+#include "charts/chart_files.h"
+#include "charts/genotype_table.h"
+#include "partition/likelihood_refine.h"
 #include "partition/partition_distance.h"
 #include "resample/simulated_data.h"
+#include "shell/worker_pool.h"
+#include "shell/workspace.h"
+#include "sibgroups/estimator_context.h"
 
 namespace tarnwell {
 namespace {
@@ -100,6 +110,33 @@ partition_type read_partition(const std::string& path) {
     return p;
 }
 
+// The refinement of START (an exported partition) on its own, as a job runs it.
+int time_refinement(const std::string& chart, int32_t loci, const std::string& start, int threads, bool missing) {
+    Workspace ws;
+    open_genotype_chart(ws, chart);
+    const partition_type p0 = read_partition(start);
+    int32_t n = 0;
+    for (size_t g = 1; g < p0.size(); ++g) n += high(p0[g].members);
+    ws.panel.set_text(Opt::GenotypesInRowsFrom, "1");
+    ws.panel.set_text(Opt::GenotypesInRowsTo, std::to_string(n));
+    ws.panel.set_text(Opt::GenotypesInColumnsFrom, "1");
+    ws.panel.set_text(Opt::GenotypesInColumnsTo, std::to_string(2 * loci));
+    dna_type t;
+    extract_genotype_table(ws, t);
+    CompatOptions opt;
+    opt.missing_mode = missing;
+    WorkerPool pool(threads);
+    EstimatorContext ctx(JobOptions{}, 100);
+    ctx.pool = &pool;
+    partition_type p = p0;
+    const auto begin = std::chrono::steady_clock::now();
+    const LikelihoodData d = likelihood_data(t, opt, 0.01L);
+    const RefineResult r = refine_by_likelihood(ctx, d, p);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    std::cout << ms.count() << " ms, " << r.moves.size() << " changes\n";
+    return 0;
+}
+
 int make(const fs::path& out) {
     std::vector<Spec> specs;
     for (int32_t n : {200, 1000}) {
@@ -127,6 +164,9 @@ int main(int argc, char** argv) {
         std::cout << partition_distance(read_partition(argv[2]), read_partition(argv[3])) << "\n";
         return 0;
     }
-    std::cerr << "usage: refine_data make DIR | refine_data distance TRUTH PARTITION\n";
+    if (mode == "time" && (argc == 6 || argc == 7))
+        return time_refinement(argv[2], std::stoi(argv[3]), argv[4], std::stoi(argv[5]), argc == 7);
+    std::cerr << "usage: refine_data make DIR | refine_data distance TRUTH PARTITION |\n"
+                 "       refine_data time CHART LOCI START THREADS [MISSING]\n";
     return 2;
 }
