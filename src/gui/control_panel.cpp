@@ -266,7 +266,8 @@ QWidget* ControlPanel::build_tasks_page() {
     const std::vector<std::vector<std::string_view>> columns = {
         {"Task", "Select Enumeration Algorithm", "KRT Algorithm Options",
          "Triplet Enumeration Options", "Randomization"},
-        {"Bootstrap Options", "Partition Options", "Genotype Error Iteration", "Output Options"},
+        {"Bootstrap Options", "Partition Options", "Genotype Error Iteration", "Likelihood Refinement",
+         "Output Options"},
         {"Simulation Type", "Sample From Individuals", "Frequency Properties"},
     };
     auto* page = new QWidget(this);
