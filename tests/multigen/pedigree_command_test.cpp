@@ -281,5 +281,21 @@ TEST_F(PedigreeCommand, LabelsAndAgesByLabel) {
     }
 }
 
+// A GENEPOP file goes through its importer: labels name the individuals, and
+// its allele names need frequencies counted in the sample.
+TEST_F(PedigreeCommand, GenepopThroughTheImporter) {
+    const std::string gen = std::string(TARNWELL_EXAMPLES) + "/example_genotypes.gen";
+    const Outcome o = run({"--pedigree", gen, "--genepop", "--seed", "4", "--threads", "2"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("Frequencies = estimated from the sample\n"), std::string::npos);
+    std::istringstream lines(o.out);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    // The first label, not the number 1.
+    EXPECT_NE(line.substr(0, line.find(',')), "1") << line;
+    EXPECT_FALSE(line.substr(0, line.find(',')).empty());
+}
+
 }  // namespace
 }  // namespace tarnwell
