@@ -176,9 +176,11 @@ Offspring offspring_view(const std::vector<LocusRows>& rows, const dna_type& t,
 }
 
 double pair_log_ratio(const Offspring& o, int32_t p, int32_t q) {
+    // An offspring missing at every locus has nothing to score: every pair is even.
     const size_t c = o.loci.size();
-    const auto* a = &o.pass[static_cast<size_t>(p) * c];
-    const auto* b = &o.pass[static_cast<size_t>(q) * c];
+    if (c == 0) return 0;
+    const auto* a = o.pass.data() + static_cast<size_t>(p) * c;
+    const auto* b = o.pass.data() + static_cast<size_t>(q) * c;
     constexpr double kNone = -std::numeric_limits<double>::infinity();
     double sum = 0;
     for (size_t l = 0; l < c; ++l) {

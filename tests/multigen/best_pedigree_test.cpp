@@ -95,6 +95,17 @@ TEST(ScoredPairs, OneMismatchLowersAndAMissingLocusIsSkipped) {
                 1e-9);
 }
 
+// Missing everywhere: nothing to score, so only two unknown parents are listed.
+TEST(ScoredPairs, AnIndividualMissingAtEveryLocus) {
+    const frequency_list f = {{}, {0, 0.5, 0.5}};
+    const dna_type t = make_table({{{0, 0}, {0, 0}}, {{1, 2}, {1, 1}}, {{2, 2}, {1, 2}}});
+    PedigreeModel m = plain(0.01);
+    m.missing_code = 0;
+    const auto lists = scored_parent_pairs(f, t, m);
+    ASSERT_EQ(lists[1].size(), 1u);
+    EXPECT_EQ(lists[1][0].log_ratio, 0);
+}
+
 TEST(ScoredPairs, AgesAndSexesExclude) {
     const frequency_list f = {{}, {0, 0.25, 0.25, 0.25, 0.25}};
     // 1 = (1,2) could come from 2 = (1,1) and 3 = (2,2).
