@@ -173,7 +173,11 @@ std::chrono::seconds progress_log_interval() {
 
 int run_batch(const BatchRequest& request, char* program) {
     // Before any thread is made, so that the signals reach only its own.
+#ifdef TARNWELL_HAVE_MPI
+    tarnwell::SignalStop signal_stop(!tarnwell::cluster::started());
+#else
     tarnwell::SignalStop signal_stop;
+#endif
     // Text on the plot images needs an application object; no window is opened.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qt_default_handler = qInstallMessageHandler(batch_qt_messages);

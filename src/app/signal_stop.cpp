@@ -18,7 +18,7 @@ sigset_t stop_signals() {
 }
 }  // namespace
 
-SignalStop::SignalStop() {
+SignalStop::SignalStop(bool second_ends) : second_ends_(second_ends) {
     const sigset_t set = stop_signals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     thread_ = std::thread([this] { run(); });
@@ -43,6 +43,7 @@ void SignalStop::run() {
         if (sigwait(&set, &sig) != 0) continue;
         if (ending_.load()) return;
         if (signal_.load() != 0) {
+            if (!second_ends_) continue;
             // A second signal: what it would have done without us.
             std::signal(sig, SIG_DFL);
             pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

@@ -13,8 +13,10 @@ class Workspace;
 class SignalStop {
   public:
     // Blocks the two signals in the calling thread, and so in every thread it
-    // makes later; make it before any other thread.
-    SignalStop();
+    // makes later; make it before any other thread. Without second_ends a
+    // second signal changes nothing (under mpirun, which sends its own SIGTERM
+    // after passing the user's on, and ends the ranks itself if need be).
+    explicit SignalStop(bool second_ends = true);
     ~SignalStop();
     SignalStop(const SignalStop&) = delete;
     SignalStop& operator=(const SignalStop&) = delete;
@@ -28,6 +30,7 @@ class SignalStop {
     void run();
 
     std::atomic<int> signal_{0};
+    const bool second_ends_;
     std::atomic<bool> ending_{false};
     std::mutex mutex_;
     Workspace* ws_ = nullptr;

@@ -1,6 +1,8 @@
 #include "cluster/mpi_cluster.h"
 
 #include <mpi.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -296,6 +298,14 @@ bool start(int& argc, char**& argv) {
     const bool launched = std::getenv("OMPI_COMM_WORLD_SIZE") || std::getenv("PMIX_RANK") ||
                           std::getenv("PMI_RANK") || std::getenv("PMI_SIZE");
     if (!launched) return false;
+    // MPI starts threads of its own. With SIGINT and SIGTERM blocked in them,
+    // rank 0's batch run gets the cancel signals on the thread that waits for
+    // them, and the other ranks on their first thread (see serve).
+    sigset_t cancels;
+    sigemptyset(&cancels);
+    sigaddset(&cancels, SIGINT);
+    sigaddset(&cancels, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &cancels, nullptr);
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
     if (provided < MPI_THREAD_SERIALIZED) {
@@ -337,12 +347,35 @@ int finish(int status) {
     return status;
 }
 
+namespace {
+
+// The cancel signals end this process as they would without MPI.
+void unblock_cancels() {
+    sigset_t cancels;
+    sigemptyset(&cancels);
+    sigaddset(&cancels, SIGINT);
+    sigaddset(&cancels, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &cancels, nullptr);
+}
+
+}  // namespace
+
 void leave() {
     if (g_started) MPI_Finalize();
     g_started = false;
+    unblock_cancels();
 }
 
 int serve(int threads) {
+    // A cancel (mpirun passes SIGINT and SIGTERM on to every rank) stops the
+    // units running here; rank 0 then writes its report and stops this rank,
+    // which so never ends before rank 0 has had its say.
+    sigset_t cancels;
+    sigemptyset(&cancels);
+    sigaddset(&cancels, SIGINT);
+    sigaddset(&cancels, SIGTERM);
+    const timespec no_wait{0, 0};
+    bool cancelled = false;
     threads = std::max(1, threads);
     const auto timeout = rank_timeout();
     Sends sends;
@@ -370,6 +403,8 @@ int serve(int threads) {
 
     for (;;) {
         bool busy = false;
+        if (sigtimedwait(&cancels, nullptr, &no_wait) > 0) cancelled = true;
+        if (cancelled && job) job->abort.store(true);
         Message m;
         while (receive(0, m)) {
             busy = true;

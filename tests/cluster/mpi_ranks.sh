@@ -2,7 +2,7 @@
 # Three ranks under mpirun give the memo and the exported distances of one
 # process, byte for byte, for tasks (2), (3) and (4); a rank killed mid-run
 # ends the run on rank 0 with a message naming it and status 1; a cancel stops
-# every rank and leaves no temporary file.  Usage: mpi_ranks.sh TARNWELL
+# every rank, rank 0 writing the partial report, and leaves no temporary file.  Usage: mpi_ranks.sh TARNWELL
 set -euo pipefail
 tarnwell="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 examples="$(cd "$(dirname "$0")/../../examples" && pwd)"
@@ -101,15 +101,18 @@ grep -q "tarnwell: rank 1 of 3 stopped answering" killed.err || { cat killed.err
 [ "$(cat status.0)" = 1 ] || fail "rank 0 ended with status $(cat status.0 2>/dev/null), not 1"
 echo "ok: a killed rank ends the run on rank 0 with status 1"
 
-# Cancel: SIGTERM to mpirun stops every rank and leaves no temporary file.
+# Cancel: SIGTERM to mpirun stops every rank, rank 0 writing the partial
+# report, and leaves no temporary file.
 set +e
-# (timeout passes the signal on to mpirun, which passes it to every rank.)
-timeout 300 mpirun --oversubscribe -n 3 "$tarnwell" --batch long.txt --threads 1 > cancel.out 2> cancel.err &
+# (No timeout around mpirun here: it would signal the ranks itself too.)
+mpirun --oversubscribe -n 3 "$tarnwell" --batch long.txt --threads 1 > cancel.out 2> cancel.err &
 run=$!
 set -e
 wait_for_rank 2
 sleep 1.5
 kill -TERM "$run" 2>/dev/null || true
+for _ in $(seq 600); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$run" 2>/dev/null; then kill -KILL "$run"; fail "mpirun still runs 60 s after the cancel"; fi
 set +e
 wait "$run"
 set -e
@@ -117,6 +120,9 @@ for r in 0 1 2; do
   for _ in $(seq 100); do rank_pid "$r" >/dev/null || break; sleep 0.1; done
   if rank_pid "$r" >/dev/null; then fail "rank $r still runs 10 s after the cancel"; fi
 done
+# Rank 0 cancelled the job as a batch run does: the partial report, then the line.
+grep -q '^Cancelled, [0-9]* result(s) available' cancel.out || fail "no partial report after the cancel"
+grep -q 'cancelled by signal' cancel.err || { cat cancel.err >&2; fail "no cancel line on standard error"; }
 leftover="$(find . -name '.*' -type f ! -name '.' | head -1)"
 [ -z "$leftover" ] || fail "a cancel left $leftover"
 echo "ok: a cancel stops every rank"
