@@ -173,7 +173,10 @@ template <class F>
 void for_items(EstimatorContext& ctx, size_t count, F&& f) {
     WorkerPool* pool = split_on(ctx.split_pool(), static_cast<int64_t>(count), 2);
     if (!pool) {
-        for (size_t i = 0; i < count; ++i) f(i);
+        for (size_t i = 0; i < count; ++i) {
+            if ((i & 63) == 63) ctx.poll_cancel();
+            f(i);
+        }
         return;
     }
     const size_t pieces = std::min(count, static_cast<size_t>(pieces_for(*pool)));
@@ -181,7 +184,7 @@ void for_items(EstimatorContext& ctx, size_t count, F&& f) {
         ctx, *pool, pieces,
         [&](size_t r, const std::atomic<bool>& stop) {
             for (size_t i = r * count / pieces; i < (r + 1) * count / pieces; ++i) {
-                if (stop.load(std::memory_order_relaxed)) throw Cancelled();
+                if (stop.load(std::memory_order_relaxed) || ctx.cancel_requested()) throw Cancelled();
                 f(i);
             }
         },

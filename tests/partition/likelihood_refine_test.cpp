@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "partition/partition_distance.h"
@@ -223,6 +224,19 @@ TEST(RefineByLikelihood, BiallelicLociStartFromThePairwiseClustering) {
     EXPECT_TRUE(r.from_clustering);
     EXPECT_GT(r.clustering, r.before);
     EXPECT_LE(partition_distance(s.truth, p), 4);  // within 5 % of 80
+}
+
+TEST(RefineByLikelihood, ACancelStopsItOnOneThreadAndOnMany) {
+    const Simulated s = simulate(20, 5, 8, 6, 3);
+    const LikelihoodData d = likelihood_data(s.table, {}, 0.02L);
+    std::atomic<bool> cancel{true};
+    WorkerPool four(4);
+    for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &four}) {
+        Context ctx(pool);
+        ctx.cancel_request = &cancel;
+        partition_type p = s.truth;
+        EXPECT_THROW(refine_by_likelihood(ctx, d, p), Cancelled);
+    }
 }
 
 TEST(RefineByLikelihood, MemoLines) {
