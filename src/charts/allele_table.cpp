@@ -10,6 +10,7 @@
 #include "charts/chart_rules.h"
 #include "charts/genotype_table.h"
 #include "shell/errors.h"
+#include "shell/memory_settings.h"
 #include "shell/tokens.h"
 #include "shell/workspace.h"
 
@@ -72,6 +73,29 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
 
 GroupSizePartition extract_group_size_partition(Workspace& ws) {
     const auto cells = ws.sibling_group_sizes.snapshot();
+    // The individuals a data set would hold, counted before anything is sized.
+    const int64_t most = static_cast<int64_t>(job_memory_bytes(ws.limits) / kBytesPerSimulatedIndividual);
+    int64_t all = 0;
+    for (size_t r = 1; r < cells.size(); ++r) {
+        const std::string& n_text = snapshot_cell(cells, 1, static_cast<int64_t>(r));
+        // A number beyond 32 bits is no partition: the count below says so.
+        auto value = [](const std::string& text) -> int64_t {
+            if (!is_positive_integer(text) || text.size() > 10) return 0;
+            const int64_t v = std::stoll(text);
+            return v <= INT32_MAX ? v : 0;
+        };
+        int64_t per_family = 0;
+        for (int col = 2; col <= 6; ++col)
+            per_family += value(snapshot_cell(cells, col, static_cast<int64_t>(r)));
+        all += value(n_text) * per_family;
+        // Individual numbers are 32-bit; past that is no partition.
+        if (all > INT32_MAX) throw UserError("Invalid partition in Sibling Group Sizes grid");
+        if (all > most)
+            throw UserError("Sibling Group Sizes: the " + std::to_string(all) +
+                            " individuals of rows 1 to " + std::to_string(r) +
+                            " are more than this job can keep: at most " + std::to_string(most) +
+                            " with Tree Mem (MB) " + std::to_string(ws.limits.tree_memory));
+    }
     GroupSizePartition out;
     out.groups.emplace_back();
     out.families = new_list();

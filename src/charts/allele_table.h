@@ -41,7 +41,10 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws);
 // for) before the chart changes.
 void estimate_allele_frequencies(Workspace& ws);
 
-// Throws UserError "Invalid partition in Sibling Group Sizes grid".
+// What one simulated individual takes in a data set (members, genotype row).
+constexpr int64_t kBytesPerSimulatedIndividual = 128;
+// Throws UserError "Invalid partition in Sibling Group Sizes grid", or the
+// count message when the data set would not fit the job's memory.
 GroupSizePartition extract_group_size_partition(Workspace& ws);
 
 }  // namespace tarnwell

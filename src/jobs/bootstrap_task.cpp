@@ -26,16 +26,16 @@ void reset_construction_bars(ProgressModel& progress) {
 }
 
 void queue_replicates(Workspace& ws, EstimateQueue& queue,
-                      const std::shared_ptr<const ReplicateSource>& source,
-                      std::vector<int32_t>& distances, result_type* completed) {
+                      const std::shared_ptr<const ReplicateSource>& source, int32_t count,
+                      std::vector<int32_t>& distances) {
     dna_type resampled = source->parents;
-    for (int32_t r = 1; r <= high(distances); ++r) {
+    for (int32_t r = 1; r <= count; ++r) {
         queue.throttle();
         reset_construction_bars(ws.progress);
         dna_type o = draw_replicate(ws.random, *source, resampled);
-        int32_t* slot = &distances[static_cast<size_t>(r)];
-        submit_replicate(queue, source, std::move(o), slot, [&ws, completed, slot] {
-            if (completed) completed->push_back(*slot);
+        auto slot = std::make_shared<int32_t>(0);
+        submit_replicate(queue, source, std::move(o), slot.get(), [&ws, &distances, slot] {
+            distances.push_back(*slot);
             if (ws.progress.on(ProgressRow::BootstrapReplications)) ws.progress.step_it(Bar::BootstrapReplications);
         });
     }
@@ -54,9 +54,8 @@ void bootstrap_replicates(Workspace& ws, const JobOptions& settings, bootstrap_m
 
     const int32_t replicates = settings.bootstrap_replications.get();
     ws.progress.set_bar(Bar::BootstrapReplications, 0, replicates, 1, 0);
-    std::vector<int32_t> distances(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
     EstimateQueue queue(ws, settings);
-    queue_replicates(ws, queue, source, distances, &results);
+    queue_replicates(ws, queue, source, replicates, results);
     queue.drain();
 }
 

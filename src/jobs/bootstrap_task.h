@@ -22,13 +22,13 @@ int64_t submit_replicate(EstimateQueue& queue, std::shared_ptr<const ReplicateSo
 // Zeroes the bars of one estimate's construction before the next estimate.
 void reset_construction_bars(ProgressModel& progress);
 
-// Draws each replicate of source in turn and queues its estimate; replicate
-// r's distance goes to distances[r] (distances[0] unused). As each completes,
-// on the job's thread, its distance is appended to *completed when given and
-// the replicates bar steps.
+// Draws each of `count` replicates of source in turn and queues its
+// estimate. As each completes, on the job's thread and in replicate order,
+// its distance is appended to distances and the replicates bar steps: the
+// list holds what came, nothing is sized for the count up front.
 void queue_replicates(Workspace& ws, EstimateQueue& queue,
-                      const std::shared_ptr<const ReplicateSource>& source,
-                      std::vector<int32_t>& distances, result_type* completed);
+                      const std::shared_ptr<const ReplicateSource>& source, int32_t count,
+                      std::vector<int32_t>& distances);
 
 // One mode's bootstrap of g; one distance per completed replicate in results,
 // which is reset first. The estimate may write the missing code into g.

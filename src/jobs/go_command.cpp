@@ -1,5 +1,9 @@
 #include "jobs/go_command.h"
 
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "jobs/estimate_task.h"
@@ -210,6 +214,44 @@ void repair_genotype_error_options(Workspace& ws, JobOptions* options) {
 
 namespace {
 
+// What a replicate or trial leaves until the job ends: its distance and its
+// place in the queue.
+constexpr int64_t kBytesPerResult = 12;
+
+// The value of a count that converts; none when it does not (its own
+// conversion error comes where the task reads it).
+std::optional<int64_t> count_of(const IntOption& option) {
+    if (!option.ok()) return std::nullopt;
+    return std::max<int64_t>(option.get(), 0);
+}
+
+// Replications and trials the job could not keep the results of are refused
+// before anything is sized.
+void check_kept_counts(const JobOptions& o, const MemoryLimits& limits) {
+    const int64_t most = static_cast<int64_t>(job_memory_bytes(limits)) / kBytesPerResult;
+    const bool bootstrap = o.task == Task::Bootstrap || o.task == Task::EvaluateBootstrap;
+    const bool trials = (o.task == Task::EvaluatePartition || o.task == Task::EvaluateBootstrap) &&
+                        !o.single_trial;
+    const auto reps = bootstrap ? count_of(o.bootstrap_replications) : std::nullopt;
+    // Task (2) keeps one mode's results at a time, task (4) every mode's of every trial.
+    int64_t modes = 1;
+    if (o.task == Task::EvaluateBootstrap) {
+        modes = 0;
+        for (bootstrap_mode m : {bootstrap_mode::condition_on_alleles, bootstrap_mode::condition_on_genotypes,
+                                 bootstrap_mode::unconditional_bootstrap})
+            modes += o.bootstrap_modes.contains(m);
+        modes = std::max<int64_t>(modes, 1);
+    }
+    if (reps && *reps * modes > most)
+        throw UserError(count_limit_message("Number of Bootstrap Replications", *reps,
+                                            most / modes, limits));
+    if (!trials) return;
+    const auto n = count_of(o.repeated_trials);
+    const int64_t per_trial = 1 + (o.task == Task::EvaluateBootstrap && reps ? *reps * modes : 0);
+    if (n && *n > most / per_trial)
+        throw UserError(count_limit_message("N Repeated Trials ", *n, most / per_trial, limits));
+}
+
 void run_job(Workspace& ws, const JobClock& clock) {
     PanelModel& p = ws.panel;
     const std::string list_size = p.text(Opt::MaximumPartitionListSize);
@@ -229,6 +271,7 @@ void run_job(Workspace& ws, const JobClock& clock) {
     write_job_log_header(ws, start);
     ws.clear_cancel();
     repair_genotype_error_options(ws, &options);
+    check_kept_counts(options, ws.limits);
 
     switch (options.task) {
         case Task::Estimate:
@@ -254,7 +297,14 @@ void go(Workspace& ws, const JobClock& clock) {
     // A job that fails leaves no partition behind: an export after it must
     // not pass off an older job's estimate as this one's.
     try {
-        run_job(ws, clock);
+        try {
+            run_job(ws, clock);
+        } catch (const std::bad_alloc&) {
+            // Wherever it came from, the job's own thread or a worker's.
+            throw UserError(not_enough_memory_message(ws.limits));
+        } catch (const std::length_error&) {
+            throw UserError(not_enough_memory_message(ws.limits));
+        }
         ws.last_job_incomplete = false;
     } catch (...) {
         ws.last_estimate.reset();

@@ -106,23 +106,25 @@ int64_t submit_trial(EstimateQueue& queue, std::shared_ptr<SimulatedData> data,
 }
 
 // Queues each mode's replicates of one trial, their distances into a new
-// slot list per mode in per_mode. The count's conversion error comes when it
+// list per mode in per_mode, as they come. The count's conversion error comes when it
 // is first needed. The first trial sets the replicates bar to count those of
 // every trial and mode, so it fills once over the whole run.
 void queue_trial_replicates(Workspace& ws, EstimateQueue& queue, const TrialResult& result,
                             size_t mode_count, const IntOption& replicate_count, int32_t trial,
                             int32_t trials, std::vector<std::vector<int32_t>>& per_mode) {
+    // The lists are appended to as replicates complete: none may move meanwhile.
+    per_mode.reserve(mode_count);
     for (size_t k = 0; k < mode_count; ++k) {
         const int32_t replicates = replicate_count.get();
         const std::shared_ptr<const ReplicateSource> source = result.sources[k];
-        auto& slots = per_mode.emplace_back(static_cast<size_t>(std::max(replicates, 0)) + 1, 0);
+        auto& slots = per_mode.emplace_back(1, 0);
         if (trial == 1 && k == 0) {
             const int64_t all = int64_t{std::max(replicates, 0)} * trials *
                                 static_cast<int64_t>(mode_count);
             ws.progress.set_bar(Bar::BootstrapReplications, 0,
                                 static_cast<int>(std::min<int64_t>(all, INT32_MAX)), 1, 0);
         }
-        queue_replicates(ws, queue, source, slots, nullptr);
+        queue_replicates(ws, queue, source, replicates, slots);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -131,6 +132,23 @@ MemoryLimits check_memory_settings(const std::function<void(const std::string&)>
     }
     if (check.names_max_partition) limits.max_partition = check.read.max_partition;
     return limits;
+}
+
+uint64_t job_memory_bytes(const MemoryLimits& limits) {
+    return static_cast<uint64_t>(std::max(limits.tree_memory, 1)) << 20;
+}
+
+std::string count_limit_message(const std::string& field, int64_t value, int64_t most,
+                                const MemoryLimits& limits) {
+    return field + " " + std::to_string(value) + " is more than this job can keep: at most " +
+           std::to_string(most) + " with Tree Mem (MB) " + std::to_string(limits.tree_memory);
+}
+
+std::string not_enough_memory_message(const MemoryLimits& limits) {
+    return "Not enough memory for this job: the system refused memory before the job reached "
+           "its limits (Tree Mem (MB) " + std::to_string(limits.tree_memory) + ", Max KRT " +
+           std::to_string(limits.max_krt) + "); raise the memory the program may use, or lower "
+           "tree_memory in " + std::string(kMemorySettingsFile) + " and use fewer threads";
 }
 
 std::string memory_limits_line(const MemoryLimits& limits) {

@@ -62,6 +62,17 @@ MemoryLimits check_memory_settings(const std::function<void(const std::string&)>
                                    const std::string& path = kMemorySettingsFile,
                                    uint64_t physical = physical_memory_bytes());
 
+// Bytes a job may keep in the lists and tables it grows beside the
+// constructions' own limits (results, simulated data sets): as many as the
+// tree memory.
+uint64_t job_memory_bytes(const MemoryLimits& limits);
+// A count the job cannot keep within job_memory_bytes: names the field, the
+// largest value that fits and the limit that sets it.
+std::string count_limit_message(const std::string& field, int64_t value, int64_t most,
+                                const MemoryLimits& limits);
+// An allocation the system refused: what the job says instead of bad_alloc.
+std::string not_enough_memory_message(const MemoryLimits& limits);
+
 // The job log's line on limits that differ from the defaults; empty when none does.
 std::string memory_limits_line(const MemoryLimits& limits);
 

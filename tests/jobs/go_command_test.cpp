@@ -378,3 +378,67 @@ TEST(GoDispatch, ErrorsOfTheTaskEndTheJobWithoutCompletionLines) {
 
 }  // namespace
 }  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+// Counts whose results a job could not keep are refused before anything is
+// sized, naming the field and the largest value that fits; they once
+// committed gigabytes or ended in std::bad_alloc.
+TEST(GoCounts, CountsBeyondTheJobsMemoryAreRefusedBeforeAnythingIsSized) {
+    struct Case {
+        const char* name;
+        int task;
+        std::vector<std::pair<Opt, std::string>> texts;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"replications", 1,
+         {{Opt::NumberOfBootstrapReplications, "2147483647"}},
+         "UserError: Number of Bootstrap Replications 2147483647 is more than this job can keep: "
+         "at most 873813 with Tree Mem (MB) 10"},
+        {"trials", 2,
+         {{Opt::NRepeatedTrials, "900000"}},
+         "UserError: N Repeated Trials  900000 is more than this job can keep: at most 873813 "
+         "with Tree Mem (MB) 10"},
+        {"trials with their replicates", 3,
+         {{Opt::NRepeatedTrials, "5000"}, {Opt::NumberOfBootstrapReplications, "200"}},
+         "UserError: N Repeated Trials  5000 is more than this job can keep: at most 4347 with "
+         "Tree Mem (MB) 10"},
+    };
+    for (const Case& c : cases) {
+        Workspace ws;
+        ws.set_limits(MemoryLimits{10, 3000, 6000});
+        small_chart(ws);
+        ws.panel.set_choice(Opt::Task, c.task);
+        for (const auto& [id, text] : c.texts) ws.panel.set_text(id, text);
+        EXPECT_EQ(message_of(ws), c.message) << c.name;
+    }
+    // A Sibling Group Sizes row of 2147483647, and rows that pass the limit together.
+    struct Sizes {
+        std::vector<std::vector<const char*>> rows;
+        const char* message;
+    };
+    const Sizes sizes[] = {
+        {{{"1", "2147483647"}},
+         "UserError: Sibling Group Sizes: the 2147483647 individuals of rows 1 to 1 are more "
+         "than this job can keep: at most 81920 with Tree Mem (MB) 10"},
+        {{{"3", "4"}, {"100000", "1"}, {"1", "1"}},
+         "UserError: Sibling Group Sizes: the 100012 individuals of rows 1 to 2 are more than "
+         "this job can keep: at most 81920 with Tree Mem (MB) 10"},
+    };
+    for (const Sizes& c : sizes) {
+        Workspace ws;
+        ws.set_limits(MemoryLimits{10, 3000, 6000});
+        ws.panel.set_choice(Opt::Task, 2);
+        ws.panel.set_choice(Opt::SimulationType, 2);
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t k = 0; k < c.rows[r].size(); ++k)
+                ws.sibling_group_sizes.set_cell(static_cast<int>(k) + 1, static_cast<int>(r) + 1,
+                                                c.rows[r][k]);
+        EXPECT_EQ(message_of(ws), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell
