@@ -10,9 +10,11 @@
 #include "partition/random.h"
 #include "plots/canvas.h"
 #include "shell/grid_model.h"
+#include "shell/job_host.h"
 #include "shell/memo_model.h"
 #include "shell/memory_settings.h"
 #include "shell/panel_model.h"
+#include "shell/parallel.h"
 #include "shell/partition_records.h"
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
@@ -21,7 +23,7 @@ namespace tarnwell {
 
 class RemoteEstimates;
 
-class Workspace {
+class Workspace : public JobHost {
 public:
     // Runs the start-up steps that set models: chart layouts, System boxes,
     // enabling rule, Sibling Group Sizes headers, clock seed.
@@ -65,12 +67,12 @@ public:
     // running job and every later one stop (a signal in batch mode).
     void request_stop();
     bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
-    bool cancel_pending() const { return cancel_.load(std::memory_order_relaxed); }
+    bool cancel_pending() const override { return cancel_.load(std::memory_order_relaxed); }
     // For worker threads, whose cancel check only reads the request.
     const std::atomic<bool>& cancel_request() const { return cancel_; }
     // Lets pending events through, then throws Cancelled (after ">Task Cancelled")
     // when a request is pending.
-    void cancel_check();
+    void cancel_check() override;
 
     // Set by the window: processes pending events during a job (may be empty).
     std::function<void()> process_events;
@@ -79,7 +81,15 @@ public:
     // Set by the window or batch mode: shows a warning.
     std::function<void(const std::string&)> warn;
 
-    void append_line(const std::string& line) { memo.append(line); }
+    void append_line(const std::string& line) override { memo.append(line); }
+
+    // JobHost, for the estimates of a job.
+    ProgressModel& job_progress() override { return progress; }
+    WorkerPool* split_pool() override { return runs_in_parallel(threads) ? split_on(&pool()) : nullptr; }
+    GridModel& job_output_grid() override { return output_grid; }
+    const GridModel& job_genotype_chart() const override { return genotype_chart; }
+    const PanelModel& job_panel() const override { return panel; }
+    int32_t tree_memory() const override { return limits.tree_memory; }
 
     // The last partition that task (1) or a single trial reported, with the
     // label of each individual 1..N as the chart held it then (no labels when

@@ -1,7 +1,10 @@
 #include "sibgroups/estimator_context.h"
 
 #include "shell/errors.h"
-#include "shell/workspace.h"
+#include "shell/job_host.h"
+#include "shell/memory_settings.h"
+#include "shell/parallel.h"
+#include "shell/worker_pool.h"
 
 namespace tarnwell {
 
@@ -16,38 +19,37 @@ CompatOptions compat_options(const JobOptions& s) {
     return c;
 }
 
-EstimatorContext::EstimatorContext(const JobOptions& s, Workspace* w)
-    : settings(s), compat(compat_options(s)), ws(w) {
-    const int32_t tree_memory = w ? w->limits.tree_memory : MemoryLimits{}.tree_memory;
+EstimatorContext::EstimatorContext(const JobOptions& s, JobHost* h)
+    : settings(s), compat(compat_options(s)), host(h) {
+    const int32_t tree_memory = h ? h->tree_memory() : MemoryLimits{}.tree_memory;
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
     krt_t_work_limit = tarnwell::krt_t_work_limit(tree_memory);
 }
 
 EstimatorContext::EstimatorContext(const JobOptions& s, int32_t tree_memory)
-    : settings(s), compat(compat_options(s)), ws(nullptr) {
+    : settings(s), compat(compat_options(s)), host(nullptr) {
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
     krt_t_work_limit = tarnwell::krt_t_work_limit(tree_memory);
 }
 
 WorkerPool* EstimatorContext::split_pool() const {
     if (pool) return split_on(pool);
-    if (ws && runs_in_parallel(ws->threads)) return split_on(&ws->pool());
-    return nullptr;
+    return host ? host->split_pool() : nullptr;
 }
 
 bool EstimatorContext::cancel_requested() const {
-    if (ws) return ws->cancel_pending();
+    if (host) return host->cancel_pending();
     return (cancel_request && cancel_request->load(std::memory_order_relaxed)) ||
            (abort_request && abort_request->load(std::memory_order_relaxed));
 }
 
 ProgressModel* EstimatorContext::progress() const {
-    return ws ? &ws->progress : nullptr;
+    return host ? &host->job_progress() : nullptr;
 }
 
 void EstimatorContext::cancel_check() {
-    if (ws) {
-        ws->cancel_check();
+    if (host) {
+        host->cancel_check();
         return;
     }
     if ((cancel_request && cancel_request->load(std::memory_order_relaxed)) ||
@@ -56,16 +58,16 @@ void EstimatorContext::cancel_check() {
 }
 
 void EstimatorContext::poll_cancel() {
-    if (ws) {
-        if (ws->cancel_pending()) ws->cancel_check();
+    if (host) {
+        if (host->cancel_pending()) host->cancel_check();
         return;
     }
     cancel_check();
 }
 
 void EstimatorContext::append_line(const std::string& line) {
-    if (ws)
-        ws->append_line(line);
+    if (host)
+        host->append_line(line);
     else if (held_lines)
         held_lines->push_back(line);
 }

@@ -18,7 +18,7 @@
 
 namespace tarnwell {
 
-class Workspace;
+class JobHost;
 class ProgressModel;
 class WorkerPool;
 
@@ -28,22 +28,22 @@ CompatOptions compat_options(const JobOptions& options);
 
 class EstimatorContext {
   public:
-    // ws may be null: no progress, no cancel, no Output Grid, no memo.
-    EstimatorContext(const JobOptions& s, Workspace* ws);
-    // A worker thread's context: no workspace; tree memory as given.
+    // host may be null: no progress, no cancel, no Output Grid, no memo.
+    EstimatorContext(const JobOptions& s, JobHost* host);
+    // A worker thread's context: no host; tree memory as given.
     EstimatorContext(const JobOptions& s, int32_t tree_memory);
 
     JobOptions settings;
     CompatOptions compat;
-    Workspace* ws;
-    // Without a workspace: memo lines are kept here (when set) for the job's
+    JobHost* host;
+    // Without a host: memo lines are kept here (when set) for the job's
     // thread to write in order, and the cancel check throws Cancelled when
     // either flag is up.
     std::vector<std::string>* held_lines = nullptr;
     const std::atomic<bool>* cancel_request = nullptr;
     const std::atomic<bool>* abort_request = nullptr;
     // Where a construction splits its work: this pool when set, else the
-    // workspace's when it has more than one thread; none runs it serially.
+    // host's when it has more than one thread; none runs it serially.
     WorkerPool* pool = nullptr;
     WorkerPool* split_pool() const;
     // Whether a cancel is asked for; only reads the flags, so any thread may ask.
@@ -69,15 +69,15 @@ class EstimatorContext {
     CompatScratch compat_scratch;
     GroupScratch group_scratch;
 
-    // The workspace's progress model, or null.
+    // The host's progress model, or null.
     ProgressModel* progress() const;
-    // The workspace's cancel check; nothing without a workspace.
+    // The host's cancel check; nothing without a host.
     void cancel_check();
     // For long loops the algorithm gives no cancel check: stops as the cancel
     // check does, but only looks at the request (no events processed), so the
     // checks the algorithm names keep their moments.
     void poll_cancel();
-    // Appends to the Output Memo when there is a workspace.
+    // Appends to the Output Memo when there is a host.
     void append_line(const std::string& line);
 };
 

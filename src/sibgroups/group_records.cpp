@@ -9,7 +9,7 @@
 #include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/parallel.h"
-#include "shell/workspace.h"
+#include "shell/worker_pool.h"
 #include "sibgroups/estimator_context.h"
 
 namespace tarnwell {

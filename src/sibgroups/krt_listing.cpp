@@ -3,27 +3,29 @@
 
 #include "shell/errors.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
+#include "shell/grid_model.h"
+#include "shell/job_host.h"
+#include "shell/panel_model.h"
 #include "sibgroups/pipeline.h"
 
 namespace tarnwell {
 
 void clear_output_grid(EstimatorContext& ctx) {
-    if (!ctx.ws) return;
-    ctx.ws->output_grid.clear_all();
+    if (!ctx.host) return;
+    ctx.host->job_output_grid().clear_all();
 }
 
 void show_krt_row(EstimatorContext& ctx, int32_t r, const arctype& members) {
-    if (!ctx.ws) return;
-    Workspace& ws = *ctx.ws;
-    GridModel& grid = ws.output_grid;
+    if (!ctx.host) return;
+    JobHost& host = *ctx.host;
+    GridModel& grid = host.job_output_grid();
     const int32_t n = high(members);
     if (grid.row_count() < r + 1) grid.set_row_count(r + 1);
     if (grid.col_count() < n + 1) grid.set_col_count(n + 1);
     grid.set_cell(0, r, std::to_string(r));
     for (int32_t c = 1; c <= n; ++c) grid.set_cell(c, 0, std::to_string(c));
 
-    const PanelModel& panel = ws.panel;
+    const PanelModel& panel = host.job_panel();
     const std::string from = panel.text(Opt::IndivLabelsInColumnsFrom);
     const std::string to = panel.text(Opt::IndivLabelsInColumnsTo);
     const bool label_mode = ctx.settings.outputs.labels_for_partition_summary &&
@@ -32,7 +34,7 @@ void show_krt_row(EstimatorContext& ctx, int32_t r, const arctype& members) {
         for (int32_t c = 1; c <= n; ++c) grid.set_cell(c, r, std::to_string(members[c]));
         return;
     }
-    const GridModel& chart = ws.genotype_chart;
+    const GridModel& chart = host.job_genotype_chart();
     const int32_t c1 = str_to_int(from), c2 = str_to_int(to);
     if (c2 < c1 || c2 > chart.col_count() - 1) return;
     const std::string rows_from = panel.text(Opt::GenotypesInRowsFrom);
@@ -49,8 +51,8 @@ void show_krt_row(EstimatorContext& ctx, int32_t r, const arctype& members) {
 }
 
 void show_krt_list(EstimatorContext& ctx, const nodetype& krt_list) {
-    if (!ctx.ws) return;
-    GridModel& grid = ctx.ws->output_grid;
+    if (!ctx.host) return;
+    GridModel& grid = ctx.host->job_output_grid();
     const int32_t k = high(krt_list);
     if (grid.row_count() < k + 1) grid.set_row_count(k + 1);
     for (int32_t i = 1; i <= k; ++i) show_krt_row(ctx, i, krt_list[i].list);
