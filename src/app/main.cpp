@@ -25,7 +25,7 @@
 #include "app/window_main.h"
 #include "gui/qimage_canvas.h"
 #include "multigen/pedigree_command.h"
-#include "partition/result_export.h"
+#include "jobs/result_export.h"
 #include "plots/plot_area.h"
 #include "script/script_reference.h"
 #include "script/script_runner.h"

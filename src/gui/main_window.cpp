@@ -25,7 +25,7 @@
 #include "gui/model_bridge.h"
 #include "gui/output_windows.h"
 #include "gui/window_settings.h"
-#include "partition/result_export.h"
+#include "jobs/result_export.h"
 #include "script/option_script.h"
 #include "shell/errors.h"
 #include "shell/output_files.h"

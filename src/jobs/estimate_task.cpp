@@ -1,8 +1,8 @@
 #include "jobs/estimate_task.h"
 
 #include "charts/genotype_table.h"
-#include "partition/partition_summary.h"
-#include "partition/screens.h"
+#include "jobs/partition_summary.h"
+#include "jobs/screen_reports.h"
 #include "shell/errors.h"
 #include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"

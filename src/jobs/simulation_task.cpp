@@ -10,7 +10,7 @@
 #include "jobs/reports.h"
 #include "jobs/simulated_data_report.h"
 #include "partition/partition_distance.h"
-#include "partition/partition_summary.h"
+#include "jobs/partition_summary.h"
 #include "resample/bootstrap.h"
 #include "resample/simulated_data.h"
 #include "shell/errors.h"

@@ -10,7 +10,6 @@
 namespace tarnwell {
 
 class EstimatorContext;
-class Workspace;
 
 using Quad = std::array<int32_t, 4>;  // A1, A2, B1, B2
 using QuadArray = std::vector<Quad>;  // one-based
@@ -45,13 +44,5 @@ void add_unique_parent_pair(QuadArray& list, const Quad& pair);
 bool parent_genotypes_match(int32_t a, int32_t b, int32_t c, int32_t d);
 bool groups_share_parent(const QuadArray& x, const QuadArray& y);
 PairArray hsg_pairs(const partition_type& p, const QuadList& parents);
-
-// Marks the flagged genotypes missing in the chart too, unless the
-// individuals are not the chart's rows.
-void write_error_screen(Workspace& ws, const ReassignmentList& records, bool chart_rows = true);
-void write_alternative_assignments(Workspace& ws, const ReassignmentList& records);
-void write_hsg_pairs(Workspace& ws, const PairArray& pairs);
-void write_nonexcluded_parents(Workspace& ws, const QuadList& parents, int32_t groups,
-                               int32_t loci);
 
 }  // namespace tarnwell

@@ -4,7 +4,7 @@
 #include "charts/chart_files.h"
 #include "charts/chart_import.h"
 #include "charts/chart_rules.h"
-#include "partition/result_export.h"
+#include "jobs/result_export.h"
 #include "shell/output_files.h"
 #include "shell/workspace.h"
 

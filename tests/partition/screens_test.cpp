@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "jobs/screen_reports.h"
 #include "shell/workspace.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 
 #include "charts/chart_import.h"
 #include "jobs/reports.h"
-#include "partition/result_export.h"
+#include "jobs/result_export.h"
 #include "plots/distance_report.h"
 #include "script/script_runner.h"
 #include "shared_data.h"

@@ -1,4 +1,4 @@
-#include "partition/partition_summary.h"
+#include "jobs/partition_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "partition/result_export.h"
+#include "jobs/result_export.h"
 
 #include <charconv>
 #include <vector>
