@@ -7,10 +7,10 @@
 
 #include "jobs/bootstrap_task.h"
 #include "jobs/estimate_task.h"
+#include "jobs/partition_summary.h"
 #include "jobs/reports.h"
 #include "jobs/simulated_data_report.h"
 #include "partition/partition_distance.h"
-#include "jobs/partition_summary.h"
 #include "resample/bootstrap.h"
 #include "resample/simulated_data.h"
 #include "shell/errors.h"
@@ -187,6 +187,28 @@ void run_repeated_trials(Workspace& ws, const JobOptions& settings, const Simula
 }
 
 }  // namespace
+
+SimulationInputs prepare_simulation(Workspace& ws, const JobOptions& options) {
+    SimulationInputs in;
+    in.simulation_type = options.simulation_type;
+    if (in.simulation_type == SimulationType::SampleFromChart) {
+        extract_genotype_table(ws, in.chart);
+        in.labels = partition_by_labels(ws.panel, ws.genotype_chart, in.chart.individual_count);
+        in.sample_size = options.sample_size;
+        return in;
+    }
+    in.groups = extract_group_size_partition(ws);
+    if (in.simulation_type == SimulationType::AlleleChart) {
+        // Only the weights: a draw's code is its position in the locus's list.
+        in.frequencies = extract_allele_frequency_table(ws).frequencies;
+        return in;
+    }
+    const int32_t loci = options.number_of_loci.get();
+    const int32_t alleles = options.alleles_per_locus.get();
+    in.frequencies = in.simulation_type == SimulationType::Uniform ? uniform_frequencies(loci, alleles)
+                                                                   : zipf_frequencies(loci, alleles);
+    return in;
+}
 
 void run_simulation_task(Workspace& ws, const JobOptions& options) {
     const bool single = options.single_trial;

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "shell/errors.h"
+#include "shell/grid_model.h"
+#include "shell/panel_model.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 
@@ -42,11 +43,11 @@ void size_table(dna_type& t, int32_t n, int32_t loci) {
 
 }  // namespace
 
-partition_type partition_by_labels(const Workspace& ws, int32_t n) {
-    const int32_t first = str_to_int(ws.panel.text(Opt::GroupLabelsInColumnsFrom));
-    const int32_t last = str_to_int(ws.panel.text(Opt::GroupLabelsInColumnsTo));
-    const int32_t r0 = str_to_int(ws.panel.text(Opt::GenotypesInRowsFrom));
-    const auto cells = ws.genotype_chart.snapshot();
+partition_type partition_by_labels(const PanelModel& panel, const GridModel& chart, int32_t n) {
+    const int32_t first = str_to_int(panel.text(Opt::GroupLabelsInColumnsFrom));
+    const int32_t last = str_to_int(panel.text(Opt::GroupLabelsInColumnsTo));
+    const int32_t r0 = str_to_int(panel.text(Opt::GenotypesInRowsFrom));
+    const auto cells = chart.snapshot();
     const int64_t rows = static_cast<int64_t>(cells.size()) - 1;
     const int64_t r1 = static_cast<int64_t>(r0) + n - 1;
     if (n > 0 && r1 > rows)
@@ -189,28 +190,6 @@ void simulate_families(Random& random, const frequency_list& frequencies,
             }
     }
     rebuild_genotype_index(offspring);
-}
-
-SimulationInputs prepare_simulation(Workspace& ws, const JobOptions& options) {
-    SimulationInputs in;
-    in.simulation_type = options.simulation_type;
-    if (in.simulation_type == SimulationType::SampleFromChart) {
-        extract_genotype_table(ws, in.chart);
-        in.labels = partition_by_labels(ws, in.chart.individual_count);
-        in.sample_size = options.sample_size;
-        return in;
-    }
-    in.groups = extract_group_size_partition(ws);
-    if (in.simulation_type == SimulationType::AlleleChart) {
-        // Only the weights: a draw's code is its position in the locus's list.
-        in.frequencies = extract_allele_frequency_table(ws).frequencies;
-        return in;
-    }
-    const int32_t loci = options.number_of_loci.get();
-    const int32_t alleles = options.alleles_per_locus.get();
-    in.frequencies = in.simulation_type == SimulationType::Uniform ? uniform_frequencies(loci, alleles)
-                                                                   : zipf_frequencies(loci, alleles);
-    return in;
 }
 
 void draw_simulated_data(Random& random, const SimulationInputs& in, SimulatedData& out) {

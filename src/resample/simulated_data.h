@@ -15,13 +15,14 @@
 
 namespace tarnwell {
 
-class Workspace;
+class GridModel;
+class PanelModel;
 
 // The individuals 1..n of the chart's genotype table grouped by their group
 // labels ("Group labels in columns:"), groups in order of first appearance.
 // Individual i is labelled from its own grid row (first genotype row + i - 1).
 // Throws UserError when the chart has fewer rows than that needs.
-partition_type partition_by_labels(const Workspace& ws, int32_t n);
+partition_type partition_by_labels(const PanelModel& panel, const GridModel& chart, int32_t n);
 
 // L loci of A weights each: all 1.0, or 1/k for allele k.
 frequency_list uniform_frequencies(int32_t loci, int32_t alleles);
@@ -70,8 +71,6 @@ struct SimulatedData {
     dna_type parents;       // one row per parent; empty for item 1
 };
 
-// Throws the chart readers' errors and EConvertError for option texts.
-SimulationInputs prepare_simulation(Workspace& ws, const JobOptions& options);
 // One trial's data set into out (cleared first).
 void draw_simulated_data(Random& random, const SimulationInputs& in, SimulatedData& out);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/errors.h"
+#include "jobs/simulation_task.h"
 #include "shell/workspace.h"
 #include "test_support.h"
 
@@ -160,7 +161,7 @@ TEST(PartitionByLabels, GroupsByExactLabelInOrderOfFirstAppearance) {
                   c.last_col);
         set_range(ws, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo, c.first_row,
                   c.first_row + 3);
-        EXPECT_EQ(groups_of(partition_by_labels(ws, 4)), c.groups) << c.name;
+        EXPECT_EQ(groups_of(partition_by_labels(ws.panel, ws.genotype_chart, 4)), c.groups) << c.name;
     }
 }
 
@@ -168,14 +169,14 @@ TEST(PartitionByLabels, ChartShorterThanTheRowsToLabel) {
     Workspace ws;  // 10 data rows
     set_range(ws, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo, 3, 14);
     try {
-        partition_by_labels(ws, 12);
+        partition_by_labels(ws.panel, ws.genotype_chart, 12);
         FAIL() << "no error";
     } catch (const UserError& e) {
         EXPECT_STREQ(
             e.what(),
             "Group labels are needed for rows 3 to 14, but the Genotype Chart has 10 rows");
     }
-    EXPECT_EQ(high(partition_by_labels(ws, 8)), 1);
+    EXPECT_EQ(high(partition_by_labels(ws.panel, ws.genotype_chart, 8)), 1);
 }
 
 TEST(SampleFromChart, FullSampleTakesEveryoneInLabelGroupOrder) {
