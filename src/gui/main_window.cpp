@@ -210,14 +210,14 @@ void MainWindow::save_output_grid() {
     const QString path = ask_file(
         save_dialog(QStringLiteral("Save KRT List"), kDataFileFilter, 0, QStringLiteral("dat")));
     if (path.isEmpty()) return;
-    run_command(this, [&] { tarnwell::save_output_grid(ws(), path.toStdString()); });
+    run_command(this, [&] { tarnwell::save_output_grid(ws().output_grid, ws().memo, path.toStdString()); });
 }
 
 void MainWindow::save_output_memo() {
     const QString path = ask_file(
         save_dialog(QStringLiteral("Save Output Text"), kDataFileFilter, 1, QStringLiteral("txt")));
     if (path.isEmpty()) return;
-    run_command(this, [&] { save_memo_with_log(ws(), path.toStdString()); });
+    run_command(this, [&] { save_memo_with_log(ws().memo, path.toStdString()); });
 }
 
 namespace {

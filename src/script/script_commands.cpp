@@ -61,9 +61,11 @@ const ScriptCommand kFixed[] = {
      "reads the file into the Allele Chart; its ranges then take all of it", kFileName},
     {"save_allele_chart", K::File, Opt::Count_, nullptr, save_allele_chart,
      "writes the Allele Chart to the file, comma-separated", kFileName},
-    {"save_output_grid", K::File, Opt::Count_, nullptr, save_output_grid,
+    {"save_output_grid", K::File, Opt::Count_, nullptr,
+     [](Workspace& ws, const std::string& path) { save_output_grid(ws.output_grid, ws.memo, path); },
      "writes the Output Grid to the file", kFileName},
-    {"save_memo", K::File, Opt::Count_, nullptr, save_memo,
+    {"save_memo", K::File, Opt::Count_, nullptr,
+     [](Workspace& ws, const std::string& path) { save_memo(ws.memo, path); },
      "writes the Output Memo to the file, one line per memo line", kFileName},
     {"import_genepop", K::File, Opt::Count_, nullptr, import_genepop,
      "reads a GENEPOP file into the Genotype Chart: labels in column 1, two columns per locus, "

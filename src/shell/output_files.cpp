@@ -2,7 +2,7 @@
 
 #include "shell/grid_model.h"
 #include "shell/safe_file.h"
-#include "shell/workspace.h"
+#include "shell/memo_model.h"
 
 namespace tarnwell {
 
@@ -50,18 +50,18 @@ std::vector<std::string> output_grid_lines(const GridModel& grid) {
     return grid_lines(grid, nullptr);
 }
 
-void save_output_grid(Workspace& ws, const std::string& path) {
-    write_file_atomically(path, output_grid_lines(ws.output_grid), "\n");
-    ws.append_line(">Save KRT to file " + path);
+void save_output_grid(const GridModel& grid, MemoModel& memo, const std::string& path) {
+    write_file_atomically(path, output_grid_lines(grid), "\n");
+    memo.append(">Save KRT to file " + path);
 }
 
-void save_memo(Workspace& ws, const std::string& path) {
-    write_file_atomically(path, ws.memo.lines(), "\n");
+void save_memo(const MemoModel& memo, const std::string& path) {
+    write_file_atomically(path, memo.lines(), "\n");
 }
 
-void save_memo_with_log(Workspace& ws, const std::string& path) {
-    ws.append_line(">Save output to file " + path);
-    save_memo(ws, path);
+void save_memo_with_log(MemoModel& memo, const std::string& path) {
+    memo.append(">Save output to file " + path);
+    save_memo(memo, path);
 }
 
 }  // namespace tarnwell

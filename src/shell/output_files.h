@@ -8,7 +8,7 @@
 namespace tarnwell {
 
 class GridModel;
-class Workspace;
+class MemoModel;
 
 // Rows 1..last, each the cells from column 1 up to the first empty or blank
 // one, joined by ",". Headers are never written. The charts save the same way.
@@ -24,13 +24,13 @@ std::string csv_field(const std::string& text);
 
 // Writes the Output Grid, then logs ">Save KRT to file " + path. On failure
 // throws UserError and logs nothing.
-void save_output_grid(Workspace& ws, const std::string& path);
+void save_output_grid(const GridModel& grid, MemoModel& memo, const std::string& path);
 
 // The script's save_memo: the memo's lines as they are, no log line.
-void save_memo(Workspace& ws, const std::string& path);
+void save_memo(const MemoModel& memo, const std::string& path);
 
 // The menu's "Save Output Memo": logs ">Save output to file " + path first,
 // so the saved text ends with that line.
-void save_memo_with_log(Workspace& ws, const std::string& path);
+void save_memo_with_log(MemoModel& memo, const std::string& path);
 
 }  // namespace tarnwell

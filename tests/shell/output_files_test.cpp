@@ -58,21 +58,21 @@ TEST_F(OutputFilesFixture, GridRowsStopAtTheFirstEmptyOrBlankCell) {
 
 TEST_F(OutputFilesFixture, SavingTheGridWritesEveryRowThenLogs) {
     const fs::path file = dir / "grid out.dat";
-    save_output_grid(ws, file.string());
+    save_output_grid(ws.output_grid, ws.memo, file.string());
     EXPECT_EQ(read_whole_file(file), std::string(19, '\n'));
     EXPECT_EQ(ws.memo.lines(), std::vector<std::string>{">Save KRT to file " + file.string()});
 }
 
 TEST_F(OutputFilesFixture, FailedSavesKeepTheOldFileAndLogNothing) {
     const fs::path missing_dir = dir / "no such dir" / "grid.dat";
-    EXPECT_THROW(save_output_grid(ws, missing_dir.string()), UserError);
+    EXPECT_THROW(save_output_grid(ws.output_grid, ws.memo, missing_dir.string()), UserError);
     EXPECT_TRUE(ws.memo.lines().empty());
 
     // A directory in the way of the target: the save fails and the directory stays.
     const fs::path blocked = dir / "blocked";
     fs::create_directories(blocked / "inside");
     ws.memo.append("line");
-    EXPECT_THROW(save_memo(ws, blocked.string()), UserError);
+    EXPECT_THROW(save_memo(ws.memo, blocked.string()), UserError);
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 
@@ -81,12 +81,12 @@ TEST_F(OutputFilesFixture, MemoSavedAsItIsOrWithItsLogLine) {
     ws.memo.append("");
     ws.memo.append("Estimated Partition =");
     const fs::path plain = dir / "memo.txt";
-    save_memo(ws, plain.string());
+    save_memo(ws.memo, plain.string());
     EXPECT_EQ(read_whole_file(plain), "> first\n\nEstimated Partition =\n");
     EXPECT_EQ(ws.memo.size(), 3u);
 
     const fs::path logged = dir / "memo2.txt";
-    save_memo_with_log(ws, logged.string());
+    save_memo_with_log(ws.memo, logged.string());
     EXPECT_EQ(read_whole_file(logged),
               "> first\n\nEstimated Partition =\n>Save output to file " + logged.string() + "\n");
 }
