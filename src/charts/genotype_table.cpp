@@ -94,4 +94,10 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
     rebuild_genotype_index(t);
 }
 
+void size_table(dna_type& t, int32_t rows, int32_t loci) {
+    t.individual_count = rows;
+    t.locus_count = loci;
+    t.table.assign(static_cast<size_t>(rows) + 1, IntegerArray(2 * static_cast<size_t>(loci) + 1, 0));
+}
+
 }  // namespace tarnwell

@@ -33,6 +33,8 @@ bool parse_allele(const std::string& text, int32_t& value);
 
 // Recomputes the genotype index from N, L and the table.
 void rebuild_genotype_index(dna_type& t);
+// rows individuals at loci loci, every allele 0; the index is left to the caller.
+void size_table(dna_type& t, int32_t rows, int32_t loci);
 
 // Reads the Genotype Chart and its range boxes into t; throws UserError.
 void extract_genotype_table(Workspace& ws, dna_type& t);

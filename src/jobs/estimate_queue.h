@@ -31,8 +31,6 @@ public:
     EstimateQueue(const EstimateQueue&) = delete;
     EstimateQueue& operator=(const EstimateQueue&) = delete;
 
-    bool serial() const { return serial_; }
-
     // Queues a unit whose draws the job's thread has just made; returns its
     // number. With one thread the unit runs at once on the workspace's own
     // context (progress, cancel check and memo as in any estimate).

@@ -98,8 +98,8 @@ public:
     void bootstrap() {
         out("> " + std::string(option_info(Opt::NumberOfBootstrapReplications).group));
         out(value_line(ws_, Opt::NumberOfBootstrapReplications));
-        for (Opt mode : {Opt::ConditionOnAlleles, Opt::ConditionOnGenotypes, Opt::UnconditionalBootstrap})
-            if (p_.checked(mode)) out(">    " + caption(mode));
+        for (const ModeBox& m : kModeBoxes)
+            if (p_.checked(m.box)) out(">    " + caption(m.box));
     }
 
     // The seed, the check boxes that are both ticked and in force, and the missing value.

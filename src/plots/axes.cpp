@@ -66,26 +66,40 @@ void draw_axes(Canvas& image, AxisType& axes) {
         const int32_t y = axes.origin_y + round_half_even(3.0 * axes.x_label_offset);
         const PlotPoint p = to_pixel(image, {axes.origin_x, y});
         const PlotPoint q = to_pixel(image, {axes.origin_x + axes.length_x, y});
-        const int w = image.text_width(axes.x_label);
-        image.text_out(p.x + round_half_even((q.x - p.x - w) / 2.0), p.y, axes.x_label);
+        text_under_axis(image, p, q, axes.x_label);
     }
     {
         const int32_t x = axes.origin_x + round_half_even(1.5 * axes.y_label_offset);
         const PlotPoint p = to_pixel(image, {x, axes.origin_y});
         const PlotPoint q = to_pixel(image, {x, axes.origin_y + axes.length_y});
-        const int h = image.text_height(axes.y_label);
-        image.text_out(p.x - image.text_width(axes.y_label),
-                       p.y + round_half_even((q.y - p.y - h) / 2.0), axes.y_label);
+        text_beside_axis(image, p, q, axes.y_label);
     }
     {
         image.set_font(axes.title_font_size, true);
         const int32_t y = axes.origin_y + axes.length_y + axes.title_offset;
         const PlotPoint p = to_pixel(image, {axes.origin_x, y});
         const PlotPoint q = to_pixel(image, {axes.origin_x + axes.length_x, y});
-        const int w = image.text_width(axes.title);
-        image.text_out(p.x + round_half_even((q.x - p.x - w) / 2.0),
-                       p.y - image.text_height(axes.title), axes.title);
+        text_over_axis(image, p, q, axes.title);
     }
+}
+
+namespace {
+// Where a text of the given size starts when centred between a and b.
+int32_t centred(int32_t a, int32_t b, int size) { return a + round_half_even((b - a - size) / 2.0); }
+}  // namespace
+
+void text_under_axis(Canvas& image, PlotPoint p, PlotPoint q, const std::string& text) {
+    image.text_out(centred(p.x, q.x, image.text_width(text)), p.y, text);
+}
+
+void text_beside_axis(Canvas& image, PlotPoint p, PlotPoint q, const std::string& text) {
+    const int h = image.text_height(text);
+    image.text_out(p.x - image.text_width(text), centred(p.y, q.y, h), text);
+}
+
+void text_over_axis(Canvas& image, PlotPoint p, PlotPoint q, const std::string& text) {
+    const int w = image.text_width(text);
+    image.text_out(centred(p.x, q.x, w), p.y - image.text_height(text), text);
 }
 
 void draw_polyline(Canvas& image, const RealArray& x, const RealArray& y, const AxisType& axes,

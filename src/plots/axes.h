@@ -40,6 +40,14 @@ PlotPoint data_to_virtual(const AxisType& axes, double u, double v);
 // Sets x_step and y_step. Leaves the font bold at the title size.
 void draw_axes(Canvas& image, AxisType& axes);
 
+// The axis texts of both plots, between the pixels p and q of an axis:
+// an x label with its top on p's row, centred between the two columns; a y
+// label ending at p's column, centred between the two rows; a title ending on
+// p's row, centred between the two columns.
+void text_under_axis(Canvas& image, PlotPoint p, PlotPoint q, const std::string& text);
+void text_beside_axis(Canvas& image, PlotPoint p, PlotPoint q, const std::string& text);
+void text_over_axis(Canvas& image, PlotPoint p, PlotPoint q, const std::string& text);
+
 // Points 1..P of x and y (unit square) joined in order; lists of different
 // lengths draw nothing.
 void draw_polyline(Canvas& image, const RealArray& x, const RealArray& y, const AxisType& axes,

@@ -99,22 +99,19 @@ void draw_histogram(Canvas& image, const AxisType& axes, const summary_type& sum
     {
         const std::string& text = axes.x_label;
         const PlotPoint p = to_pixel(image, {x0, y0 - 90}), q = to_pixel(image, {x0 + w, y0 - 90});
-        image.text_out(p.x + round_half_even((q.x - p.x - image.text_width(text)) / 2.0), p.y,
-                       text);
+        text_under_axis(image, p, q, text);
     }
     {
         const std::string& text = axes.y_label;
         const PlotPoint p = to_pixel(image, {x0 - 120, y0}),
                         q = to_pixel(image, {x0 - 120, y0 + h});
-        image.text_out(p.x - image.text_width(text),
-                       p.y + round_half_even((q.y - p.y - image.text_height(text)) / 2.0), text);
+        text_beside_axis(image, p, q, text);
     }
     {
         image.set_font(14, true);
         const PlotPoint p = to_pixel(image, {x0, y0 + h + 30});
         const PlotPoint q = to_pixel(image, {x0 + w, y0 + h + 30});
-        image.text_out(p.x + round_half_even((q.x - p.x - image.text_width(axes.title)) / 2.0),
-                       p.y - image.text_height(axes.title), axes.title);
+        text_over_axis(image, p, q, axes.title);
     }
 }
 

@@ -7,12 +7,6 @@ namespace tarnwell {
 
 namespace {
 
-void size_table(dna_type& t, int32_t rows, int32_t loci) {
-    t.individual_count = rows;
-    t.locus_count = loci;
-    t.table.assign(static_cast<size_t>(rows) + 1, IntegerArray(2 * static_cast<size_t>(loci) + 1, 0));
-}
-
 void write_parent(dna_type& parents, int32_t row, int32_t l, const set_type& alleles) {
     parents.allele(row, l, 1) = alleles[1];
     parents.allele(row, l, 2) = high(alleles) == 1 ? alleles[1] : alleles[2];

@@ -35,12 +35,6 @@ frequency_list frequencies_of(int32_t loci, int32_t alleles, bool zipf) {
     return f;
 }
 
-void size_table(dna_type& t, int32_t n, int32_t loci) {
-    t.individual_count = n;
-    t.locus_count = loci;
-    t.table.assign(static_cast<size_t>(n) + 1, IntegerArray(2 * static_cast<size_t>(loci) + 1, 0));
-}
-
 }  // namespace
 
 partition_type partition_by_labels(const PanelModel& panel, const GridModel& chart, int32_t n) {
