@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "charts/chart_files.h"
+#include "charts/allele_table.h"
 #include "charts/chart_import.h"
 #include "charts/genotype_table.h"
 #include "multigen/best_pedigree_search.h"
@@ -30,7 +31,8 @@
 namespace tarnwell {
 
 const char* const kPedigreeUsage =
-    "       tarnwell --pedigree CHART [--frequencies FILE] [--output FILE]\n"
+    "       tarnwell --pedigree CHART [--frequencies FILE | --allele-chart FILE]\n"
+    "                [--output FILE]\n"
     "                [--summary FILE] [--seed N] [--threads N] [--chains N]\n"
     "                [--patience N] [--couple-cost X] [--error-rate X]\n"
     "                [--missing-code N]\n"
@@ -63,6 +65,9 @@ const char* const kPedigreeHelp =
     "                  frequency must be above 0 and at most 1 and each block\n"
     "                  sum to 1 within 0.01. Without it the frequencies are\n"
     "                  counted in the sample (the summary says so).\n"
+    "  --allele-chart FILE\n"
+    "                  the frequencies as an Allele Chart file: one row per locus,\n"
+    "                  allele a's frequency in column a (an empty cell is 0).\n"
     "  --normalise     divide a block that does not sum to 1 by its sum, with a\n"
     "                  warning, instead of stopping.\n"
     "  --output FILE   write the CSV to FILE instead of standard output.\n"
@@ -118,6 +123,7 @@ enum class InputFormat { Chart, Genepop, Table };
 struct PedigreeRequest {
     std::string chart;
     std::string frequencies;
+    std::string allele_chart;
     std::optional<int32_t> seed;
     std::optional<int> threads;
     std::string traces;
@@ -309,10 +315,34 @@ LifeData read_life_data(const std::string& path, const Sample& s) {
     return life;
 }
 
-frequency_list frequencies_for(const PedigreeRequest& request, int32_t loci, std::ostream& err) {
-    return checked_frequencies(read_frequency_file(request.frequencies), loci, request.normalise,
-                               request.frequencies,
-                               [&err](const std::string& w) { err << "tarnwell: warning: " << w << '\n'; });
+// The Allele Chart's file as blocks: one row per locus, allele a's frequency
+// in its a-th column; a column left empty is an allele of frequency 0.
+frequency_list allele_chart_blocks(Workspace& ws, const std::string& path) {
+    open_allele_chart(ws, path);
+    AlleleFrequencyTable table;
+    try {
+        table = extract_allele_frequency_table(ws);
+    } catch (const std::runtime_error& e) {
+        throw UserError(path + ": " + e.what());
+    }
+    frequency_list blocks(1);
+    for (int32_t k = 1; k <= table.locus_count(); ++k) {
+        const IntegerArray& codes = table.codes[k];
+        RealArray block(static_cast<size_t>(codes.empty() ? 0 : codes.back()) + 1, 0.0);
+        for (int32_t e = 1; e <= high(codes); ++e) block[codes[e]] = table.frequencies[k][e];
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+frequency_list frequencies_for(Workspace& ws, const PedigreeRequest& request, int32_t loci,
+                               std::ostream& err) {
+    const bool chart = !request.allele_chart.empty();
+    const std::string& source = chart ? request.allele_chart : request.frequencies;
+    return checked_frequencies(
+        chart ? allele_chart_blocks(ws, source) : read_frequency_file(source), loci,
+        request.normalise, source,
+        [&err](const std::string& w) { err << "tarnwell: warning: " << w << '\n'; });
 }
 
 int finish_output(std::ostream& out, std::ostream& err, const std::string& what) {
@@ -337,7 +367,7 @@ int run_literal(const PedigreeRequest& request, std::ostream& out, std::ostream&
     if (request.threads) ws.threads = *request.threads;
 
     Sample s = read_sample(ws, request);
-    const frequency_list frequencies = frequencies_for(request, s.table.locus_count, err);
+    const frequency_list frequencies = frequencies_for(ws, request, s.table.locus_count, err);
     const frequency_list_list tables = transmission_tables(frequencies, s.table);
     const LikListList lists =
         parent_pair_lists(tables, s.table, runs_in_parallel(ws.threads) ? &ws.pool() : nullptr);
@@ -441,10 +471,11 @@ int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& er
     PedigreeModel model = request.model;
     model.missing_code = s.missing_code;
     frequency_list frequencies;
-    if (request.frequencies.empty())
+    const bool given = !request.frequencies.empty() || !request.allele_chart.empty();
+    if (!given)
         frequencies = estimate_frequencies(s.table, model.missing_code);
     else
-        frequencies = frequencies_for(request, s.table.locus_count, err);
+        frequencies = frequencies_for(ws, request, s.table.locus_count, err);
     if (!request.ages.empty()) model.life = read_life_data(request.ages, s);
 
     WorkerPool* pool = runs_in_parallel(ws.threads) ? &ws.pool() : nullptr;
@@ -483,8 +514,9 @@ int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& er
             " chains (this program's own; --literal for the annealing search as specified)",
         "Seed = " + std::to_string(seed) + (request.seed ? "" : " (from the clock)"),
         "Individuals = " + std::to_string(n) + ", loci = " + std::to_string(s.table.locus_count),
-        "Frequencies = " + (request.frequencies.empty() ? std::string("estimated from the sample")
-                                                        : request.frequencies),
+        "Frequencies = " + (!given                         ? std::string("estimated from the sample")
+                            : request.allele_chart.empty() ? request.frequencies
+                                                           : request.allele_chart + " (Allele Chart)"),
         "Error rate = " + shortest_real(model.error_rate),
         "Couple cost = " + shortest_real(request.search.couple_cost) +
             " (per distinct couple, taken off the totals)",
@@ -565,10 +597,12 @@ int run_pedigree_command(const std::vector<std::string>& args, std::ostream& out
                 return usage("--genepop and --table: give at most one of them");
             request.format = arg == "--genepop" ? InputFormat::Genepop : InputFormat::Table;
             best_only.push_back(arg);
-        } else if (arg == "--output" || arg == "--summary" || arg == "--ages") {
+        } else if (arg == "--output" || arg == "--summary" || arg == "--ages" ||
+                   arg == "--allele-chart") {
             std::string& target = arg == "--output"    ? request.output
                                   : arg == "--summary" ? request.summary
-                                                       : request.ages;
+                                  : arg == "--ages"    ? request.ages
+                                                       : request.allele_chart;
             if (!file_option(target)) return usage(arg + " takes exactly one file");
             best_only.push_back(arg);
         } else if (arg == "--chains" || arg == "--patience") {
@@ -609,6 +643,8 @@ int run_pedigree_command(const std::vector<std::string>& args, std::ostream& out
         }
     }
     if (!have_chart) return usage("--pedigree CHART is missing");
+    if (have_frequencies && !request.allele_chart.empty())
+        return usage("--frequencies and --allele-chart: give at most one of them");
     if (request.literal) {
         if (!have_frequencies) return usage("--literal needs --frequencies FILE");
         if (!best_only.empty()) return usage(best_only.front() + " does not go with --literal");

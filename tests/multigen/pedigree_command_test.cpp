@@ -111,6 +111,8 @@ TEST_F(PedigreeCommand, UsageErrorsGiveStatusTwo) {
         {{"--pedigree", chart_, "--chains", "0"}, "--chains takes a whole number from 1 to 1000"},
         {{"--pedigree", chart_, "--error-rate", "1"},
          "--error-rate takes a number from 0 to below 1"},
+        {{"--pedigree", chart_, "--frequencies", freqs_, "--allele-chart", freqs_},
+         "--frequencies and --allele-chart: give at most one of them"},
         {{"--pedigree", chart_, "--genepop", "--table"},
          "--genepop and --table: give at most one of them"},
         {{"--frequencies", freqs_}, "--pedigree CHART is missing"},
@@ -131,7 +133,8 @@ TEST_F(PedigreeCommand, UsageErrorsGiveStatusTwo) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 2) << why;
         EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "tarnwell: " + why);
-        EXPECT_NE(o.err.find("Usage: tarnwell --pedigree CHART [--frequencies FILE]"),
+        EXPECT_NE(o.err.find("Usage: tarnwell --pedigree CHART [--frequencies FILE | "
+                             "--allele-chart FILE]"),
                   std::string::npos);
         EXPECT_EQ(o.out, "");
     }
@@ -195,6 +198,15 @@ TEST_F(PedigreeCommand, RunFailuresGiveStatusOneWithTheMessage) {
     const Outcome unreadable = run({"--pedigree", missing, "--frequencies", freqs_});
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_NE(unreadable.err.find(missing), std::string::npos);
+
+    // The same frequencies as an Allele Chart file give the same pedigree.
+    const std::string allele_chart = file("allele_chart.dat", "0.5,0.5\n0.5,0.5\n");
+    const std::string two = file("two.txt", "0.5\n0.5\n-1\n");
+    const Outcome by_chart = run({"--pedigree", small, "--allele-chart", allele_chart, "--seed", "1"});
+    EXPECT_EQ(by_chart.status, 0) << by_chart.err;
+    EXPECT_EQ(by_chart.out, run({"--pedigree", small, "--frequencies", two, "--seed", "1"}).out);
+    EXPECT_NE(by_chart.err.find("Frequencies = " + allele_chart + " (Allele Chart)\n"),
+              std::string::npos);
 
     // What the literal search cannot hold the default one can, and a block
     // that is off is divided by its sum with a warning.
