@@ -20,14 +20,6 @@ bool genotype_rows(const Workspace& ws, int32_t& r0, int32_t& r1) {
     return r1 >= r0 && r1 <= ws.genotype_chart.row_count() - 1;
 }
 
-// Built piece by piece: g++ 12 warns falsely (-Wrestrict) on "(" + to_string(g).
-std::string group_head(int32_t g) {
-    std::string line = "(";
-    line += std::to_string(g);
-    line += ")";
-    return line;
-}
-
 // Kept for the exports: the partition, and each individual's label from the
 // label columns whether or not the summary shows labels.
 void record_estimate(Workspace& ws, const partition_type& partition, bool chart_rows) {
@@ -58,6 +50,15 @@ void record_estimate(Workspace& ws, const partition_type& partition, bool chart_
 }
 
 }  // namespace
+
+// Built piece by piece: g++ 12 warns falsely (-Wrestrict) on "(" + to_string(g).
+std::string group_head(int32_t g) {
+    std::string line = "(";
+    line += std::to_string(g);
+    line += ")";
+    return line;
+}
+
 
 void partition_summary(Workspace& ws, const partition_type& partition, bool labels, bool chart_rows,
                        std::string_view header) {

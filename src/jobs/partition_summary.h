@@ -1,6 +1,7 @@
 // The estimated partition as memo lines (by numbers or by labels), and each
 // individual's group number written back into the Genotype Chart.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "shell/partition_records.h"
@@ -16,5 +17,8 @@ class Workspace;
 // partition comes with its own header line.
 void partition_summary(Workspace& ws, const partition_type& partition, bool labels,
                        bool chart_rows = true, std::string_view header = "Estimated Partition =");
+
+// "(" + g + ")", the start of every group's line in the memo.
+std::string group_head(int32_t g);
 
 }  // namespace tarnwell

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "charts/chart_rules.h"
+#include "jobs/partition_summary.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
@@ -12,10 +13,7 @@ void write_true_partition(Workspace& ws, const partition_type& truth,
                           const IntegerArray* families) {
     ws.append_line("True Partition =");
     for (int32_t g = 1; g <= high(truth); ++g) {
-        // Built piece by piece: g++ 12 warns falsely (-Wrestrict) on "(" + to_string(g).
-        std::string line = "(";
-        line += std::to_string(g);
-        line += ')';
+        std::string line = group_head(g);
         const arctype& members = truth[g].members;
         for (int32_t j = 1; j <= high(members); ++j) {
             line += ' ';
