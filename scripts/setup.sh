@@ -2,8 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(cmake g++ clang qt6-base-dev libgtest-dev libbenchmark-dev xvfb fonts-dejavu-core dpkg-dev file
-          openmpi-bin libopenmpi-dev)
+packages=(cmake g++ clang qt6-base-dev qt6-svg-dev libgtest-dev libbenchmark-dev xvfb fonts-dejavu-core
+          dpkg-dev file openmpi-bin libopenmpi-dev)
 
 missing=()
 for p in "${packages[@]}"; do

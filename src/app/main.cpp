@@ -23,6 +23,7 @@
 #include "app/progress_line.h"
 #include "app/signal_stop.h"
 #include "app/window_main.h"
+#include "gui/figure.h"
 #include "gui/qimage_canvas.h"
 #include "multigen/pedigree_command.h"
 #include "jobs/result_export.h"
@@ -46,7 +47,8 @@ constexpr int kExitProblems = 3;
 // The pedigree command's lines come from the command itself.
 const std::string kUsage = std::string("Usage: tarnwell\n"
                                        "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
-                                       "                [--save-coverage FILE] [--export-partition FILE]\n") +
+                                       "                [--save-coverage FILE] [--figure-size WxH] [--figure-dpi N]\n"
+                                       "                [--export-partition FILE]\n") +
                            tarnwell::kPedigreeUsage +
                            "       tarnwell --help | --help-script | --version\n";
 
@@ -65,10 +67,18 @@ void print_help(std::ostream& os) {
           "                  may use). Results do not depend on N.\n"
           "  --save-histogram FILE\n"
           "                  after the script, save the \"Histogram Display\" picture\n"
-          "                  (799 x 451) to FILE: PNG when FILE ends in .png, BMP\n"
-          "                  otherwise.\n"
+          "                  (799 x 451) to FILE: PNG when FILE ends in .png, SVG for\n"
+          "                  .svg, PDF for .pdf, BMP otherwise. A plot with nothing\n"
+          "                  drawn is not saved: standard error says so, exit status 3.\n"
           "  --save-coverage FILE\n"
           "                  the same for the \"Bootstrap Coverage Display\" picture.\n"
+          "  --figure-size WxH\n"
+          "                  draw the saved pictures again at W x H pixels (PNG and BMP;\n"
+          "                  the page size of SVG and PDF), lines and text scaled with\n"
+          "                  them; the histogram's title then names what is plotted.\n"
+          "  --figure-dpi N  the resolution of the saved pictures, 10 to 1200 (default\n"
+          "                  96); without --figure-size the picture keeps its size on\n"
+          "                  paper and gets N/96 times the pixels.\n"
           "  --export-partition FILE\n"
           "                  after the script, write the last partition estimated by\n"
           "                  task (1) or a single trial to FILE as CSV:\n"
@@ -108,7 +118,8 @@ void print_help(std::ostream& os) {
           "     written (quietly when its reader has gone, as with | head)\n"
           "  2  a usage error, or a script that cannot be read\n"
           "  3  the script ran to its end, but a line was refused, a go ran no job, or a\n"
-          "     job ended with an error\n"          "  130, 143  SIGINT or SIGTERM cancelled the script\n"
+          "     job ended with an error; or a picture to save had nothing drawn\n"
+          "  130, 143  SIGINT or SIGTERM cancelled the script\n"
           "\n"
           "The script reference, the chart file format and examples: tarnwell\n"
           "--help-script and docs/scripting.html.\n";
@@ -127,6 +138,7 @@ struct BatchRequest {
     std::string save_histogram;
     std::string save_coverage;
     std::string export_partition;
+    tarnwell::FigureSize figure;
 };
 
 // The offscreen platform tells that it has no runtime directory, which batch
@@ -149,14 +161,31 @@ void check_output() {
     if (!std::cout) throw OutputLost{errno};
 }
 
-bool save_picture(const tarnwell::QImageCanvas& image, const std::string& path) {
-    if (path.empty()) return true;
+enum class Saved { Done, Failed, NothingToDraw };
+
+// A picture that shows nothing but axes is not saved: an empty file of a
+// plot would pass for a result.
+Saved save_picture(const tarnwell::QImageCanvas& image, const tarnwell::PictureSlot& slot,
+                   const char* option, const std::string& path,
+                   const tarnwell::FigureSize& size) {
+    if (path.empty()) return Saved::Done;
+    const std::shared_ptr<const tarnwell::PlotPicture> picture = slot.get();
+    if (!picture || picture->empty()) {
+        std::cerr << "tarnwell: " << option << " " << path << ": nothing to draw: "
+                  << (std::string(option) == "--save-coverage"
+                          ? "no coverage curve was drawn (only task (4) with repeated trials "
+                            "and a bootstrap mode draws one); the file is not written"
+                          : "no histogram was drawn (tasks (2) to (4) draw one, from at least "
+                            "one replicate or trial); the file is not written")
+                  << std::endl;
+        return Saved::NothingToDraw;
+    }
     try {
-        image.save(path);
-        return true;
+        tarnwell::save_figure(image, picture.get(), path, tarnwell::figure_format(path), size);
+        return Saved::Done;
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << std::endl;
-        return false;
+        return Saved::Failed;
     }
 }
 
@@ -251,8 +280,16 @@ int run_batch(const BatchRequest& request, char* program) {
             status = 128 + signal_stop.signal();
             break;
     }
-    bool saved = save_picture(histogram_picture, request.save_histogram);
-    saved = save_picture(coverage_picture, request.save_coverage) && saved;
+    const Saved histogram_saved = save_picture(histogram_picture, ws.histogram_picture,
+                                               "--save-histogram", request.save_histogram,
+                                               request.figure);
+    const Saved coverage_saved = save_picture(coverage_picture, ws.coverage_picture,
+                                              "--save-coverage", request.save_coverage,
+                                              request.figure);
+    bool saved = histogram_saved != Saved::Failed && coverage_saved != Saved::Failed;
+    if ((histogram_saved == Saved::NothingToDraw || coverage_saved == Saved::NothingToDraw) &&
+        status == kExitCompleted)
+        status = kExitProblems;
     if (!request.export_partition.empty()) {
         try {
             tarnwell::write_partition_file(ws, request.export_partition);
@@ -318,6 +355,14 @@ int run_program(int argc, char** argv) {
             if (!has_value || argv[i + 1][0] == '\0')
                 return usage_error(arg + " takes a file name");
             request.export_partition = argv[++i];
+        } else if (arg == "--figure-size") {
+            if (!has_value || !tarnwell::parse_figure_size(argv[i + 1], request.figure))
+                return usage_error("--figure-size takes WxH, two whole numbers of 1 to 10000");
+            ++i;
+        } else if (arg == "--figure-dpi") {
+            if (!has_value || !tarnwell::parse_figure_dpi(argv[i + 1], request.figure))
+                return usage_error("--figure-dpi takes a whole number of 10 to 1200");
+            ++i;
         } else if (arg == "--save-histogram" || arg == "--save-coverage") {
             if (!has_value || argv[i + 1][0] == '\0')
                 return usage_error(arg + " takes a file name");

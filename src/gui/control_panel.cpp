@@ -456,16 +456,18 @@ QWidget* ControlPanel::build_plot_page(const QString& name) {
 }
 
 void ControlPanel::attach_plot_images(QImageCanvas& histogram, QImageCanvas& coverage) {
-    auto place = [this](QImageCanvas& canvas, const QString& area_name, const QString& name) {
+    auto place = [this](QImageCanvas& canvas, const PictureSlot& picture, const QString& area_name,
+                        const QString& name) {
         auto* area = findChild<QScrollArea*>(area_name);
-        auto* view = new PlotView(canvas, choose_file_);
+        auto* view = new PlotView(canvas, choose_file_, &picture);
         view->setObjectName(name);
         area->setWidget(view);
         return view;
     };
-    histogram_view_ =
-        place(histogram, QStringLiteral("HistogramImageArea"), QStringLiteral("Image2"));
-    coverage_view_ = place(coverage, QStringLiteral("CoverageImageArea"), QStringLiteral("Image1"));
+    histogram_view_ = place(histogram, ws().histogram_picture, QStringLiteral("HistogramImageArea"),
+                            QStringLiteral("Image2"));
+    coverage_view_ = place(coverage, ws().coverage_picture, QStringLiteral("CoverageImageArea"),
+                           QStringLiteral("Image1"));
 }
 
 void ControlPanel::sample_plots() {

@@ -7,18 +7,24 @@
 #include <QPainter>
 #include <exception>
 
+#include "gui/figure.h"
 #include "gui/qimage_canvas.h"
+#include "plots/plot_picture.h"
 
 namespace tarnwell {
 
 namespace {
-// PNG is offered beside the BMP of the original dialog.
-const QString kBitmapFilter = QStringLiteral("Bit Map (*.bmp);;PNG Image (*.png);;All (*)");
+// PNG, SVG and PDF are offered beside the BMP of the original dialog.
+const QString kBitmapFilter = QStringLiteral(
+    "Bit Map (*.bmp);;PNG Image (*.png);;SVG Drawing (*.svg);;PDF Document (*.pdf);;All (*)");
 constexpr int kPngFilter = 1;
+constexpr int kSvgFilter = 2;
+constexpr int kPdfFilter = 3;
 }  // namespace
 
-PlotView::PlotView(QImageCanvas& canvas, const FileChooser& choose_file, QWidget* parent)
-    : QWidget(parent), canvas_(canvas), choose_file_(choose_file) {
+PlotView::PlotView(QImageCanvas& canvas, const FileChooser& choose_file,
+                   const PictureSlot* picture, QWidget* parent)
+    : QWidget(parent), canvas_(canvas), choose_file_(choose_file), picture_slot_(picture) {
     setFixedSize(canvas_.width(), canvas_.height());
     setContextMenuPolicy(Qt::DefaultContextMenu);
     menu_ = new QMenu(this);
@@ -56,10 +62,15 @@ void PlotView::save_bitmap() {
     const QString path = ask_file(choose_file_, this, spec);
     if (path.isEmpty()) return;
     const std::string file = path.toStdString();
-    // BMP whatever the name says, unless the user asked for PNG.
-    const bool png = chosen == kPngFilter || QImageCanvas::names_png(file);
+    // BMP whatever the name says, unless the user asked for another format.
+    FigureFormat format = figure_format(file);
+    if (chosen == kPngFilter) format = FigureFormat::Png;
+    if (chosen == kSvgFilter) format = FigureFormat::Svg;
+    if (chosen == kPdfFilter) format = FigureFormat::Pdf;
     run_command(this, [&] {
-        canvas_.save(file, png ? QImageCanvas::Format::Png : QImageCanvas::Format::Bmp);
+        const std::shared_ptr<const PlotPicture> picture =
+            picture_slot_ ? picture_slot_->get() : nullptr;
+        save_figure(canvas_, picture.get(), file, format, FigureSize{});
     });
 }
 

@@ -12,13 +12,16 @@ class QMenu;
 
 namespace tarnwell {
 
+class PictureSlot;
 class QImageCanvas;
 
 class PlotView : public QWidget {
     Q_OBJECT
 
   public:
-    PlotView(QImageCanvas& canvas, const FileChooser& choose_file, QWidget* parent = nullptr);
+    // picture, when given, is what the canvas shows, drawn again for SVG and PDF.
+    PlotView(QImageCanvas& canvas, const FileChooser& choose_file,
+             const PictureSlot* picture = nullptr, QWidget* parent = nullptr);
 
     QImageCanvas& canvas() const { return canvas_; }
     QMenu* popup_menu() const { return menu_; }
@@ -42,6 +45,7 @@ class PlotView : public QWidget {
   private:
     QImageCanvas& canvas_;
     const FileChooser& choose_file_;
+    const PictureSlot* picture_slot_ = nullptr;
     QMenu* menu_ = nullptr;
     QImage picture_;
     uint64_t shown_changes_ = 0;

@@ -1,10 +1,43 @@
 #include "jobs/reports.h"
 
+#include <memory>
+
 #include "plots/coverage_plot.h"
 #include "plots/distance_report.h"
+#include "plots/plot_picture.h"
 #include "shell/workspace.h"
 
 namespace tarnwell {
+
+namespace {
+
+class HistogramPicture : public PlotPicture {
+public:
+    HistogramPicture(std::string title, summary_type summary)
+        : title_(std::move(title)), summary_(std::move(summary)) {}
+    void draw(Canvas& image, bool figure) const override {
+        draw_histogram(image, histogram_axes(figure ? histogram_figure_title(title_) : title_),
+                       summary_);
+    }
+    bool empty() const override { return high(summary_) == 0; }
+
+private:
+    std::string title_;
+    summary_type summary_;
+};
+
+// The coverage plot's title already says what it shows, so a figure is the same picture.
+class CoveragePicture : public PlotPicture {
+public:
+    explicit CoveragePicture(std::vector<ModeCurve> curves) : curves_(std::move(curves)) {}
+    void draw(Canvas& image, bool) const override { draw_coverage_plot(image, curves_); }
+    bool empty() const override { return curves_.empty(); }
+
+private:
+    std::vector<ModeCurve> curves_;
+};
+
+}  // namespace
 
 void report_distances(Workspace& ws, const result_type& results, const std::string& title,
                       bool histogram) {
@@ -13,13 +46,18 @@ void report_distances(Workspace& ws, const result_type& results, const std::stri
     build_distance_summary(results, summary);
     for (const std::string& line : distance_summary_lines(summary)) ws.append_line(line);
     ws.last_distances = Workspace::DistanceRecord{title, results};
-    if (histogram && ws.histogram_image) draw_histogram(*ws.histogram_image, histogram_axes(title), summary);
+    if (!histogram) return;
+    auto picture = std::make_shared<HistogramPicture>(title, std::move(summary));
+    if (ws.histogram_image) picture->draw(*ws.histogram_image, false);
+    ws.histogram_picture.set(std::move(picture));
 }
 
 void report_coverage(Workspace& ws, const boot_summaries& summaries, const BootstrapModes& modes,
                      bool xy_listing) {
     const std::vector<ModeCurve> curves = coverage_curves(summaries, modes);
-    if (ws.coverage_image) draw_coverage_plot(*ws.coverage_image, curves);
+    auto picture = std::make_shared<CoveragePicture>(curves);
+    if (ws.coverage_image) picture->draw(*ws.coverage_image, false);
+    ws.coverage_picture.set(std::move(picture));
     if (!xy_listing) return;
     for (const std::string& line : coverage_xy_lines(curves)) ws.append_line(line);
 }

@@ -1,6 +1,7 @@
 #include "plots/distance_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "plots/axes.h"
@@ -17,6 +18,13 @@ void black_pen(Canvas& image, int width) {
 }
 
 }  // namespace
+
+std::string histogram_figure_title(const std::string& report_title) {
+    if (report_title == "Simulation Summary") return "Partition distance to the true partition";
+    std::string lower = report_title;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "Partition distance, " + lower;
+}
 
 std::vector<std::string> distance_summary_lines(const summary_type& summary) {
     std::vector<std::string> lines;

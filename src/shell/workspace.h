@@ -9,6 +9,7 @@
 
 #include "partition/random.h"
 #include "plots/canvas.h"
+#include "plots/plot_picture.h"
 #include "shell/grid_model.h"
 #include "shell/job_host.h"
 #include "shell/memo_model.h"
@@ -45,6 +46,8 @@ public:
     // The two plot images; the front end supplies them, none means nothing is drawn.
     std::unique_ptr<Canvas> coverage_image;   // "Bootstrap Coverage Display"
     std::unique_ptr<Canvas> histogram_image;  // "Histogram Display"
+    // What each image shows, to draw again as a figure; empty before its first plot.
+    PictureSlot coverage_picture, histogram_picture;
     // Threads for replicates, trials and the constructions; 1 runs every
     // estimate on the job's thread. Set between jobs only (the window's
     // Threads box is off while one runs).

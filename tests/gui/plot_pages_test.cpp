@@ -172,12 +172,14 @@ class PlotPagesTest : public QObject {
         };
         struct Case {
             const char* name;
-            int filter;  // 0 "Bit Map", 1 PNG, 2 "All"
+            int filter;  // 0 "Bit Map", 1 PNG, 2 SVG, 3 PDF, 4 "All"
             const char* magic;
         };
         const Case cases[] = {
             {"plot.bmp", 0, "BM"},     {"plot.jpg", 0, "BM"},  // BMP whatever the extension says
-            {"plot_all.txt", 2, "BM"}, {"plot.PNG", 0, "\x89PNG"}, {"plot_png.dat", 1, "\x89PNG"},
+            {"plot_all.txt", 4, "BM"}, {"plot.PNG", 0, "\x89PNG"}, {"plot_png.dat", 1, "\x89PNG"},
+            {"plot.svg", 0, "<?xml"},  {"plot_svg.dat", 2, "<?xml"}, {"plot.Pdf", 4, "%PDF"},
+            {"plot_pdf.dat", 3, "%PDF"},
         };
         for (const Case& c : cases) {
             answer = dir.filePath(c.name);
@@ -190,7 +192,8 @@ class PlotPagesTest : public QObject {
             QCOMPARE(asked.selected_filter, 0);
             QFile f(answer);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY2(f.read(4).startsWith(c.magic), c.name);
+            QVERIFY2(f.read(5).startsWith(c.magic), c.name);
+            if (c.magic[0] == '<' || c.magic[0] == '%') continue;  // drawn again, not the bitmap
             QImage back;
             QVERIFY(back.load(answer, c.magic[0] == 'B' ? "BMP" : "PNG"));
             QCOMPARE(back.convertToFormat(QImage::Format_RGB32), canvas.snapshot());
@@ -198,7 +201,7 @@ class PlotPagesTest : public QObject {
         // Cancelled: no file; a file that cannot be written: a box.
         answer.clear();
         panel.histogram_view()->save_bitmap();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 5);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 9);
         BoxAnswerer boxes;
         answer = dir.filePath("missing/plot.bmp");
         panel.histogram_view()->popup_menu()->actions()[1]->trigger();
