@@ -48,7 +48,7 @@ constexpr int kExitProblems = 3;
 const std::string kUsage = std::string("Usage: tarnwell\n"
                                        "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
                                        "                [--save-coverage FILE] [--figure-size WxH] [--figure-dpi N]\n"
-                                       "                [--export-partition FILE]\n") +
+                                       "                [--export-partition FILE] [--run-record] [--seed N]\n") +
                            tarnwell::kPedigreeUsage +
                            "       tarnwell --help | --help-script | --version\n";
 
@@ -83,6 +83,15 @@ void print_help(std::ostream& os) {
           "                  after the script, write the last partition estimated by\n"
           "                  task (1) or a single trial to FILE as CSV:\n"
           "                  individual,label,group, one line per individual.\n"
+          "  --run-record    write the run record to standard error before the first\n"
+          "                  job, then each line as it comes: the version and this\n"
+          "                  command line, the script and each file it reads with its\n"
+          "                  SHA-256, and each job's task, threads and seed, with the\n"
+          "                  clock seed of a run without \"Specify Random Seed\". The\n"
+          "                  script command save_run_record FILE saves the same lines.\n"
+          "  --seed N        start the random generator at N (0 to 4294967295) instead\n"
+          "                  of the clock: with the clock seed of a run record, the run\n"
+          "                  repeats exactly.\n"
           "  --help          show this text\n"
           "  --help-script   list every script command: its arguments, what it accepts,\n"
           "                  the control it sets and that control's default\n"
@@ -139,7 +148,41 @@ struct BatchRequest {
     std::string save_coverage;
     std::string export_partition;
     tarnwell::FigureSize figure;
+    bool run_record = false;
+    std::optional<uint32_t> seed;
+    std::string command_line;
 };
+
+// The command line as a shell would take it back: arguments with blanks or
+// quotes in single quotes.
+std::string shell_line(int argc, char** argv) {
+    std::string out;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0) out += ' ';
+        const bool plain = !arg.empty() && arg.find_first_not_of(
+                                               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                               "0123456789_-+=./:,@%") == std::string::npos;
+        if (plain) {
+            out += arg;
+            continue;
+        }
+        out += '\'';
+        for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        out += '\'';
+    }
+    return out;
+}
+
+std::optional<uint32_t> parse_seed(const char* text) {
+    const std::string_view s(text);
+    if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    uint64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    if (v > 4294967295u) return std::nullopt;
+    return static_cast<uint32_t>(v);
+}
 
 // The offscreen platform tells that it has no runtime directory, which batch
 // mode never uses; everything else Qt says goes on as usual.
@@ -229,6 +272,11 @@ int run_batch(const BatchRequest& request, char* program) {
     tarnwell::clear_plot(*ws.coverage_image);
     tarnwell::clear_plot(*ws.histogram_image);
     if (request.threads) ws.threads = *request.threads;
+    ws.run_record.set_command_line(request.command_line);
+    if (request.seed) {
+        ws.random.random_seed = *request.seed;
+        ws.run_record.set_start_seed(*request.seed, false);
+    }
 #ifdef TARNWELL_HAVE_MPI
     ws.remote = tarnwell::cluster::connect();
 #endif
@@ -241,6 +289,13 @@ int run_batch(const BatchRequest& request, char* program) {
             progress.write([&] { std::cerr << "tarnwell: warning: " << message << "\n"; });
         };
         ws.set_limits(tarnwell::check_memory_settings(warn));
+        if (request.run_record)
+            ws.run_record.on_line = [&progress](const std::string& line) {
+                progress.write([&] {
+                    std::cout.flush();
+                    std::cerr << "tarnwell: record: " << line << std::endl;
+                });
+            };
         ws.warn = warn;
         // Batch mode asks nothing: no asker means No.
         ws.memo.add_observer([&progress](const std::string& line) {
@@ -355,6 +410,13 @@ int run_program(int argc, char** argv) {
             if (!has_value || argv[i + 1][0] == '\0')
                 return usage_error(arg + " takes a file name");
             request.export_partition = argv[++i];
+        } else if (arg == "--run-record") {
+            request.run_record = true;
+        } else if (arg == "--seed") {
+            const auto seed = has_value ? parse_seed(argv[i + 1]) : std::nullopt;
+            if (!seed) return usage_error("--seed takes a whole number of 0 to 4294967295");
+            request.seed = seed;
+            ++i;
         } else if (arg == "--figure-size") {
             if (!has_value || !tarnwell::parse_figure_size(argv[i + 1], request.figure))
                 return usage_error("--figure-size takes WxH, two whole numbers of 1 to 10000");
@@ -373,6 +435,7 @@ int run_program(int argc, char** argv) {
         }
     }
     if (!have_script) return usage_error("--batch SCRIPT is missing");
+    request.command_line = shell_line(argc, argv);
 
     // A closed pipe shows as a failed write, not as a signal that ends the program.
     std::signal(SIGPIPE, SIG_IGN);

@@ -131,6 +131,7 @@ void MainWindow::build_menu() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, "&Help", &MainWindow::show_help, QKeySequence(Qt::Key_F1));
+    add(help, "&Last Run", &MainWindow::show_last_run);
     help->addSeparator();
     add(help, "&About ...", &MainWindow::show_about);
 }
@@ -320,6 +321,24 @@ void MainWindow::cascade_panels() {
 void MainWindow::show_help() {
     if (!help_) help_ = new HelpWindow(this);
     help_->show_page();
+}
+
+// The run record of the last script or job: what a rerun needs, read-only.
+void MainWindow::show_last_run() {
+    auto* box = findChild<QPlainTextEdit*>(QStringLiteral("LastRun"));
+    if (!box) {
+        box = new QPlainTextEdit(this);
+        box->setObjectName(QStringLiteral("LastRun"));
+        box->setWindowFlag(Qt::Window);
+        box->setWindowTitle(QStringLiteral("Last Run"));
+        box->setReadOnly(true);
+        box->resize(640, 320);
+    }
+    QString text;
+    for (const std::string& line : ws().run_record.lines()) text += QString::fromStdString(line) + '\n';
+    box->setPlainText(text);
+    box->show();
+    box->raise();
 }
 
 void MainWindow::show_about() {

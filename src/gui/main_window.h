@@ -62,6 +62,7 @@ class MainWindow : public QMainWindow {
     void cascade_panels();
     void show_help();
     void show_about();
+    void show_last_run();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

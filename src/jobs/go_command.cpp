@@ -266,6 +266,8 @@ void run_job(Workspace& ws, const JobClock& clock) {
         options.refine_frequencies =
             std::make_shared<const AlleleFrequencyTable>(extract_allele_frequency_table(ws));
     if (options.seed) ws.random.set_seed(*options.seed);
+    ws.run_record.add_job(choice_caption(ws, Opt::Task), options.threads, ws.random.random_seed,
+                          options.seed.has_value());
 
     const ClockReading start = read_clock(clock);
     write_job_log_header(ws, start);

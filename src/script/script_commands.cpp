@@ -67,6 +67,12 @@ const ScriptCommand kFixed[] = {
     {"save_memo", K::File, Opt::Count_, nullptr,
      [](Workspace& ws, const std::string& path) { save_memo(ws.memo, path); },
      "writes the Output Memo to the file, one line per memo line", kFileName},
+    {"save_run_record", K::File, Opt::Count_, nullptr,
+     [](Workspace& ws, const std::string& path) { save_run_record(ws.run_record, path); },
+     "writes the run record to the file: the program's version and command line, the script "
+     "and every file read with its SHA-256, and each job so far with its task, threads and "
+     "seed (the clock seed too)",
+     kFileName},
     {"import_genepop", K::File, Opt::Count_, nullptr, import_genepop,
      "reads a GENEPOP file into the Genotype Chart: labels in column 1, two columns per locus, "
      "the ranges set to take all of it; a missing allele (00 or 000) becomes a code that no "

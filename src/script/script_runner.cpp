@@ -282,7 +282,10 @@ struct Runner {
                     {
                         std::string name = rest_after_command(line);
                         if (reads_a_file(cmd->word)) name = read_file_name(name, script_folder);
-                        cmd->file_action(ws, script_file_name(name, script_folder));
+                        name = script_file_name(name, script_folder);
+                        cmd->file_action(ws, name);
+                        // Every command that reads data names it in the run record.
+                        if (reads_a_file(cmd->word)) ws.run_record.add_chart(number, name);
                     }
                     break;
                 case CommandKind::Option:
@@ -332,8 +335,10 @@ ScriptOutcome run_script(Workspace& ws, const std::string& path, const ScriptOpt
     }
 
     Runner runner(ws, options, outcome, script_folder_of(path));
+    ws.run_record.begin_script(path);
     for (const Line& line : lines) {
         try {
+            ws.run_record.set_line(line.number);
             runner.run_line(line.number, line.text);
         } catch (const std::exception& e) {
             outcome.end = ScriptEnd::Stopped;
@@ -347,6 +352,7 @@ ScriptOutcome run_script(Workspace& ws, const std::string& path, const ScriptOpt
             break;
         }
     }
+    ws.run_record.set_line(0);
     write_completion_line(ws, options.clock);
     return outcome;
 }

@@ -1,6 +1,7 @@
 #include "shell/output_files.h"
 
 #include "shell/grid_model.h"
+#include "shell/run_record.h"
 #include "shell/safe_file.h"
 #include "shell/memo_model.h"
 
@@ -57,6 +58,10 @@ void save_output_grid(const GridModel& grid, MemoModel& memo, const std::string&
 
 void save_memo(const MemoModel& memo, const std::string& path) {
     write_file_atomically(path, memo.lines(), "\n");
+}
+
+void save_run_record(const RunRecord& record, const std::string& path) {
+    write_file_atomically(path, record.lines(), "\n");
 }
 
 void save_memo_with_log(MemoModel& memo, const std::string& path) {

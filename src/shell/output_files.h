@@ -8,6 +8,7 @@
 namespace tarnwell {
 
 class GridModel;
+class RunRecord;
 class MemoModel;
 
 // Rows 1..last, each the cells from column 1 up to the first empty or blank
@@ -28,6 +29,9 @@ void save_output_grid(const GridModel& grid, MemoModel& memo, const std::string&
 
 // The script's save_memo: the memo's lines as they are, no log line.
 void save_memo(const MemoModel& memo, const std::string& path);
+
+// The script's save_run_record: the run record's lines, no log line.
+void save_run_record(const RunRecord& record, const std::string& path);
 
 // The menu's "Save Output Memo": logs ">Save output to file " + path first,
 // so the saved text ends with that line.

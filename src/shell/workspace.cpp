@@ -49,6 +49,7 @@ Workspace::Workspace() {
     set_limits(limits);
 
     random.seed_from_clock();
+    run_record.set_start_seed(random.random_seed, true);
 
     for (int r = 1; r < sibling_group_sizes.row_count(); ++r)
         sibling_group_sizes.set_cell(0, r, std::to_string(r));

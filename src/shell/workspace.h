@@ -18,6 +18,7 @@
 #include "shell/parallel.h"
 #include "shell/partition_records.h"
 #include "shell/progress_model.h"
+#include "shell/run_record.h"
 #include "shell/worker_pool.h"
 
 namespace tarnwell {
@@ -48,6 +49,8 @@ public:
     std::unique_ptr<Canvas> histogram_image;  // "Histogram Display"
     // What each image shows, to draw again as a figure; empty before its first plot.
     PictureSlot coverage_picture, histogram_picture;
+    // The program, the script, the charts read and each job's seed, for a rerun.
+    RunRecord run_record;
     // Threads for replicates, trials and the constructions; 1 runs every
     // estimate on the job's thread. Set between jobs only (the window's
     // Threads box is off while one runs).

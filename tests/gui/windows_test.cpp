@@ -214,7 +214,7 @@ class WindowsTest : public QObject {
               {"&Find in Memo...", ""},
               {"C&lear Memo", ""}}},
             {"&View", {{"&Control Panel", ""}, {"&Tile Panels", ""}, {"Ca&scade Panels ", ""}}},
-            {"&Help", {{"&Help", "F1"}, {"-", ""}, {"&About ...", ""}}},
+            {"&Help", {{"&Help", "F1"}, {"&Last Run", ""}, {"-", ""}, {"&About ...", ""}}},
         };
         const QList<QAction*> bar = w.main_window().menuBar()->actions();
         QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));

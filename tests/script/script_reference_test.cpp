@@ -25,7 +25,7 @@ const std::set<std::string> kScriptWords = {
     "*", "clear_genotype_chart", "rotate_genotype_chart", "relabel_genotype_chart",
     "clear_allele_chart", "rotate_allele_chart", "relabel_allele_chart", "clear_memo", "go",
     "estimate_allele_frequencies", "clear_sibling_group_sizes", "open_genotype_chart", "save_genotype_chart",
-    "open_allele_chart", "save_allele_chart", "save_output_grid", "save_memo",
+    "open_allele_chart", "save_allele_chart", "save_output_grid", "save_memo", "save_run_record",
     "import_genepop", "import_table", "import_snp_matrix", "import_colony", "export_partition", "export_distances",
     "output_krt_list", "condition_on_alleles", "condition_on_genotypes",
     "unconditional_bootstrap", "numerical_validation_genotype_chart",
