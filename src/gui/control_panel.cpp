@@ -1,5 +1,7 @@
 #include "gui/control_panel.h"
 
+#include "script/job_warnings.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -755,6 +757,15 @@ void ControlPanel::sample_progress() {
 
 void ControlPanel::go() {
     Workspace& w = ws();
+    if (runner_.busy()) return;
+    // Settings that would give misleading numbers, in one box before the job.
+    WarningContext context;
+    context.seed_text_set =
+        w.panel.text(Opt::RandomSeedText) != option_info(Opt::RandomSeedText).default_text;
+    std::string warnings;
+    for (const std::string& text : job_warnings(w, context))
+        warnings += (warnings.empty() ? "" : "\n\n") + text.substr(text.find(": ") + 2);
+    if (!warnings.empty() && w.warn) w.warn(warnings);
     if (runner_.start([&w] { tarnwell::go(w); })) job_ = JobKind::Go;
 }
 

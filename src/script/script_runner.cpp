@@ -9,6 +9,7 @@
 
 #include "jobs/go_command.h"
 #include "script/chart_hints.h"
+#include "script/job_warnings.h"
 #include "script/script_commands.h"
 #include "shell/errors.h"
 #include "shell/safe_file.h"
@@ -209,6 +210,7 @@ struct Runner {
     bool skip = false;
     std::vector<int> failed_lines;  // refused since the last go
     bool missing_code_set = false;  // missing_value_code set since the last job
+    bool seed_text_set = false;     // random_seed_text set since the last job
 
     void report(int line, ReportKind kind, const std::string& text) {
         if (options.on_report) options.on_report({line, kind, text});
@@ -220,6 +222,8 @@ struct Runner {
             report(line, ReportKind::Skipped, "go skipped: " + line_list(failed_lines) + " failed");
         } else {
             warn_unused_missing_code(line);
+            for (const std::string& w : job_warnings(ws, {seed_text_set}))
+                report(line, ReportKind::Warning, w);
             try {
                 go(ws, options.clock);
             } catch (const Cancelled& e) {
@@ -235,6 +239,7 @@ struct Runner {
             }
         }
         skip = false;
+        seed_text_set = false;
         failed_lines.clear();
     }
 
@@ -293,6 +298,7 @@ struct Runner {
                     reason = apply_setting(ws, *cmd, tokens);
                     if (reason.empty() && cmd->field == Opt::MissingValueCode)
                         missing_code_set = true;
+                    if (reason.empty() && cmd->field == Opt::RandomSeedText) seed_text_set = true;
                     break;
             }
         }

@@ -71,7 +71,8 @@ run_and_signal estimate.txt TERM
 status=$?
 [ "$status" = 143 ] || fail "SIGTERM: exit status $status, expected 143"
 grep -qx '>Task Cancelled' memo.txt || fail "SIGTERM: no >Task Cancelled in the memo"
-[ "$(cat stderr.txt)" = "tarnwell: line 8: cancelled by signal" ] ||
+# (Before it, the warning that type 1 without group labels measures nothing.)
+[ "$(tail -n 1 stderr.txt)" = "tarnwell: line 8: cancelled by signal" ] ||
     fail "SIGTERM: standard error was: $(cat stderr.txt)"
 [ -e after.txt ] && fail "SIGTERM: the line after go ran"
 
