@@ -3,8 +3,11 @@
 # process per case under an address-space cap and a time bound, so that an
 # input that runs away is stopped and shows as such.
 #   bench/limits.sh TARNWELL THREADS [CASE ...]
-# Prints per case: exit status, wall seconds, peak resident MB, and the last
-# line tarnwell wrote to standard error.
+# Prints per case: exit status (9: stopped at the time bound), wall seconds,
+# peak resident MB, the tree memory limit in force (MB), and the last line
+# tarnwell wrote to standard error. The scale rows are the krt_{g,mg,t}_{1000,5000}
+# cases; run them with 1 thread and with all:
+#   bench/limits.sh build/tarnwell 1 krt_g_1000 krt_mg_1000 krt_t_1000 krt_g_5000 ...
 set -u
 tarnwell=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 threads=${2:?threads}
@@ -22,7 +25,7 @@ if [ ${#cases[@]} -eq 0 ]; then
            krt_t_5000 krt_g_5000_tree4000 bootstrap_1000 replications_max full_search_max
            sizes_row_max)
 fi
-printf "%-28s %4s %8s %8s  %s\n" case exit seconds "peak MB" "last line on standard error"
+printf "%-28s %4s %8s %8s %6s  %s\n" case exit seconds "peak MB" "limit" "last line on standard error"
 for c in "${cases[@]}"; do
     dir="$work/run_$c"
     mkdir -p "$dir"
@@ -43,5 +46,7 @@ for c in "${cases[@]}"; do
     status=${status##* }
     read -r secs kb < <(tail -1 "$dir/time.txt" | grep -E '^[0-9.]+ [0-9]+$' || echo "- 0")
     last=$(tail -1 "$dir/err.txt" | cut -c1-110)
-    printf "%-28s %4s %8s %8s  %s\n" "$c" "$status" "$secs" "$((kb / 1024))" "$last"
+    limit=1000
+    [[ $c == *tree4000 ]] && limit=4000
+    printf "%-28s %4s %8s %8s %6s  %s\n" "$c" "$status" "$secs" "$((kb / 1024))" "$limit" "$last"
 done
