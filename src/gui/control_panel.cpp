@@ -551,9 +551,9 @@ QWidget* ControlPanel::build_system_group() {
     // KRT-T's work limit follows the tree memory; the fixed window has no room
     // for a fourth row, so the tree memory's box tells it.
     auto show_work_limit = [this] {
-        control(Opt::TreeMem)->setToolTip(
-            QStringLiteral("KRT-T Work Limit: %1 tests")
-                .arg(QString::fromStdString(ws().panel.text(Opt::KrtTWorkLimit))));
+        control(Opt::TreeMem)
+            ->setToolTip(QStringLiteral("KRT-T Work Limit: %1 tests")
+                             .arg(QString::fromStdString(ws().panel.text(Opt::KrtTWorkLimit))));
     };
     show_work_limit();
     connect(static_cast<QLineEdit*>(control(Opt::TreeMem)), &QLineEdit::textChanged, this,
@@ -743,7 +743,12 @@ void ControlPanel::sample_progress() {
         int shown = hi > lo ? static_cast<int>(1000LL * (at - lo) / (hi - lo)) : 0;
         if (at > lo && shown < kLeastShown) shown = kLeastShown;
         if (bar->value() != shown) bar->setValue(shown);
-        QString text = QStringLiteral("%1 / %2").arg(at - lo).arg(hi - lo);
+        // A bar no job has moved says nothing, rather than a count of a
+        // range nobody set.
+        QString text = at == lo && !runner_.busy() && !moved_[static_cast<size_t>(i)]
+                           ? QString()
+                           : QStringLiteral("%1 / %2").arg(at - lo).arg(hi - lo);
+        if (at > lo) moved_[static_cast<size_t>(i)] = true;
         if (b == Bar::BootstrapReplications || b == Bar::SimulationTrials) {
             const std::optional<long long> left =
                 runner_.busy() ? paces_[static_cast<size_t>(i)].seconds_left(at, hi, now)

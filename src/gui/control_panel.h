@@ -151,6 +151,7 @@ class ControlPanel : public QWidget {
     std::vector<std::unique_ptr<Group>> groups_;
     std::array<QProgressBar*, ProgressModel::kBars> bars_{};
     std::array<Pace, ProgressModel::kBars> paces_{};
+    std::array<bool, ProgressModel::kBars> moved_{};  // by any job since start
     ChartPage genotype_page_;
     ChartPage allele_page_;
     PlotView* histogram_view_ = nullptr;

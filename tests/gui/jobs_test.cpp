@@ -81,6 +81,7 @@ class JobsTest : public QObject {
         AppWindows w(ws);
         w.show();
         ControlPanel& panel = w.control_panel();
+        QCOMPARE(panel.bar(Bar::BootstrapReplications)->text(), QString());  // nothing run yet
         ws.panel.set_choice(Opt::Task, 3);
         ws.panel.set_choice(Opt::SimulationType, 2);
         ws.panel.set_text(Opt::NRepeatedTrials, "3");
