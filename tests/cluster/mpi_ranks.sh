@@ -44,14 +44,15 @@ maximum_errors_per_locus 1"
 )
 for name in task2 task3 task4; do
   printf '%s\n%s\ngo\nexport_distances %s.csv\n' "$chart" "${jobs[$name]}" "$name" > "$name.txt"
-  "$tarnwell" --batch "$name.txt" --threads 1 > "$name.one" || fail "$name: one process"
+  "$tarnwell" --batch "$name.txt" --threads 1 > "$name.one" 2> "$name.one.err" || fail "$name: one process"
   mv "$name.csv" "$name.one.csv"
   mpirun_n 3 "$tarnwell" --batch "$name.txt" --threads 2 > "$name.three" 2> "$name.err" \
     || { cat "$name.err" >&2; fail "$name: three ranks"; }
   [ -s "$name.three" ] || fail "$name: no memo from three ranks"
   cmp <(masked "$name.one") <(masked "$name.three") || fail "$name: the memo differs"
   cmp "$name.one.csv" "$name.csv" || fail "$name: the exported distances differ"
-  [ ! -s "$name.err" ] || { cat "$name.err" >&2; fail "$name: ranks wrote to standard error"; }
+  # Rank 0 says what one process says (warnings); the others say nothing.
+  cmp "$name.one.err" "$name.err" || { cat "$name.err" >&2; fail "$name: standard error differs"; }
   echo "ok: $name alike on 1 process and 3 ranks"
 done
 
