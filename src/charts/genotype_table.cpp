@@ -33,6 +33,8 @@ constexpr const char* kBadRowRange = "Invalid row specification for input grid";
 
 }  // namespace
 
+const char* bad_row_range_message() { return kBadRowRange; }
+
 void extract_genotype_table(Workspace& ws, dna_type& t) {
     const std::string a_text = ws.panel.text(Opt::GenotypesInColumnsFrom);
     const std::string b_text = ws.panel.text(Opt::GenotypesInColumnsTo);

@@ -36,6 +36,9 @@ void rebuild_genotype_index(dna_type& t);
 // rows individuals at loci loci, every allele 0; the index is left to the caller.
 void size_table(dna_type& t, int32_t rows, int32_t loci);
 
+// The message of a row range the table cannot be read from, as the user sees it.
+const char* bad_row_range_message();
+
 // Reads the Genotype Chart and its range boxes into t; throws UserError.
 void extract_genotype_table(Workspace& ws, dna_type& t);
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <string>
 
+#include "charts/genotype_table.h"
 #include "script/chart_hints.h"
 #include "shell/option_table.h"
 #include "shell/tokens.h"
@@ -85,7 +86,7 @@ JobErrorView explain_job_error(const Workspace& ws, const QString& message) {
     if (advice.isEmpty())
         if (const std::optional<std::string> hint = genotype_chart_hint(ws);
             hint && (message.startsWith(QLatin1String("Invalid integer in")) ||
-                     message.startsWith(QLatin1String("Invalid row specification"))))
+                     message.startsWith(QLatin1String(bad_row_range_message()))))
             advice = QString::fromStdString(*hint);
     if (!advice.isEmpty()) view.text += QStringLiteral("\n\n") + advice;
     return view;
