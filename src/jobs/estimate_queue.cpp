@@ -146,18 +146,14 @@ int64_t EstimateQueue::submit(std::shared_ptr<const PortableUnit> unit, Apply ap
     // An urgent unit is waited for at once: it goes first here rather than
     // behind what another process already holds.
     if (serial_ || !remote_ || urgent) return submit(std::move(here), std::move(done), urgent);
-    const int64_t number = static_cast<int64_t>(units_.size());
-    if (!remote_->offer(number, *unit)) return submit(std::move(here), std::move(done), urgent);
+    if (!remote_->offer(static_cast<int64_t>(units_.size()), *unit))
+        return submit(std::move(here), std::move(done), urgent);
     auto u = std::make_unique<Unit>();
     u->seed = ws_.random.random_seed;
     u->done = std::move(done);
     u->apply = std::move(apply);
     u->remote = true;
-    units_.push_back(std::move(u));
-    if (number == 0) ws_.output_grid.clear_all();
-    take_up_ready();
-    check_after_take_up();
-    return number;
+    return queue_unit(std::move(u), urgent);
 }
 
 int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
@@ -165,25 +161,28 @@ int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
     unit->seed = ws_.random.random_seed;
     unit->work = std::move(work);
     unit->done = std::move(done);
+    if (!serial_) return queue_unit(std::move(unit), urgent);
+    units_.push_back(std::move(unit));
+    check_after_take_up();
+    Unit& u = *units_.back();
+    u.work(*own_context_);
+    u.work = nullptr;
+    ++taken_;
+    ran_count_.fetch_add(1);
+    if (u.done) u.done();
+    u.done = nullptr;
+    check_pending_ = true;
+    return static_cast<int64_t>(units_.size()) - 1;
+}
+
+int64_t EstimateQueue::queue_unit(std::unique_ptr<Unit> unit, bool urgent) {
     units_.push_back(std::move(unit));
     const int64_t number = static_cast<int64_t>(units_.size()) - 1;
-    if (serial_) {
-        check_after_take_up();
-        Unit& u = *units_.back();
-        u.work(*own_context_);
-        u.work = nullptr;
-        ++taken_;
-        ran_count_.fetch_add(1);
-        if (u.done) u.done();
-        u.done = nullptr;
-        check_pending_ = true;
-        return number;
-    }
     // Every estimate empties the Output Grid first; workers have no workspace,
     // so the job's thread does it for them before the first one.
     if (number == 0) ws_.output_grid.clear_all();
     Unit* u = units_.back().get();
-    ws_.pool().submit([this, u](int worker) { run_on_worker(*u, worker); }, urgent);
+    if (!u->remote) ws_.pool().submit([this, u](int worker) { run_on_worker(*u, worker); }, urgent);
     take_up_ready();
     check_after_take_up();
     return number;

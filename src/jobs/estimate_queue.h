@@ -72,6 +72,9 @@ private:
     [[noreturn]] void stop_cancelled(uint32_t seed);
     void check_after_take_up();
     int64_t not_run() const;
+    // Queues a unit that runs on the pool or elsewhere (remote), then takes up
+    // what has run; returns its number.
+    int64_t queue_unit(std::unique_ptr<Unit> unit, bool urgent);
     // Takes up the outcomes that came back from other processes.
     void collect_remote();
     // help_until that also looks for outcomes from other processes.
