@@ -99,6 +99,12 @@ void print_help(std::ostream& os) {
           "\n"
           "The options may come before or after --batch SCRIPT.\n"
           "\n"
+          "A build with MPI (cmake -DTARNWELL_MPI=ON) started by mpirun or srun runs\n"
+          "the script on rank 0 and shares the replicates and trials of tasks (2) to\n"
+          "(4) over every rank, --threads N each, with the output of one process. A\n"
+          "rank silent for TARNWELL_RANK_TIMEOUT seconds (default 30) ends the run with\n"
+          "status 1. See the README, \"Running on a cluster\".\n"
+          "\n"
           "\n";
     os << tarnwell::kPedigreeHelp
        << "\n"
