@@ -56,8 +56,9 @@ for name in task2 task3 task4; do
   echo "ok: $name alike on 1 process and 3 ranks"
 done
 
-# A long job: 2000 replicates.
-printf '%s\ntask 2\nnumber_of_bootstrap_replications 2000\ncondition_on_alleles true\ngo\n' "$chart" > long.txt
+# A long job: long enough that the kill and the cancel below come while it runs,
+# even on a fast quiet machine.
+printf '%s\ntask 2\nnumber_of_bootstrap_replications 100000\ncondition_on_alleles true\ngo\n' "$chart" > long.txt
 # Each rank's own exit status, written where the test can read it.
 cat > record.sh <<'REC'
 #!/usr/bin/env bash
