@@ -10,7 +10,7 @@
 
 #include "charts/chart_files.h"
 #include "charts/genotype_table.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "script/script_runner.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 namespace {

@@ -17,11 +17,11 @@
 
 #include "charts/chart_files.h"
 #include "charts/genotype_table.h"
+#include "jobs/workspace.h"
 #include "partition/likelihood_refine.h"
 #include "partition/partition_distance.h"
 #include "resample/simulated_data.h"
 #include "shell/worker_pool.h"
-#include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"
 
 namespace tarnwell {

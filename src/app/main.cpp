@@ -25,6 +25,7 @@
 #include "app/window_main.h"
 #include "gui/figure.h"
 #include "gui/qimage_canvas.h"
+#include "jobs/workspace.h"
 #include "multigen/pedigree_command.h"
 #include "jobs/result_export.h"
 #include "plots/plot_area.h"
@@ -32,7 +33,6 @@
 #include "script/script_runner.h"
 #include "shell/memory_settings.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 #ifdef TARNWELL_HAVE_MPI
 #include "cluster/mpi_cluster.h"
 #endif

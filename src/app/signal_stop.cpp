@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 namespace tarnwell {
 

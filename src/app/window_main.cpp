@@ -13,8 +13,8 @@
 #include "gui/app_windows.h"
 #include "gui/control_panel.h"
 #include "gui/dialogs.h"
+#include "jobs/workspace.h"
 #include "shell/memory_settings.h"
-#include "shell/workspace.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "shell/errors.h"
 #include "shell/memory_settings.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
+#include "charts/chart_models.h"
 
 namespace tarnwell {
 
@@ -22,8 +22,8 @@ const char kBadFrequencies[] = "Invalid allele frequencies in Allele Chart";
 
 }  // namespace
 
-AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
-    const PanelModel& p = ws.panel;
+AlleleFrequencyTable extract_allele_frequency_table(ChartModels& charts) {
+    const PanelModel& p = charts.panel;
     const std::string a_text = p.text(Opt::LociInRowsFrom), b_text = p.text(Opt::LociInRowsTo);
     if (!is_positive_integer(a_text) || !is_positive_integer(b_text))
         throw UserError("Invalid row specifications for Allele Chart");
@@ -36,7 +36,7 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
     if (b < a) throw UserError("Start Row > End Row for Allele Chart");
     if (d < c) throw UserError("Start Column > End Column for Allele Chart");
 
-    const auto cells = ws.allele_chart.snapshot();
+    const auto cells = charts.allele_chart.snapshot();
     AlleleFrequencyTable t;
     t.codes.emplace_back();
     t.frequencies.emplace_back();
@@ -71,10 +71,10 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws) {
     return t;
 }
 
-GroupSizePartition extract_group_size_partition(Workspace& ws) {
-    const auto cells = ws.sibling_group_sizes.snapshot();
+GroupSizePartition extract_group_size_partition(const GridModel& sizes, const MemoryLimits& limits) {
+    const auto cells = sizes.snapshot();
     // The individuals a data set would hold, counted before anything is sized.
-    const int64_t most = static_cast<int64_t>(job_memory_bytes(ws.limits) / kBytesPerSimulatedIndividual);
+    const int64_t most = static_cast<int64_t>(job_memory_bytes(limits) / kBytesPerSimulatedIndividual);
     int64_t all = 0;
     for (size_t r = 1; r < cells.size(); ++r) {
         const std::string& n_text = snapshot_cell(cells, 1, static_cast<int64_t>(r));
@@ -94,7 +94,7 @@ GroupSizePartition extract_group_size_partition(Workspace& ws) {
             throw UserError("Sibling Group Sizes: the " + std::to_string(all) +
                             " individuals of rows 1 to " + std::to_string(r) +
                             " are more than this job can keep: at most " + std::to_string(most) +
-                            " with Tree Mem (MB) " + std::to_string(ws.limits.tree_memory));
+                            " with Tree Mem (MB) " + std::to_string(limits.tree_memory));
     }
     GroupSizePartition out;
     out.groups.emplace_back();
@@ -134,10 +134,10 @@ GroupSizePartition extract_group_size_partition(Workspace& ws) {
     return out;
 }
 
-void estimate_allele_frequencies(Workspace& ws) {
+void estimate_allele_frequencies(ChartModels& charts) {
     dna_type t;
-    extract_genotype_table(ws, t);
-    PanelModel& p = ws.panel;
+    extract_genotype_table(charts, t);
+    PanelModel& p = charts.panel;
     int64_t missing_code = -1;
     if (p.checked(Opt::UseMissingValue)) {
         const std::string code = p.text(Opt::MissingValueCode);
@@ -187,7 +187,7 @@ void estimate_allele_frequencies(Workspace& ws) {
         }
     }
 
-    GridModel& g = ws.allele_chart;
+    GridModel& g = charts.allele_chart;
     g.clear_all();
     g.set_row_count(std::max(2, t.locus_count + 1));
     g.set_col_count(std::max(2, widest + 1));
@@ -196,16 +196,16 @@ void estimate_allele_frequencies(Workspace& ws) {
     p.set_text(Opt::LociInRowsTo, std::to_string(t.locus_count));
     p.set_text(Opt::AlleleFreqInColumnsFrom, "1");
     p.set_text(Opt::AlleleFreqInColumnsTo, std::to_string(widest));
-    set_spin_value_and_apply(ws, Opt::AlleleColumns, g.col_count() - 1);
-    set_spin_value_and_apply(ws, Opt::AlleleRows, g.row_count() - 1);
+    set_spin_value_and_apply(charts, Opt::AlleleColumns, g.col_count() - 1);
+    set_spin_value_and_apply(charts, Opt::AlleleRows, g.row_count() - 1);
     p.set_text(Opt::AlleleGridTitle, "Estimated from the Genotype Chart");
-    relabel_allele_chart(ws);
-    ws.append_line(">Allele Chart estimated from the Genotype Chart: " +
+    relabel_allele_chart(charts);
+    charts.append_line(">Allele Chart estimated from the Genotype Chart: " +
                    std::to_string(t.locus_count) + (t.locus_count == 1 ? " locus, " : " loci, ") +
                    std::to_string(t.individual_count) +
                    (t.individual_count == 1 ? " individual" : " individuals"));
     if (left_out > 0)
-        ws.append_line(">    Missing alleles left out: " + std::to_string(left_out));
+        charts.append_line(">    Missing alleles left out: " + std::to_string(left_out));
 }
 
 }  // namespace tarnwell

@@ -8,7 +8,9 @@
 
 namespace tarnwell {
 
-class Workspace;
+class ChartModels;
+class GridModel;
+struct MemoryLimits;
 
 using frequency_type = std::vector<double>;          // one-based
 using frequency_list = std::vector<frequency_type>;  // [locus], one-based
@@ -31,7 +33,7 @@ struct GroupSizePartition {
 };
 
 // Throws UserError with the Allele Chart's messages.
-AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws);
+AlleleFrequencyTable extract_allele_frequency_table(ChartModels& charts);
 // Fills the Allele Chart with the allele frequencies observed in the Genotype
 // Chart's genotype columns, one row per locus, an allele's frequency in the
 // column of its code (empty where a code is not seen); with "Use Missing
@@ -39,12 +41,13 @@ AlleleFrequencyTable extract_allele_frequency_table(Workspace& ws);
 // so simulation type (2) draws from the user's own loci. Throws UserError
 // (the Genotype Chart's messages, or a code the Allele Chart has no column
 // for) before the chart changes.
-void estimate_allele_frequencies(Workspace& ws);
+void estimate_allele_frequencies(ChartModels& charts);
 
 // What one simulated individual takes in a data set (members, genotype row).
 constexpr int64_t kBytesPerSimulatedIndividual = 128;
 // Throws UserError "Invalid partition in Sibling Group Sizes grid", or the
 // count message when the data set would not fit the job's memory.
-GroupSizePartition extract_group_size_partition(Workspace& ws);
+// sizes is the Sibling Group Sizes grid.
+GroupSizePartition extract_group_size_partition(const GridModel& sizes, const MemoryLimits& limits);
 
 }  // namespace tarnwell

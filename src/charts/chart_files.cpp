@@ -6,7 +6,7 @@
 #include "shell/output_files.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
+#include "charts/chart_models.h"
 
 namespace tarnwell {
 
@@ -40,12 +40,12 @@ ChartText read_chart_file(const std::string& file_name) {
     return out;
 }
 
-void save_chart(Workspace& ws, const GridModel& g, const std::string& file_name,
+void save_chart(ChartModels& charts, const GridModel& g, const std::string& file_name,
                 const std::string& log_line) {
     // The same rows as a saved Output Grid, with CR LF ends; labels that hold
     // a delimiter are quoted.
     write_file_atomically(file_name, chart_file_lines(g), "\r\n");
-    ws.append_line(log_line + file_name);
+    charts.append_line(log_line + file_name);
 }
 
 // Word characters of a chart file cell; every other character separates cells.
@@ -95,17 +95,17 @@ std::vector<std::string> read_chart_line(std::string_view line, int& columns_nee
     return cells;
 }
 
-void open_genotype_chart(Workspace& ws, const std::string& file_name) {
+void open_genotype_chart(ChartModels& charts, const std::string& file_name) {
     ChartText text = read_chart_file(file_name);
     // The widest line sets the width, so a short last line cuts no column off
     // the others and the estimated-label column never lands on data.
-    load_genotype_chart(ws, std::move(text.cells), text.rows, text.widest_row_cells, 0, file_name);
+    load_genotype_chart(charts, std::move(text.cells), text.rows, text.widest_row_cells, 0, file_name);
 }
 
-void load_genotype_chart(Workspace& ws, std::vector<std::vector<std::string>> cells, int rows,
+void load_genotype_chart(ChartModels& charts, std::vector<std::vector<std::string>> cells, int rows,
                          int n, int label_columns, const std::string& file_name) {
-    GridModel& g = ws.genotype_chart;
-    PanelModel& p = ws.panel;
+    GridModel& g = charts.genotype_chart;
+    PanelModel& p = charts.panel;
     const std::string labels_to = std::to_string(label_columns);
     const std::string labels_from = label_columns > 0 ? "1" : "0";
 
@@ -139,16 +139,16 @@ void load_genotype_chart(Workspace& ws, std::vector<std::vector<std::string>> ce
         // The file's columns and one more for the estimated group labels.
         g.set_col_count(n + 2);
     }
-    relabel_genotype_chart(ws);
-    ws.append_line(">File " + file_name + " read.");
+    relabel_genotype_chart(charts);
+    charts.append_line(">File " + file_name + " read.");
     p.set_text(Opt::GenotypeGridTitle, file_name);
-    relabel_genotype_chart(ws);
+    relabel_genotype_chart(charts);
 }
 
-void open_allele_chart(Workspace& ws, const std::string& file_name) {
+void open_allele_chart(ChartModels& charts, const std::string& file_name) {
     ChartText text = read_chart_file(file_name);
-    GridModel& g = ws.allele_chart;
-    PanelModel& p = ws.panel;
+    GridModel& g = charts.allele_chart;
+    PanelModel& p = charts.panel;
 
     g.clear_all();
     g.set_row_count(std::max(2, text.rows + 1));
@@ -160,20 +160,20 @@ void open_allele_chart(Workspace& ws, const std::string& file_name) {
     p.set_text(Opt::LociInRowsTo, std::to_string(rows - 1));
     p.set_text(Opt::AlleleFreqInColumnsFrom, "1");
     p.set_text(Opt::AlleleFreqInColumnsTo, std::to_string(cols - 1));
-    set_spin_value_and_apply(ws, Opt::AlleleColumns, cols - 1);
-    set_spin_value_and_apply(ws, Opt::AlleleRows, rows - 1);
+    set_spin_value_and_apply(charts, Opt::AlleleColumns, cols - 1);
+    set_spin_value_and_apply(charts, Opt::AlleleRows, rows - 1);
 
-    ws.append_line(">File " + file_name + " read.");
+    charts.append_line(">File " + file_name + " read.");
     p.set_text(Opt::AlleleGridTitle, file_name);
-    relabel_allele_chart(ws);
+    relabel_allele_chart(charts);
 }
 
-void save_genotype_chart(Workspace& ws, const std::string& file_name) {
-    save_chart(ws, ws.genotype_chart, file_name, ">Save Genotype Chart to file ");
+void save_genotype_chart(ChartModels& charts, const std::string& file_name) {
+    save_chart(charts, charts.genotype_chart, file_name, ">Save Genotype Chart to file ");
 }
 
-void save_allele_chart(Workspace& ws, const std::string& file_name) {
-    save_chart(ws, ws.allele_chart, file_name, ">Save Allele Chart to file ");
+void save_allele_chart(ChartModels& charts, const std::string& file_name) {
+    save_chart(charts, charts.allele_chart, file_name, ">Save Allele Chart to file ");
 }
 
 }  // namespace tarnwell

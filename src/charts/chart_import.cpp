@@ -149,7 +149,7 @@ IntegerArray read_genepop_genotypes(const std::string& raw, size_t comma, size_t
 
 }  // namespace
 
-void import_genepop(Workspace& ws, const std::string& file_name) {
+void import_genepop(ChartModels& charts, const std::string& file_name) {
     const std::vector<std::string> lines = import_lines(file_name);
     if (lines.empty()) wrong(file_name, 1, 1, "expected a title line, found an empty file");
 
@@ -187,7 +187,7 @@ void import_genepop(Workspace& ws, const std::string& file_name) {
     d.counts = count_of(high(d.labels), "individual", "individuals") + ", " +
                count_of(d.loci, "locus", "loci") + ", " +
                count_of(pops, "population", "populations");
-    put_into_chart(ws, file_name, d);
+    put_into_chart(charts, file_name, d);
 }
 
 // ---- Delimited tables ----
@@ -354,7 +354,7 @@ std::string header_locus_name(const StringArray& head, int32_t k, bool pairs) {
 
 }  // namespace
 
-void import_table(Workspace& ws, const std::string& file_name) {
+void import_table(ChartModels& charts, const std::string& file_name) {
     const std::vector<TableRow> rows = read_table_rows(file_name);
     const int32_t width = high(rows[0].cells);
     const bool header = first_row_is_header(rows, numbered_genotype_cell);
@@ -395,7 +395,7 @@ void import_table(Workspace& ws, const std::string& file_name) {
                                (name.empty() ? "" : " (" + name + ")") + " allele codes: " + table);
     }
     d.counts = count_of(n, "individual", "individuals") + ", " + count_of(d.loci, "locus", "loci");
-    put_into_chart(ws, file_name, d);
+    put_into_chart(charts, file_name, d);
 }
 
 }  // namespace tarnwell

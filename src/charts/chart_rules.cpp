@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/tokens.h"
-#include "shell/workspace.h"
+#include "charts/chart_models.h"
 
 namespace tarnwell {
 
@@ -29,8 +29,8 @@ struct Range {
     bool checked = false;  // both ends pass the positive-integer check
 };
 
-Range read_range(const Workspace& ws, Opt from, Opt to) {
-    Range r{positive_value(ws.panel.text(from)), positive_value(ws.panel.text(to))};
+Range read_range(const ChartModels& charts, Opt from, Opt to) {
+    Range r{positive_value(charts.panel.text(from)), positive_value(charts.panel.text(to))};
     r.checked = r.a > 0 && r.b > 0;
     return r;
 }
@@ -47,8 +47,8 @@ void empty_header_column(GridModel& g, int rows) {
     for (int r = 1; r < rows; ++r) g.set_cell(0, r, "");
 }
 
-void rotate(Workspace& ws, GridModel& g, Opt rows_spin, Opt cols_spin,
-            void (*relabel)(Workspace&)) {
+void rotate(ChartModels& charts, GridModel& g, Opt rows_spin, Opt cols_spin,
+            void (*relabel)(ChartModels&)) {
     const int old_rows = g.row_count(), old_cols = g.col_count();
     // Hidden cells are transposed with the rest, so growing the grid later
     // shows them where they belong.
@@ -64,38 +64,38 @@ void rotate(Workspace& ws, GridModel& g, Opt rows_spin, Opt cols_spin,
     g.set_col_count(old_rows);
     g.set_row_count(old_cols);
     g.replace_cells(std::move(cells));
-    set_spin_value_and_apply(ws, rows_spin, old_cols - 1);
-    set_spin_value_and_apply(ws, cols_spin, old_rows - 1);
-    relabel(ws);
+    set_spin_value_and_apply(charts, rows_spin, old_cols - 1);
+    set_spin_value_and_apply(charts, cols_spin, old_rows - 1);
+    relabel(charts);
 }
 
 // Data rows or columns the grid of a Rows or Columns spin edit holds now.
-int held_count(const Workspace& ws, Opt spin) {
+int held_count(const ChartModels& charts, Opt spin) {
     switch (spin) {
-        case Opt::GenotypeRows: return ws.genotype_chart.row_count() - 1;
-        case Opt::GenotypeColumns: return ws.genotype_chart.col_count() - 1;
-        case Opt::AlleleRows: return ws.allele_chart.row_count() - 1;
-        case Opt::AlleleColumns: return ws.allele_chart.col_count() - 1;
+        case Opt::GenotypeRows: return charts.genotype_chart.row_count() - 1;
+        case Opt::GenotypeColumns: return charts.genotype_chart.col_count() - 1;
+        case Opt::AlleleRows: return charts.allele_chart.row_count() - 1;
+        case Opt::AlleleColumns: return charts.allele_chart.col_count() - 1;
         default: return 0;
     }
 }
 
 }  // namespace
 
-void apply_size_rule(Workspace& ws, Opt spin) {
+void apply_size_rule(ChartModels& charts, Opt spin) {
     GridModel* g = nullptr;
     bool genotype = false;
     switch (spin) {
         case Opt::GenotypeRows:
         case Opt::GenotypeColumns:
         case Opt::GenotypeColWidth:
-            g = &ws.genotype_chart;
+            g = &charts.genotype_chart;
             genotype = true;
             break;
         case Opt::AlleleRows:
         case Opt::AlleleColumns:
         case Opt::AlleleColWidth:
-            g = &ws.allele_chart;
+            g = &charts.allele_chart;
             break;
         default:
             return;
@@ -110,7 +110,7 @@ void apply_size_rule(Workspace& ws, Opt spin) {
         cap = std::max(cap, g->row_count() - 1);
     else if (spin == Opt::GenotypeColumns || spin == Opt::AlleleColumns)
         cap = std::max(cap, g->col_count() - 1);
-    const int value = std::min(ws.panel.spin_value(spin), cap);
+    const int value = std::min(charts.panel.spin_value(spin), cap);
     switch (spin) {
         case Opt::GenotypeRows:
         case Opt::AlleleRows:
@@ -125,24 +125,24 @@ void apply_size_rule(Workspace& ws, Opt spin) {
             return;  // the width changes no header
     }
     if (genotype)
-        relabel_genotype_chart(ws);
+        relabel_genotype_chart(charts);
     else
-        relabel_allele_chart(ws);
+        relabel_allele_chart(charts);
 }
 
-void set_spin_value_and_apply(Workspace& ws, Opt spin, int value) {
+void set_spin_value_and_apply(ChartModels& charts, Opt spin, int value) {
     const OptionInfo& info = option_info(spin);
     // A count the grid already holds (a long file, a rotated chart) is shown as
     // it is, so the size rule never cuts the grid below its own data.
-    const std::string text = std::to_string(std::clamp(value, info.min, std::max(info.max, held_count(ws, spin))));
-    if (ws.panel.text(spin) == text)
-        apply_size_rule(ws, spin);
+    const std::string text = std::to_string(std::clamp(value, info.min, std::max(info.max, held_count(charts, spin))));
+    if (charts.panel.text(spin) == text)
+        apply_size_rule(charts, spin);
     else
-        ws.panel.set_text(spin, text);  // the observer runs the rule
+        charts.panel.set_text(spin, text);  // the observer runs the rule
 }
 
-void install_chart_rules(Workspace& ws) {
-    ws.panel.add_observer([&ws](Opt id) {
+void install_chart_rules(ChartModels& charts) {
+    charts.panel.add_observer([&charts](Opt id) {
         switch (id) {
             case Opt::GenotypeRows:
             case Opt::GenotypeColumns:
@@ -150,7 +150,7 @@ void install_chart_rules(Workspace& ws) {
             case Opt::AlleleRows:
             case Opt::AlleleColumns:
             case Opt::AlleleColWidth:
-                apply_size_rule(ws, id);
+                apply_size_rule(charts, id);
                 break;
             case Opt::GenotypesInColumnsFrom:
             case Opt::GenotypesInColumnsTo:
@@ -158,7 +158,7 @@ void install_chart_rules(Workspace& ws) {
             case Opt::IndivLabelsInColumnsTo:
             case Opt::GroupLabelsInColumnsFrom:
             case Opt::GroupLabelsInColumnsTo:
-                relabel_genotype_chart(ws);
+                relabel_genotype_chart(charts);
                 break;
             default:
                 break;
@@ -166,28 +166,28 @@ void install_chart_rules(Workspace& ws) {
     });
 }
 
-void relabel_genotype_chart(Workspace& ws) {
-    GridModel& g = ws.genotype_chart;
+void relabel_genotype_chart(ChartModels& charts) {
+    GridModel& g = charts.genotype_chart;
     const int rows = g.row_count(), cols = g.col_count();
     const int last_row = rows - 1, last_col = cols - 1;
 
     empty_header_column(g, rows);
-    Range r = read_range(ws, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo);
+    Range r = read_range(charts, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo);
     if (usable(r, last_row))
         for (int64_t i = r.a; i <= r.b; ++i)
             g.set_cell(0, static_cast<int>(i), std::to_string(i - r.a + 1));
 
     empty_header_row(g, cols);
-    Range id = read_range(ws, Opt::IndivLabelsInColumnsFrom, Opt::IndivLabelsInColumnsTo);
+    Range id = read_range(charts, Opt::IndivLabelsInColumnsFrom, Opt::IndivLabelsInColumnsTo);
     if (usable(id, last_col))
         for (int64_t c = id.a; c <= id.b; ++c)
             g.set_cell(static_cast<int>(c), 0, "Id" + std::to_string(c - id.a + 1));
-    Range gr = read_range(ws, Opt::GroupLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo);
+    Range gr = read_range(charts, Opt::GroupLabelsInColumnsFrom, Opt::GroupLabelsInColumnsTo);
     if (usable(gr, last_col))
         for (int64_t c = gr.a; c <= gr.b; ++c)
             g.set_cell(static_cast<int>(c), 0, "GrId" + std::to_string(c - gr.a + 1));
 
-    Range loci = read_range(ws, Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo);
+    Range loci = read_range(charts, Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo);
     if (loci.checked) {
         if (loci.b >= loci.a && loci.b <= last_col && (loci.b - loci.a + 1) % 2 == 0) {
             const int a = static_cast<int>(loci.a);
@@ -201,55 +201,55 @@ void relabel_genotype_chart(Workspace& ws) {
         empty_header_row(g, cols);
     }
 
-    int64_t sg = positive_value(ws.panel.text(Opt::EstimatedSgLabelsInColumn));
+    int64_t sg = positive_value(charts.panel.text(Opt::EstimatedSgLabelsInColumn));
     if (sg > 0 && sg <= last_col) g.set_cell(static_cast<int>(sg), 0, "EGrID");
 }
 
-void relabel_allele_chart(Workspace& ws) {
-    GridModel& g = ws.allele_chart;
+void relabel_allele_chart(ChartModels& charts) {
+    GridModel& g = charts.allele_chart;
     const int rows = g.row_count(), cols = g.col_count();
 
     empty_header_column(g, rows);
-    Range loci = read_range(ws, Opt::LociInRowsFrom, Opt::LociInRowsTo);
+    Range loci = read_range(charts, Opt::LociInRowsFrom, Opt::LociInRowsTo);
     if (usable(loci, rows - 1))
         for (int64_t r = loci.a; r <= loci.b; ++r)
             g.set_cell(0, static_cast<int>(r), "L " + std::to_string(r - loci.a + 1));
 
     empty_header_row(g, cols);
-    Range freq = read_range(ws, Opt::AlleleFreqInColumnsFrom, Opt::AlleleFreqInColumnsTo);
+    Range freq = read_range(charts, Opt::AlleleFreqInColumnsFrom, Opt::AlleleFreqInColumnsTo);
     if (usable(freq, cols - 1))
         for (int64_t c = freq.a; c <= freq.b; ++c)
             g.set_cell(static_cast<int>(c), 0, std::to_string(c - freq.a + 1));
 }
 
-void clear_chart(Workspace& ws, const std::string& grid_name, bool with_confirmation) {
-    if (with_confirmation && !(ws.confirm && ws.confirm("Do you really want to clear the grid?")))
+void clear_chart(ChartModels& charts, const std::string& grid_name, bool with_confirmation) {
+    if (with_confirmation && !(charts.confirm && charts.confirm("Do you really want to clear the grid?")))
         return;
     if (grid_name == "GenotypeGrid") {
-        ws.genotype_chart.clear_data();
+        charts.genotype_chart.clear_data();
         for (Opt id :
              {Opt::GenotypesInColumnsFrom, Opt::GenotypesInColumnsTo, Opt::IndivLabelsInColumnsFrom,
               Opt::IndivLabelsInColumnsTo, Opt::GroupLabelsInColumnsFrom,
               Opt::GroupLabelsInColumnsTo, Opt::GenotypesInRowsFrom, Opt::GenotypesInRowsTo,
               Opt::EstimatedSgLabelsInColumn})
-            ws.panel.set_text(id, "0");
-        ws.panel.set_text(Opt::GenotypeGridTitle, "");
-        relabel_genotype_chart(ws);
+            charts.panel.set_text(id, "0");
+        charts.panel.set_text(Opt::GenotypeGridTitle, "");
+        relabel_genotype_chart(charts);
     } else if (grid_name == "AlleleFrequencyGrid") {
-        ws.allele_chart.clear_data();
+        charts.allele_chart.clear_data();
         for (Opt id : {Opt::LociInRowsFrom, Opt::LociInRowsTo, Opt::AlleleFreqInColumnsFrom,
                        Opt::AlleleFreqInColumnsTo})
-            ws.panel.set_text(id, "0");
-        relabel_allele_chart(ws);
+            charts.panel.set_text(id, "0");
+        relabel_allele_chart(charts);
     }
 }
 
-void rotate_genotype_chart(Workspace& ws) {
-    rotate(ws, ws.genotype_chart, Opt::GenotypeRows, Opt::GenotypeColumns, relabel_genotype_chart);
+void rotate_genotype_chart(ChartModels& charts) {
+    rotate(charts, charts.genotype_chart, Opt::GenotypeRows, Opt::GenotypeColumns, relabel_genotype_chart);
 }
 
-void rotate_allele_chart(Workspace& ws) {
-    rotate(ws, ws.allele_chart, Opt::AlleleRows, Opt::AlleleColumns, relabel_allele_chart);
+void rotate_allele_chart(ChartModels& charts) {
+    rotate(charts, charts.allele_chart, Opt::AlleleRows, Opt::AlleleColumns, relabel_allele_chart);
 }
 
 std::string digits_filter(const std::string& text) {
@@ -273,12 +273,12 @@ std::string number_filter(const std::string& text) {
     return out;
 }
 
-std::string filter_typed_text(const Workspace& ws, const GridModel& grid, const std::string& text) {
-    if (&grid == &ws.sibling_group_sizes) return digits_filter(text);
-    if (&grid == &ws.genotype_chart)
-        return ws.panel.checked(Opt::NumericalValidationGenotypeChart) ? number_filter(text) : text;
-    if (&grid == &ws.allele_chart)
-        return ws.panel.checked(Opt::NumericalValidationAlleleChart) ? number_filter(text) : text;
+std::string filter_typed_text(const ChartModels& charts, const GridModel& grid, const std::string& text) {
+    if (&grid == &charts.sibling_group_sizes) return digits_filter(text);
+    if (&grid == &charts.genotype_chart)
+        return charts.panel.checked(Opt::NumericalValidationGenotypeChart) ? number_filter(text) : text;
+    if (&grid == &charts.allele_chart)
+        return charts.panel.checked(Opt::NumericalValidationAlleleChart) ? number_filter(text) : text;
     return text;
 }
 

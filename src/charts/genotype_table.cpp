@@ -8,7 +8,7 @@
 
 #include "shell/errors.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
+#include "charts/chart_models.h"
 
 namespace tarnwell {
 
@@ -35,15 +35,15 @@ constexpr const char* kBadRowRange = "Invalid row specification for input grid";
 
 const char* bad_row_range_message() { return kBadRowRange; }
 
-void extract_genotype_table(Workspace& ws, dna_type& t) {
-    const std::string a_text = ws.panel.text(Opt::GenotypesInColumnsFrom);
-    const std::string b_text = ws.panel.text(Opt::GenotypesInColumnsTo);
+void extract_genotype_table(ChartModels& charts, dna_type& t) {
+    const std::string a_text = charts.panel.text(Opt::GenotypesInColumnsFrom);
+    const std::string b_text = charts.panel.text(Opt::GenotypesInColumnsTo);
     if (!is_nonnegative_integer(a_text) || !is_nonnegative_integer(b_text))
         throw UserError(kBadColumnRange);
     const int64_t a = str_to_int(a_text), b = str_to_int(b_text);
 
-    const std::string ra_text = ws.panel.text(Opt::GenotypesInRowsFrom);
-    const std::string rb_text = ws.panel.text(Opt::GenotypesInRowsTo);
+    const std::string ra_text = charts.panel.text(Opt::GenotypesInRowsFrom);
+    const std::string rb_text = charts.panel.text(Opt::GenotypesInRowsTo);
     if (!is_positive_integer(ra_text) || !is_positive_integer(rb_text))
         throw UserError(kBadRowRange);
     const int64_t ra = str_to_int(ra_text), rb = str_to_int(rb_text);
@@ -60,7 +60,7 @@ void extract_genotype_table(Workspace& ws, dna_type& t) {
     // One copy of the grid instead of a lock per cell. Rows and columns past
     // the grid read as empty, so the first of them stops the loop below before
     // anything that large is allocated.
-    const auto cells = ws.genotype_chart.snapshot();
+    const auto cells = charts.genotype_chart.snapshot();
 
     IntegerMatrix table;
     table.reserve(static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(cells.size()))) +

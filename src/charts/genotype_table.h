@@ -7,7 +7,7 @@
 
 namespace tarnwell {
 
-class Workspace;
+class ChartModels;
 
 struct dna_type {
     int32_t individual_count = 0;  // N
@@ -40,6 +40,6 @@ void size_table(dna_type& t, int32_t rows, int32_t loci);
 const char* bad_row_range_message();
 
 // Reads the Genotype Chart and its range boxes into t; throws UserError.
-void extract_genotype_table(Workspace& ws, dna_type& t);
+void extract_genotype_table(ChartModels& charts, dna_type& t);
 
 }  // namespace tarnwell

@@ -7,11 +7,11 @@
 #include "shell/errors.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
+#include "charts/chart_models.h"
 
 namespace tarnwell::import_detail {
 
-void put_into_chart(Workspace& ws, const std::string& file_name, const ImportedData& d) {
+void put_into_chart(ChartModels& charts, const std::string& file_name, const ImportedData& d) {
     const int32_t n = high(d.labels);
     int32_t top = 0;
     bool uses_999 = false;
@@ -38,15 +38,15 @@ void put_into_chart(Workspace& ws, const std::string& file_name, const ImportedD
         // The estimated groups go back where a job writes them, the column after the genotypes.
         if (high(d.groups) == n) row.push_back(std::to_string(d.groups[i]));
     }
-    load_genotype_chart(ws, std::move(cells), n, 2 * d.loci + 1, 1, file_name);
-    ws.panel.set_text(Opt::MissingValueCode, std::to_string(code));
-    ws.panel.set_checked(Opt::UseMissingValue, missing > 0);
-    ws.append_line(">    " + d.counts);
-    for (int32_t k = 1; k <= high(d.notes); ++k) ws.append_line(">    " + d.notes[k]);
+    load_genotype_chart(charts, std::move(cells), n, 2 * d.loci + 1, 1, file_name);
+    charts.panel.set_text(Opt::MissingValueCode, std::to_string(code));
+    charts.panel.set_checked(Opt::UseMissingValue, missing > 0);
+    charts.append_line(">    " + d.counts);
+    for (int32_t k = 1; k <= high(d.notes); ++k) charts.append_line(">    " + d.notes[k]);
     if (missing > 0)
-        ws.append_line(">    Missing alleles: " + std::to_string(missing) + ", written as " +
+        charts.append_line(">    Missing alleles: " + std::to_string(missing) + ", written as " +
                        std::to_string(code));
-    for (int32_t k = 1; k <= high(d.code_lines); ++k) ws.append_line(">    " + d.code_lines[k]);
+    for (int32_t k = 1; k <= high(d.code_lines); ++k) charts.append_line(">    " + d.code_lines[k]);
 }
 
 void wrong(const std::string& file, size_t line, size_t column, const std::string& what) {

@@ -10,7 +10,7 @@
 
 namespace tarnwell {
 
-class Workspace;
+class ChartModels;
 
 namespace import_detail {
 
@@ -31,7 +31,7 @@ struct ImportedData {
 // the missing-value options and the memo lines. The missing code is 999
 // unless an allele uses it, then one above the largest allele; Use Missing
 // Value is on only when something is missing.
-void put_into_chart(Workspace& ws, const std::string& file_name, const ImportedData& d);
+void put_into_chart(ChartModels& charts, const std::string& file_name, const ImportedData& d);
 
 [[noreturn]] void wrong(const std::string& file, size_t line, size_t column,
                         const std::string& what);

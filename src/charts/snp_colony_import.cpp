@@ -38,7 +38,7 @@ bool plink_header(const StringArray& head) {
 
 }  // namespace
 
-void import_snp_matrix(Workspace& ws, const std::string& file_name) {
+void import_snp_matrix(ChartModels& charts, const std::string& file_name) {
     const std::vector<TableRow> rows = read_table_rows(file_name);
     const int32_t width = high(rows[0].cells);
     const bool plink = plink_header(rows[0].cells);
@@ -73,7 +73,7 @@ void import_snp_matrix(Workspace& ws, const std::string& file_name) {
     }
     d.counts = count_of(high(d.labels), "individual", "individuals") + ", " +
                count_of(d.loci, "SNP", "SNPs");
-    put_into_chart(ws, file_name, d);
+    put_into_chart(charts, file_name, d);
 }
 
 // ---- COLONY .DAT ----
@@ -108,7 +108,7 @@ size_t count_at(const std::string& file_name, const DatLine& l, const std::strin
 
 }  // namespace
 
-void import_colony(Workspace& ws, const std::string& file_name) {
+void import_colony(ChartModels& charts, const std::string& file_name) {
     std::vector<DatLine> lines;
     const std::vector<std::string> raw = import_lines(file_name);
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -194,7 +194,7 @@ void import_colony(Workspace& ws, const std::string& file_name) {
                count_of(d.loci, "locus", "loci");
     d.notes.push_back("Only the marker and offspring blocks are read: the run settings, the "
                       "candidate parents and the known relationships of the file are ignored");
-    put_into_chart(ws, file_name, d);
+    put_into_chart(charts, file_name, d);
 }
 
 }  // namespace tarnwell

@@ -20,8 +20,8 @@
 #include "gui/output_windows.h"
 #include "gui/qimage_canvas.h"
 #include "gui/window_settings.h"
+#include "jobs/workspace.h"
 #include "plots/plot_area.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -12,7 +12,7 @@
 #include "charts/chart_rules.h"
 #include "gui/dialogs.h"
 #include "gui/window_settings.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 namespace tarnwell {
 

@@ -40,8 +40,8 @@
 #include "gui/qimage_canvas.h"
 #include "gui/window_settings.h"
 #include "jobs/go_command.h"
+#include "jobs/workspace.h"
 #include "script/script_runner.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

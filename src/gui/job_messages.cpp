@@ -4,10 +4,10 @@
 #include <string>
 
 #include "charts/genotype_table.h"
+#include "jobs/workspace.h"
 #include "script/chart_hints.h"
 #include "shell/option_table.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -26,11 +26,11 @@
 #include "gui/output_windows.h"
 #include "gui/window_settings.h"
 #include "jobs/result_export.h"
+#include "jobs/workspace.h"
 #include "script/option_script.h"
 #include "shell/errors.h"
 #include "shell/output_files.h"
 #include "shell/safe_file.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

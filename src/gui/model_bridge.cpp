@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 namespace tarnwell {
 

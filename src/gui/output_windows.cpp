@@ -18,8 +18,8 @@
 #include "gui/grid_table_model.h"
 #include "gui/grid_view.h"
 #include "gui/model_bridge.h"
+#include "jobs/workspace.h"
 #include "shell/grid_model.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -1,9 +1,9 @@
 #include "jobs/bootstrap_task.h"
 
 #include "jobs/reports.h"
+#include "jobs/workspace.h"
 #include "partition/partition_distance.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "sibgroups/pipeline.h"
 
 namespace tarnwell {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
 #include "shell/parallel.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

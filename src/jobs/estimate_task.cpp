@@ -3,8 +3,8 @@
 #include "charts/genotype_table.h"
 #include "jobs/partition_summary.h"
 #include "jobs/screen_reports.h"
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"
 #include "sibgroups/pipeline.h"
 

@@ -9,10 +9,10 @@
 #include "jobs/estimate_task.h"
 #include "jobs/bootstrap_task.h"
 #include "jobs/simulation_task.h"
+#include "jobs/workspace.h"
 #include "shell/errors.h"
 #include "shell/option_table.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 #include "charts/allele_table.h"
 
 namespace tarnwell {

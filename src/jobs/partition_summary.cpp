@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "jobs/workspace.h"
 #include "plots/coverage_plot.h"
 #include "plots/distance_report.h"
 #include "plots/plot_picture.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "partition/distance_records.h"
 #include "shell/errors.h"
 #include "shell/output_files.h"
 #include "shell/safe_file.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 
 #include "charts/chart_rules.h"
 #include "jobs/partition_summary.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 namespace tarnwell {
 

@@ -10,11 +10,11 @@
 #include "jobs/partition_summary.h"
 #include "jobs/reports.h"
 #include "jobs/simulated_data_report.h"
+#include "jobs/workspace.h"
 #include "partition/partition_distance.h"
 #include "resample/bootstrap.h"
 #include "resample/simulated_data.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "sibgroups/pipeline.h"
 
 namespace tarnwell {
@@ -197,7 +197,7 @@ SimulationInputs prepare_simulation(Workspace& ws, const JobOptions& options) {
         in.sample_size = options.sample_size;
         return in;
     }
-    in.groups = extract_group_size_partition(ws);
+    in.groups = extract_group_size_partition(ws.sibling_group_sizes, ws.limits);
     if (in.simulation_type == SimulationType::AlleleChart) {
         // Only the weights: a draw's code is its position in the locus's list.
         in.frequencies = extract_allele_frequency_table(ws).frequencies;

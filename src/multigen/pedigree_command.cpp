@@ -9,24 +9,27 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
 #include <thread>
 
-#include "charts/chart_files.h"
 #include "charts/allele_table.h"
+#include "charts/chart_files.h"
 #include "charts/chart_import.h"
+#include "charts/chart_models.h"
 #include "charts/genotype_table.h"
 #include "multigen/best_pedigree_search.h"
 #include "multigen/parent_pairs.h"
 #include "multigen/pedigree_search.h"
+#include "partition/random.h"
 #include "shell/errors.h"
 #include "shell/parallel.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
+#include "shell/worker_pool.h"
 
 namespace tarnwell {
 
@@ -174,6 +177,26 @@ std::vector<std::string> trace_lines(const RealArray& trace) {
     return lines;
 }
 
+// What a run reads its input into, draws from and shares its work on.
+struct PedigreeRun {
+    ChartModels charts;
+    Random random;
+    int threads = available_cpus();
+    std::unique_ptr<WorkerPool> workers;
+
+    explicit PedigreeRun(const PedigreeRequest& request) {
+        random.seed_from_clock();
+        if (request.seed) random.set_seed(*request.seed);
+        if (request.threads) threads = *request.threads;
+    }
+    // The pool, made at first use, when the run has more than one thread.
+    WorkerPool* pool() {
+        if (!runs_in_parallel(threads)) return nullptr;
+        if (!workers) workers = std::make_unique<WorkerPool>(threads);
+        return workers.get();
+    }
+};
+
 // The sample as the search sees it.
 struct Sample {
     dna_type table;
@@ -181,14 +204,14 @@ struct Sample {
     std::optional<int32_t> missing_code;
 };
 
-// Reads the chart into a workspace and its table, with messages that name
+// Reads the chart into the chart models and its table, with messages that name
 // what is wrong with the file rather than with the range boxes.
-Sample read_sample(Workspace& ws, const PedigreeRequest& request) {
+Sample read_sample(ChartModels& charts, const PedigreeRequest& request) {
     Sample s;
     s.missing_code = request.model.missing_code;
-    PanelModel& p = ws.panel;
+    PanelModel& p = charts.panel;
     if (request.format == InputFormat::Chart) {
-        open_genotype_chart(ws, request.chart);
+        open_genotype_chart(charts, request.chart);
         const int32_t rows = str_to_int(p.text(Opt::GenotypesInRowsTo));
         const int32_t columns = str_to_int(p.text(Opt::GenotypesInColumnsTo));
         const int32_t first_row = request.header ? 2 : 1;
@@ -210,14 +233,14 @@ Sample read_sample(Workspace& ws, const PedigreeRequest& request) {
         }
     } else {
         if (request.format == InputFormat::Genepop)
-            import_genepop(ws, request.chart);
+            import_genepop(charts, request.chart);
         else
-            import_table(ws, request.chart);
+            import_table(charts, request.chart);
         if (p.checked(Opt::UseMissingValue) && !s.missing_code)
             s.missing_code = str_to_int(p.text(Opt::MissingValueCode));
     }
     try {
-        extract_genotype_table(ws, s.table);
+        extract_genotype_table(charts, s.table);
     } catch (const std::runtime_error& e) {
         throw UserError(request.chart + ": " + e.what());
     }
@@ -226,7 +249,7 @@ Sample read_sample(Workspace& ws, const PedigreeRequest& request) {
         const int32_t first_row = str_to_int(p.text(Opt::GenotypesInRowsFrom));
         s.labels.assign(1, "");
         for (int32_t i = 1; i <= s.table.individual_count; ++i)
-            s.labels.push_back(trim(ws.genotype_chart.cell(1, first_row + i - 1)));
+            s.labels.push_back(trim(charts.genotype_chart.cell(1, first_row + i - 1)));
     }
     return s;
 }
@@ -317,11 +340,11 @@ LifeData read_life_data(const std::string& path, const Sample& s) {
 
 // The Allele Chart's file as blocks: one row per locus, allele a's frequency
 // in its a-th column; a column left empty is an allele of frequency 0.
-frequency_list allele_chart_blocks(Workspace& ws, const std::string& path) {
-    open_allele_chart(ws, path);
+frequency_list allele_chart_blocks(ChartModels& charts, const std::string& path) {
+    open_allele_chart(charts, path);
     AlleleFrequencyTable table;
     try {
-        table = extract_allele_frequency_table(ws);
+        table = extract_allele_frequency_table(charts);
     } catch (const std::runtime_error& e) {
         throw UserError(path + ": " + e.what());
     }
@@ -335,12 +358,12 @@ frequency_list allele_chart_blocks(Workspace& ws, const std::string& path) {
     return blocks;
 }
 
-frequency_list frequencies_for(Workspace& ws, const PedigreeRequest& request, int32_t loci,
+frequency_list frequencies_for(ChartModels& charts, const PedigreeRequest& request, int32_t loci,
                                std::ostream& err) {
     const bool chart = !request.allele_chart.empty();
     const std::string& source = chart ? request.allele_chart : request.frequencies;
     return checked_frequencies(
-        chart ? allele_chart_blocks(ws, source) : read_frequency_file(source), loci,
+        chart ? allele_chart_blocks(charts, source) : read_frequency_file(source), loci,
         request.normalise, source,
         [&err](const std::string& w) { err << "tarnwell: warning: " << w << '\n'; });
 }
@@ -362,15 +385,13 @@ int run_literal(const PedigreeRequest& request, std::ostream& out, std::ostream&
         err << "tarnwell: --traces: " << request.traces << " is not a directory\n";
         return kFailed;
     }
-    Workspace ws;
-    if (request.seed) ws.random.set_seed(*request.seed);
-    if (request.threads) ws.threads = *request.threads;
+    PedigreeRun run(request);
 
-    Sample s = read_sample(ws, request);
-    const frequency_list frequencies = frequencies_for(ws, request, s.table.locus_count, err);
+    Sample s = read_sample(run.charts, request);
+    const frequency_list frequencies = frequencies_for(run.charts, request, s.table.locus_count, err);
     const frequency_list_list tables = transmission_tables(frequencies, s.table);
     const LikListList lists =
-        parent_pair_lists(tables, s.table, runs_in_parallel(ws.threads) ? &ws.pool() : nullptr);
+        parent_pair_lists(tables, s.table, run.pool());
 
     PedigreeType pedigree;
     RealArray ratios;
@@ -378,7 +399,7 @@ int run_literal(const PedigreeRequest& request, std::ostream& out, std::ostream&
     // The step traces run to millions of values for a few hundred individuals.
     AnnealParameters parameters;
     parameters.step_traces = !request.traces.empty();
-    anneal_pedigree(ws.random, lists, pedigree, ratios, record, parameters);
+    anneal_pedigree(run.random, lists, pedigree, ratios, record, parameters);
 
     if (!request.traces.empty()) {
         for (int t = 1; t <= 6; ++t)
@@ -462,12 +483,10 @@ class ProgressPrinter {
 int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& err,
              const PedigreeHooks& hooks) {
     const auto started = std::chrono::steady_clock::now();
-    Workspace ws;
-    if (request.seed) ws.random.set_seed(*request.seed);
-    if (request.threads) ws.threads = *request.threads;
-    const int32_t seed = static_cast<int32_t>(ws.random.random_seed);
+    PedigreeRun run(request);
+    const int32_t seed = static_cast<int32_t>(run.random.random_seed);
 
-    Sample s = read_sample(ws, request);
+    Sample s = read_sample(run.charts, request);
     PedigreeModel model = request.model;
     model.missing_code = s.missing_code;
     frequency_list frequencies;
@@ -475,16 +494,16 @@ int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& er
     if (!given)
         frequencies = estimate_frequencies(s.table, model.missing_code);
     else
-        frequencies = frequencies_for(ws, request, s.table.locus_count, err);
+        frequencies = frequencies_for(run.charts, request, s.table.locus_count, err);
     if (!request.ages.empty()) model.life = read_life_data(request.ages, s);
 
-    WorkerPool* pool = runs_in_parallel(ws.threads) ? &ws.pool() : nullptr;
+    WorkerPool* pool = run.pool();
     const ScoredPairLists lists = scored_parent_pairs(frequencies, s.table, model, pool);
     SearchProgress progress;
     BestPedigree best;
     {
         ProgressPrinter printer(hooks.progress_line, err, progress);
-        best = search_best_pedigree(lists, model.life, ws.random, request.search, pool, hooks.stop,
+        best = search_best_pedigree(lists, model.life, run.random, request.search, pool, hooks.stop,
                                     &progress);
     }
     const double seconds =

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "charts/genotype_table.h"
+#include "jobs/workspace.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -1,8 +1,8 @@
 #include "script/job_warnings.h"
 
+#include "jobs/workspace.h"
 #include "shell/option_table.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

@@ -5,14 +5,24 @@
 #include "charts/chart_import.h"
 #include "charts/chart_rules.h"
 #include "jobs/result_export.h"
+#include "jobs/workspace.h"
 #include "shell/output_files.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 
 namespace {
 
 using K = CommandKind;
+
+// A chart command as a script line: it acts on the workspace's charts.
+template <void (*command)(ChartModels&)>
+void on_charts(Workspace& ws) {
+    command(ws);
+}
+template <void (*command)(ChartModels&, const std::string&)>
+void file_on_charts(Workspace& ws, const std::string& file_name) {
+    command(ws, file_name);
+}
 
 // clang-format off
 constexpr std::string_view kFileName =
@@ -26,23 +36,23 @@ const ScriptCommand kFixed[] = {
     {"clear_genotype_chart", K::Action, Opt::Count_,
      [](Workspace& ws) { clear_chart(ws, "GenotypeGrid", false); }, nullptr,
      "clears the Genotype Chart and sets its range fields back to 0, without asking"},
-    {"rotate_genotype_chart", K::Action, Opt::Count_, rotate_genotype_chart, nullptr,
+    {"rotate_genotype_chart", K::Action, Opt::Count_, on_charts<rotate_genotype_chart>, nullptr,
      "turns rows into columns in the Genotype Chart, as its \"Rotate\" button"},
-    {"relabel_genotype_chart", K::Action, Opt::Count_, relabel_genotype_chart, nullptr,
+    {"relabel_genotype_chart", K::Action, Opt::Count_, on_charts<relabel_genotype_chart>, nullptr,
      "labels the Genotype Chart's headings from its range fields, as its \"Relabel\" button"},
     {"clear_allele_chart", K::Action, Opt::Count_,
      [](Workspace& ws) { clear_chart(ws, "AlleleFrequencyGrid", false); }, nullptr,
      "clears the Allele Chart, without asking"},
-    {"rotate_allele_chart", K::Action, Opt::Count_, rotate_allele_chart, nullptr,
+    {"rotate_allele_chart", K::Action, Opt::Count_, on_charts<rotate_allele_chart>, nullptr,
      "turns rows into columns in the Allele Chart, as its \"Rotate\" button"},
-    {"relabel_allele_chart", K::Action, Opt::Count_, relabel_allele_chart, nullptr,
+    {"relabel_allele_chart", K::Action, Opt::Count_, on_charts<relabel_allele_chart>, nullptr,
      "labels the Allele Chart's headings from its range fields, as its \"Relabel\" button"},
     {"clear_memo", K::Action, Opt::Count_, [](Workspace& ws) { ws.memo.clear(); }, nullptr,
      "removes all lines of the Output Memo"},
     {"go", K::Go, Opt::Count_, nullptr, nullptr,
      "runs one job of the selected task, as the \"Go\" button; when a line since the last go "
      "was refused, the job does not run"},
-    {"estimate_allele_frequencies", K::Action, Opt::Count_, estimate_allele_frequencies, nullptr,
+    {"estimate_allele_frequencies", K::Action, Opt::Count_, on_charts<estimate_allele_frequencies>, nullptr,
      "fills the Allele Chart with the allele frequencies observed in the Genotype Chart's "
      "genotype columns, one row per locus, each frequency in the column of its allele code "
      "(missing values left out when \"Use Missing Value\" is on), and sets its ranges, so that "
@@ -51,15 +61,15 @@ const ScriptCommand kFixed[] = {
      [](Workspace& ws) { ws.sibling_group_sizes.clear_data(); }, nullptr,
      "empties the \"Sibling Group Sizes\" grid; its headings and row numbers stay"},
 
-    {"open_genotype_chart", K::File, Opt::Count_, nullptr, open_genotype_chart,
+    {"open_genotype_chart", K::File, Opt::Count_, nullptr, file_on_charts<open_genotype_chart>,
      "reads the chart file into the Genotype Chart; the genotype ranges then take every row "
      "and column of the file, and the estimated groups go into the column after the last",
      kFileName},
-    {"save_genotype_chart", K::File, Opt::Count_, nullptr, save_genotype_chart,
+    {"save_genotype_chart", K::File, Opt::Count_, nullptr, file_on_charts<save_genotype_chart>,
      "writes the Genotype Chart to the file, comma-separated", kFileName},
-    {"open_allele_chart", K::File, Opt::Count_, nullptr, open_allele_chart,
+    {"open_allele_chart", K::File, Opt::Count_, nullptr, file_on_charts<open_allele_chart>,
      "reads the file into the Allele Chart; its ranges then take all of it", kFileName},
-    {"save_allele_chart", K::File, Opt::Count_, nullptr, save_allele_chart,
+    {"save_allele_chart", K::File, Opt::Count_, nullptr, file_on_charts<save_allele_chart>,
      "writes the Allele Chart to the file, comma-separated", kFileName},
     {"save_output_grid", K::File, Opt::Count_, nullptr,
      [](Workspace& ws, const std::string& path) { save_output_grid(ws.output_grid, ws.memo, path); },
@@ -73,25 +83,25 @@ const ScriptCommand kFixed[] = {
      "and every file read with its SHA-256, and each job so far with its task, threads and "
      "seed (the clock seed too)",
      kFileName},
-    {"import_genepop", K::File, Opt::Count_, nullptr, import_genepop,
+    {"import_genepop", K::File, Opt::Count_, nullptr, file_on_charts<import_genepop>,
      "reads a GENEPOP file into the Genotype Chart: labels in column 1, two columns per locus, "
      "the ranges set to take all of it; a missing allele (00 or 000) becomes a code that no "
      "allele uses, with \"Use Missing Value\" on; a wrong line stops the script with its line "
      "and column and leaves the chart as it was",
      kFileName},
-    {"import_table", K::File, Opt::Count_, nullptr, import_table,
+    {"import_table", K::File, Opt::Count_, nullptr, file_on_charts<import_table>,
      "reads a table (tab, comma, semicolon or blank separated; an optional header row, which "
      "the memo names; an ID column; two columns per locus or one holding a/b or a-b; a last "
      "column of estimated groups, as a saved chart has) into the Genotype Chart as "
      "import_genepop does; empty, 0, -9, NA, N/A, -, -- and ? are missing, and allele names "
      "that are not whole numbers are numbered per locus, the codes written to the memo",
      kFileName},
-    {"import_snp_matrix", K::File, Opt::Count_, nullptr, import_snp_matrix,
+    {"import_snp_matrix", K::File, Opt::Count_, nullptr, file_on_charts<import_snp_matrix>,
      "reads a SNP matrix (an ID column, then one column per SNP coded 0, 1 or 2, the copies of "
      "allele 2, with -9 or NA missing; with or without a header row; PLINK's --recode A layout "
      "too) into the Genotype Chart as import_genepop does, each SNP a locus of alleles 1 and 2",
      kFileName},
-    {"import_colony", K::File, Opt::Count_, nullptr, import_colony,
+    {"import_colony", K::File, Opt::Count_, nullptr, file_on_charts<import_colony>,
      "reads the offspring genotypes of a COLONY .DAT file (its marker and offspring blocks; the "
      "rest is ignored and the memo says so) into the Genotype Chart as import_genepop does; "
      "allele 0 is missing",

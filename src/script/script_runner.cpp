@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "jobs/go_command.h"
+#include "jobs/workspace.h"
 #include "script/chart_hints.h"
 #include "script/job_warnings.h"
 #include "script/script_commands.h"
 #include "shell/errors.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 

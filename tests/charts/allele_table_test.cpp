@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 namespace {
@@ -84,7 +84,7 @@ void fill_sizes(Workspace& ws, const std::vector<std::vector<std::string>>& rows
 TEST(GroupSizes, FamiliesRepeatTheirRowsShape) {
     Workspace ws;
     fill_sizes(ws, {{"2", "3", "2"}, {"", "5", "5"}, {"1", "4", "0", "x"}});
-    GroupSizePartition p = extract_group_size_partition(ws);
+    GroupSizePartition p = extract_group_size_partition(ws.sibling_group_sizes, ws.limits);
     ASSERT_EQ(high(p.groups), 5);
     const std::vector<IntegerArray> expected = {
         {0, 1, 2, 3}, {0, 4, 5}, {0, 6, 7, 8}, {0, 9, 10}, {0, 11, 12, 13, 14}};
@@ -99,7 +99,7 @@ TEST(GroupSizes, FamiliesRepeatTheirRowsShape) {
 TEST(GroupSizes, FamilyNumbersCountFamiliesWithoutGroups) {
     Workspace ws;
     fill_sizes(ws, {{"2"}, {"1", "", "", "", "", "3"}});
-    GroupSizePartition p = extract_group_size_partition(ws);
+    GroupSizePartition p = extract_group_size_partition(ws.sibling_group_sizes, ws.limits);
     ASSERT_EQ(high(p.groups), 1);
     EXPECT_EQ(p.groups[1].members, (IntegerArray{0, 1, 2, 3}));
     EXPECT_EQ(p.families, (IntegerArray{0, 3}));
@@ -108,14 +108,14 @@ TEST(GroupSizes, FamilyNumbersCountFamiliesWithoutGroups) {
 TEST(GroupSizes, NothingCountedIsAnError) {
     const char* msg = "Invalid partition in Sibling Group Sizes grid";
     Workspace empty;
-    EXPECT_EQ(error_of([&] { extract_group_size_partition(empty); }), msg);
+    EXPECT_EQ(error_of([&] { extract_group_size_partition(empty.sibling_group_sizes, empty.limits); }), msg);
     Workspace no_n;
     fill_sizes(no_n, {{"", "3", "2"}, {"0", "4"}, {"2"}});
-    EXPECT_EQ(error_of([&] { extract_group_size_partition(no_n); }), msg);
+    EXPECT_EQ(error_of([&] { extract_group_size_partition(no_n.sibling_group_sizes, no_n.limits); }), msg);
     // More individuals than 32-bit numbers can hold.
     Workspace huge;
     fill_sizes(huge, {{"1", "1", "2147483647"}});
-    EXPECT_EQ(error_of([&] { extract_group_size_partition(huge); }), msg);
+    EXPECT_EQ(error_of([&] { extract_group_size_partition(huge.sibling_group_sizes, huge.limits); }), msg);
 }
 
 // Frequencies from the genotype columns equal a hand count: each allele's

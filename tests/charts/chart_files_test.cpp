@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "shared_data.h"
 #include "test_support.h"
 

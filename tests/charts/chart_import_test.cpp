@@ -10,9 +10,9 @@
 
 #include "charts/chart_files.h"
 #include "charts/genotype_table.h"
+#include "jobs/workspace.h"
 #include "shell/errors.h"
 #include "shared_data.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

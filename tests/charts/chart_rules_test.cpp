@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 namespace tarnwell {
 namespace {

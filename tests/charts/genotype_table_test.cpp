@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "charts/chart_files.h"
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "shared_data.h"
 
 namespace tarnwell {

@@ -2,8 +2,8 @@
 #include "charts/chart_files.h"
 #include "charts/genotype_table.h"
 #include "fuzz_support.h"
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwell;

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "fuzz_support.h"
+#include "jobs/workspace.h"
 #include "script/script_runner.h"
-#include "shell/workspace.h"
 
 namespace {
 

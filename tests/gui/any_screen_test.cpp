@@ -16,7 +16,7 @@
 #include "gui/main_window.h"
 #include "gui/plot_view.h"
 #include "gui/qimage_canvas.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 using namespace tarnwell;
 

@@ -19,7 +19,7 @@
 #include "gui/fresh_settings.h"
 #include "gui/grid_view.h"
 #include "gui/main_window.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 using namespace tarnwell;
 

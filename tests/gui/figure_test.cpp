@@ -11,9 +11,9 @@
 
 #include "gui/qimage_canvas.h"
 #include "jobs/reports.h"
+#include "jobs/workspace.h"
 #include "plots/distance_report.h"
 #include "plots/plot_area.h"
-#include "shell/workspace.h"
 
 using namespace tarnwell;
 

@@ -21,7 +21,7 @@
 #include "gui/job_runner.h"
 #include "gui/main_window.h"
 #include "gui/output_windows.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 using namespace tarnwell;
 

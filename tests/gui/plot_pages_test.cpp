@@ -29,8 +29,8 @@
 #include "gui/job_runner.h"
 #include "gui/plot_view.h"
 #include "gui/qimage_canvas.h"
+#include "jobs/workspace.h"
 #include "plots/plot_area.h"
-#include "shell/workspace.h"
 
 using namespace tarnwell;
 

@@ -11,10 +11,10 @@
 
 #include "gui/fresh_settings.h"
 #include "jobs/reports.h"
+#include "jobs/workspace.h"
 #include "plots/distance_report.h"
 #include "plots/plot_area.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 
 using tarnwell::QImageCanvas;
 

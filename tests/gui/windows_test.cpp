@@ -44,7 +44,7 @@
 #include "gui/model_bridge.h"
 #include "gui/output_windows.h"
 #include "gui/qimage_canvas.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 using namespace tarnwell;
 

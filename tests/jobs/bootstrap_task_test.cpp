@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "script/script_runner.h"
 #include "shared_data.h"
 #include "jobs/go_command.h"
 #include "shell/option_table.h"
-#include "shell/workspace.h"
 #include "sibgroups/krt_t.h"
 #include "test_support.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "charts/chart_files.h"
+#include "jobs/workspace.h"
 #include "shared_data.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

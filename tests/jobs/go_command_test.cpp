@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "shell/wire.h"
 #include "charts/allele_table.h"
 #include "resample/portable_unit.h"
 #include "script/script_runner.h"
 #include "shell/errors.h"
 #include "shell/job_options.h"
-#include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"
 #include "test_support.h"
 

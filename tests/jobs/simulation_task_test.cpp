@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "script/script_runner.h"
 #include "jobs/go_command.h"
 #include "shell/option_table.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

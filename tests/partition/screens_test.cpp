@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "jobs/screen_reports.h"
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "jobs/reports.h"
+#include "jobs/workspace.h"
 #include "recording_canvas.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "plots/axes.h"
 #include "jobs/reports.h"
 #include "recording_canvas.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 namespace {

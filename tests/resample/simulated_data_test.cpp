@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
 #include "jobs/simulation_task.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "script/script_runner.h"
 #include "shared_data.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

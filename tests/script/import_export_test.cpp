@@ -13,11 +13,11 @@
 #include "charts/chart_import.h"
 #include "jobs/reports.h"
 #include "jobs/result_export.h"
+#include "jobs/workspace.h"
 #include "plots/distance_report.h"
 #include "script/script_runner.h"
 #include "shared_data.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "partition/partition_distance.h"
 #include "script/script_runner.h"
 #include "shared_data.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

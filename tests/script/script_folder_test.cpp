@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "jobs/workspace.h"
 #include "script/script_runner.h"
-#include "shell/workspace.h"
 
 namespace fs = std::filesystem;
 using namespace tarnwell;

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "script/script_commands.h"
 #include "script/script_runner.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "test_support.h"
 
 namespace tarnwell {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "sibgroups/estimator_context.h"
 
 #include "table_fixture.h"

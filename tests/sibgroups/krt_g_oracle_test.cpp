@@ -10,12 +10,12 @@
 #include <functional>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "krt_fixture.h"
 #include "list_support.h"
 #include "partition/compatibility.h"
 #include "partition/random.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "sibgroups/assembly.h"
 #include "sibgroups/candidates.h"
 #include "sibgroups/krt_g.h"

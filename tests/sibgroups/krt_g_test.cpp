@@ -8,11 +8,11 @@
 #include <map>
 #include <sstream>
 
+#include "jobs/workspace.h"
 #include "krt_fixture.h"
 #include "partition/random.h"
 #include "shared_data.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "sibgroups/locus_tree.h"
 #include "sibgroups/pipeline.h"
 

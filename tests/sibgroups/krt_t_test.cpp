@@ -11,11 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include "jobs/workspace.h"
 #include "krt_fixture.h"
 #include "list_support.h"
 #include "shared_data.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 #include "sibgroups/candidates.h"
 
 namespace tarnwell {

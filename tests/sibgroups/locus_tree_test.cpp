@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "jobs/workspace.h"
 #include "krt_fixture.h"
 #include "partition/compatibility.h"
 #include "partition/random.h"
 #include "shell/errors.h"
-#include "shell/workspace.h"
 
 namespace tarnwell {
 namespace {

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "jobs/workspace.h"
 #include "krt_fixture.h"
 #include "partition/random.h"
 #include "partition/screens.h"
 #include "shell/errors.h"
 #include "shell/progress_model.h"
 #include "shell/worker_pool.h"
-#include "shell/workspace.h"
 #include "sibgroups/assembly.h"
 #include "sibgroups/candidates.h"
 #include "sibgroups/krt_g.h"

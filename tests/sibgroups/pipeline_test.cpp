@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 #include "sibgroups/krt_g.h"
 #include "sibgroups/krt_t.h"
 #include "krt_fixture.h"

@@ -1,4 +1,4 @@
-#include "shell/workspace.h"
+#include "jobs/workspace.h"
 
 #include <gtest/gtest.h>
 

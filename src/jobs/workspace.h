@@ -1,5 +1,6 @@
 // Everything a job touches, as plain data the windows only display.
-// A task driver takes Workspace&; nothing is program-wide.
+// A task driver takes Workspace&; nothing is program-wide. Only the top
+// layer (jobs/), the script runner and the front ends include it.
 #pragma once
 #include <atomic>
 #include <functional>
@@ -7,14 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "charts/chart_models.h"
 #include "partition/random.h"
 #include "plots/canvas.h"
 #include "plots/plot_picture.h"
-#include "shell/grid_model.h"
 #include "shell/job_host.h"
-#include "shell/memo_model.h"
 #include "shell/memory_settings.h"
-#include "shell/panel_model.h"
 #include "shell/parallel.h"
 #include "shell/partition_records.h"
 #include "shell/progress_model.h"
@@ -25,20 +24,16 @@ namespace tarnwell {
 
 class RemoteEstimates;
 
-class Workspace : public JobHost {
+// The charts, the panel and the memo come from ChartModels.
+class Workspace : public ChartModels, public JobHost {
 public:
-    // Runs the start-up steps that set models: chart layouts, System boxes,
-    // enabling rule, Sibling Group Sizes headers, clock seed.
+    // Runs the start-up steps that set models: chart layouts and Sibling
+    // Group Sizes headers (ChartModels), System boxes, clock seed.
     Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
-    PanelModel panel;
-    GridModel genotype_chart{9, 11};
-    GridModel allele_chart{9, 11};
-    GridModel sibling_group_sizes{7, 101, 34};
     GridModel output_grid{20, 20, 36};
-    MemoModel memo;
     ProgressModel progress;
     Random random;
     // The limits in force; set them with set_limits, which shows them in the System boxes.
@@ -82,8 +77,6 @@ public:
 
     // Set by the window: processes pending events during a job (may be empty).
     std::function<void()> process_events;
-    // Set by the window: asks a Yes/No question; no asker means No.
-    std::function<bool(const std::string&)> confirm;
     // Set by the window or batch mode: shows a warning.
     std::function<void(const std::string&)> warn;
 
