@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "app/progress_line.h"
+#include "app/qt_messages.h"
 #include "app/signal_stop.h"
 #include "app/window_main.h"
 #include "gui/figure.h"
@@ -45,10 +46,10 @@ constexpr int kExitUsage = 2;
 constexpr int kExitProblems = 3;
 
 // The pedigree command's lines come from the command itself.
-const std::string kUsage = std::string("Usage: tarnwell\n"
-                                       "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
-                                       "                [--save-coverage FILE] [--figure-size WxH] [--figure-dpi N]\n"
-                                       "                [--export-partition FILE] [--run-record] [--seed N]\n") +
+const std::string kUsage = std::string(tarnwell::kUsageHead) + " tarnwell\n" +
+                           "       tarnwell --batch SCRIPT [--threads N] [--save-histogram FILE]\n"
+                           "                [--save-coverage FILE] [--figure-size WxH] [--figure-dpi N]\n"
+                           "                [--export-partition FILE] [--run-record] [--seed N]\n" +
                            tarnwell::kPedigreeUsage +
                            "       tarnwell --help | --help-script | --version\n";
 
@@ -190,11 +191,10 @@ std::optional<uint32_t> parse_seed(const char* text) {
     return static_cast<uint32_t>(v);
 }
 
-// The offscreen platform tells that it has no runtime directory, which batch
-// mode never uses; everything else Qt says goes on as usual.
+// Everything Qt says but the runtime directory note goes on as usual.
 QtMessageHandler qt_default_handler = nullptr;
 void batch_qt_messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (is_runtime_dir_note(text)) return;
     if (qt_default_handler) qt_default_handler(type, context, text);
 }
 

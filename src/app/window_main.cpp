@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/qt_messages.h"
 #include "gui/app_windows.h"
 #include "gui/control_panel.h"
 #include "gui/dialogs.h"
@@ -32,10 +33,11 @@ bool have_display() {
 }
 
 // A display that is named but cannot be reached ends Qt's start-up with a
-// fatal message; say what to do instead of aborting.
+// fatal message; say what to do instead of aborting. The runtime directory
+// note is dropped, as in batch mode.
 QtMessageHandler qt_default_handler = nullptr;
 void window_qt_messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (is_runtime_dir_note(text)) return;
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "%s\n%s", qPrintable(text), kNoDisplay);
         std::fflush(stderr);

@@ -169,16 +169,13 @@ void sort_parent_pairs(LikList& list) {
     std::iota(order.begin(), order.end(), 1);
     std::stable_sort(order.begin(), order.end(),
                      [&](int32_t a, int32_t b) { return list.ratios[a] > list.ratios[b]; });
-    const bool with_values = high(list.values) == n;
     LikList sorted;
     sorted.pairs.reserve(static_cast<size_t>(n) + 1);
     sorted.ratios.reserve(static_cast<size_t>(n) + 1);
     for (int32_t e : order) {
         sorted.pairs.push_back(list.pairs[e]);
         sorted.ratios.push_back(list.ratios[e]);
-        if (with_values) sorted.values.push_back(list.values[e]);
     }
-    if (!with_values) sorted.values = std::move(list.values);
     list = std::move(sorted);
 }
 

@@ -19,12 +19,10 @@ using frequency_list = std::vector<RealArray>;
 using frequency_list_list = std::vector<std::vector<RealArray>>;
 
 // One individual's candidates. pairs[e] = (p, q), p < q, q = 0 for an unknown
-// parent, (0, 0) for two; ratios[e] its likelihood ratio; values holds what
-// other experiments attach to the entries (none here). All one-based.
+// parent, (0, 0) for two; ratios[e] its likelihood ratio. All one-based.
 struct LikList {
     PairArray pairs{Pair{}};
     RealArray ratios{0.0};
-    IntegerArray values{0};
 };
 using LikListList = std::vector<LikList>;  // one-based by individual
 

@@ -26,6 +26,7 @@
 #include "multigen/pedigree_search.h"
 #include "partition/random.h"
 #include "shell/errors.h"
+#include "shell/number_texts.h"
 #include "shell/parallel.h"
 #include "shell/safe_file.h"
 #include "shell/tokens.h"
@@ -173,7 +174,7 @@ const char* const kTraceFiles[7] = {
 std::vector<std::string> trace_lines(const RealArray& trace) {
     std::vector<std::string> lines;
     lines.reserve(trace.size());
-    for (size_t e = 1; e < trace.size(); ++e) lines.push_back(shortest_real(trace[e]));
+    for (size_t e = 1; e < trace.size(); ++e) lines.push_back(format_shortest(trace[e]));
     return lines;
 }
 
@@ -408,12 +409,12 @@ int run_literal(const PedigreeRequest& request, std::ostream& out, std::ostream&
     }
     for (int32_t i = 1; i < static_cast<int32_t>(pedigree.size()); ++i)
         out << i << ' ' << pedigree[i].first << ' ' << pedigree[i].second << ' '
-            << shortest_real(ratios[i]) << '\n';
+            << format_shortest(ratios[i]) << '\n';
     out << '\n'
-        << "Random-sample mean = " << shortest_real(record.sample_mean) << '\n'
-        << "Random-sample variance = " << shortest_real(record.sample_variance) << '\n'
-        << "Best total log-likelihood = " << shortest_real(record.best_total) << '\n'
-        << "Final total log-likelihood = " << shortest_real(record.final_total) << '\n'
+        << "Random-sample mean = " << format_shortest(record.sample_mean) << '\n'
+        << "Random-sample variance = " << format_shortest(record.sample_variance) << '\n'
+        << "Best total log-likelihood = " << format_shortest(record.best_total) << '\n'
+        << "Final total log-likelihood = " << format_shortest(record.final_total) << '\n'
         << "Chain length = " << record.chain_length << '\n'
         << "Levels = " << high(record.traces[3]) << '\n';
     return finish_output(out, err, "pedigree");
@@ -536,8 +537,8 @@ int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& er
         "Frequencies = " + (!given                         ? std::string("estimated from the sample")
                             : request.allele_chart.empty() ? request.frequencies
                                                            : request.allele_chart + " (Allele Chart)"),
-        "Error rate = " + shortest_real(model.error_rate),
-        "Couple cost = " + shortest_real(request.search.couple_cost) +
+        "Error rate = " + format_shortest(model.error_rate),
+        "Couple cost = " + format_shortest(request.search.couple_cost) +
             " (per distinct couple, taken off the totals)",
         "Levels = " + std::to_string(best.levels),
         "Moves = " + std::to_string(best.moves),
@@ -567,7 +568,8 @@ int run_best(const PedigreeRequest& request, std::ostream& out, std::ostream& er
 int run_pedigree_command(const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err, const PedigreeHooks& hooks) {
     auto usage = [&err](const std::string& why) {
-        err << "tarnwell: " << why << "\nUsage:" << (kPedigreeUsage + 6);
+        // The usage lines alone: the head takes the place of the first one's indent.
+        err << "tarnwell: " << why << '\n' << kUsageHead << (kPedigreeUsage + kUsageHead.size());
         return kUsage;
     };
     PedigreeRequest request;

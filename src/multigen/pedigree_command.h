@@ -4,6 +4,7 @@
 #include <atomic>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "multigen/pedigree_lists.h"
@@ -24,7 +25,10 @@ struct PedigreeHooks {
 int run_pedigree_command(const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err, const PedigreeHooks& hooks = {});
 
-// The command's usage lines, each indented by seven blanks, for the program's usage text.
+// The head of a usage text; its lines stand under the first one's program
+// name, indented by the head and a blank.
+constexpr std::string_view kUsageHead = "Usage:";
+// The command's usage lines, so indented, for the program's usage text.
 extern const char* const kPedigreeUsage;
 // The command's options, for the program's --help.
 extern const char* const kPedigreeHelp;

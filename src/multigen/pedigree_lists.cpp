@@ -1,21 +1,15 @@
 #include "multigen/pedigree_lists.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
 
-#include "shell/errors.h"
 #include "multigen/individual_pieces.h"
+#include "shell/errors.h"
+#include "shell/number_texts.h"
 
 namespace tarnwell {
-
-std::string shortest_real(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
-}
 
 frequency_list checked_frequencies(const frequency_list& blocks, int32_t loci, bool normalise,
                                    const std::string& source,
@@ -36,19 +30,19 @@ frequency_list checked_frequencies(const frequency_list& blocks, int32_t loci, b
         double sum = 0;
         for (int32_t a = 1; a <= high(f); ++a) {
             if (!(f[a] > 0))
-                throw UserError(where + ": frequency " + shortest_real(f[a]) + " of allele " +
+                throw UserError(where + ": frequency " + format_shortest(f[a]) + " of allele " +
                                 std::to_string(a) + " is too small: every frequency must be above 0");
             if (f[a] > 1)
-                throw UserError(where + ": frequency " + shortest_real(f[a]) + " of allele " +
+                throw UserError(where + ": frequency " + format_shortest(f[a]) + " of allele " +
                                 std::to_string(a) + " is too large: no frequency is above 1");
             sum += f[a];
         }
         if (std::fabs(sum - 1) <= 0.01) continue;
         if (!normalise)
-            throw UserError(where + ": the frequencies sum to " + shortest_real(sum) +
+            throw UserError(where + ": the frequencies sum to " + format_shortest(sum) +
                             ", not 1 (within 0.01); --normalise divides them by their sum");
         if (warn)
-            warn(where + ": the frequencies sum to " + shortest_real(sum) +
+            warn(where + ": the frequencies sum to " + format_shortest(sum) +
                  "; divided by their sum");
         for (int32_t a = 1; a <= high(f); ++a) f[a] /= sum;
     }

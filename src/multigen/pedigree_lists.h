@@ -64,9 +64,6 @@ frequency_list checked_frequencies(const frequency_list& blocks, int32_t loci, b
 // genotypes become 0 0 and the missing code 0.
 frequency_list estimate_frequencies(dna_type& t, std::optional<int32_t>& missing_code);
 
-// A double as the shortest text that reads back as the same value.
-std::string shortest_real(double value);
-
 // Throws UserError for an allele code without a frequency (the missing code aside).
 ScoredPairLists scored_parent_pairs(const frequency_list& frequencies, const dna_type& t,
                                     const PedigreeModel& model, WorkerPool* pool = nullptr);

@@ -9,6 +9,14 @@ namespace tarnwell {
 
 namespace {
 
+// Takes x in as the n-th value of a running mean and variance (the squared
+// spread around the mean, divided by n).
+inline void add_to_moments(double& mean, double& variance, double n, double x) {
+    const double d = x - mean;
+    variance = (n - 1) / n * variance + (n - 1) / (n * n) * (d * d);
+    mean = ((n - 1) * mean + x) / n;
+}
+
 // A move's ratio as the search takes it: certain when it does not lower the
 // likelihood, never at temperature 0, otherwise ratio^(1/T).
 MoveRatio move_of_ratio(double ratio, double temperature) {
@@ -41,7 +49,7 @@ constexpr Affine then(const Affine& f, const Affine& g) {
 
 constexpr std::array<Affine, 32> make_powers() {
     std::array<Affine, 32> p{};
-    p[0] = Affine{134775813u, 1u};
+    p[0] = Affine{Random::kMultiplier, Random::kIncrement};
     for (size_t b = 1; b < 32; ++b) p[b] = then(p[b - 1], p[b - 1]);
     return p;
 }
@@ -255,10 +263,7 @@ class Search {
 };
 
 void add_to_sample(RandomSample& sample, int32_t m, double x) {
-    const double md = m;
-    const double d = x - sample.mean;
-    sample.variance = (md - 1) / md * sample.variance + (md - 1) / (md * md) * (d * d);
-    sample.mean = ((md - 1) * sample.mean + x) / md;
+    add_to_moments(sample.mean, sample.variance, m, x);
     sample.totals.push_back(x);
 }
 
@@ -374,9 +379,7 @@ struct LevelStats {
         if (steps) record.traces[1].push_back(c);
         if (c > record.best_total) record.best_total = c;
         const double vd = v;
-        const double d = c - level.mean;
-        level.variance = (vd - 1) / (vd * vd) * (d * d) + (vd - 1) / vd * level.variance;
-        level.mean = ((vd - 1) * level.mean + c) / vd;
+        add_to_moments(level.mean, level.variance, vd, c);
         level.rate = ((vd - 1) * level.rate + a) / vd;
     }
     return level;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "plots/number_texts.h"
 #include "shell/errors.h"
+#include "shell/number_texts.h"
 #include "shell/parallel.h"
 #include "sibgroups/estimator_context.h"
 

@@ -8,9 +8,13 @@ namespace tarnwell {
 
 // Linear congruential generator; a small value owned by the workspace.
 struct Random {
+    // Each draw takes the seed to seed * kMultiplier + kIncrement (mod 2^32).
+    static constexpr uint32_t kMultiplier = 134775813u;
+    static constexpr uint32_t kIncrement = 1u;
+
     uint32_t random_seed = 0;
 
-    void advance_seed() { random_seed = random_seed * 134775813u + 1u; }
+    void advance_seed() { random_seed = random_seed * kMultiplier + kIncrement; }
     uint32_t random_below(uint32_t n) {
         advance_seed();
         return static_cast<uint32_t>((static_cast<uint64_t>(random_seed) * n) >> 32);

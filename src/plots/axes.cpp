@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plots/number_texts.h"
+#include "shell/number_texts.h"
 
 namespace tarnwell {
 

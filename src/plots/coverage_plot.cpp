@@ -6,8 +6,8 @@
 
 #include "plots/axes.h"
 #include "plots/legend.h"
-#include "plots/number_texts.h"
 #include "plots/plot_area.h"
+#include "shell/number_texts.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "plots/axes.h"
-#include "plots/number_texts.h"
+#include "shell/number_texts.h"
 
 namespace tarnwell {
 

@@ -90,24 +90,15 @@ TEST(ParentPairs, ListsOnSeveralThreadsEqualTheSerialLists) {
     }
 }
 
-TEST(ParentPairs, SortKeepsEqualRatiosInOrderAndMovesValuesOnlyWhenComplete) {
+TEST(ParentPairs, SortKeepsEqualRatiosInOrder) {
     LikList list;
     for (int32_t e = 1; e <= 4; ++e) list.pairs.push_back(Pair{e, 0});
     list.ratios = {0, 0.5, 2, 1, 2};
-    LikList with_values = list;
-    with_values.values = {0, 10, 20, 30, 40};
-    LikList partial = list;
-    partial.values = {0, 10, 20};
 
     sort_parent_pairs(list);
-    sort_parent_pairs(with_values);
-    sort_parent_pairs(partial);
     const PairArray pairs{{}, {2, 0}, {4, 0}, {3, 0}, {1, 0}};
     EXPECT_EQ(list.pairs, pairs);
     EXPECT_EQ(list.ratios, (RealArray{0, 2, 2, 1, 0.5}));
-    EXPECT_EQ(with_values.values, (IntegerArray{0, 20, 40, 30, 10}));
-    EXPECT_EQ(partial.pairs, pairs);
-    EXPECT_EQ(partial.values, (IntegerArray{0, 10, 20}));
 }
 
 TEST(FrequencyFile, BlocksEndAtNegativeNumbers) {

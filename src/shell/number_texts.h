@@ -1,4 +1,4 @@
-// Number texts of the plots and the distance report.
+// Number texts of the plots, the reports and the pedigree command.
 #pragma once
 #include <string>
 
@@ -26,5 +26,8 @@ std::string format_fixed(double value, int precision, int digits);
 // Up to 15 significant digits without trailing zeros; below 0.0001 in
 // scientific form (2E-5, 1.5E-7).
 std::string format_general(double value);
+
+// The shortest text that reads back as the same double (1.5, 0.1, 2e-05).
+std::string format_shortest(double value);
 
 }  // namespace tarnwell

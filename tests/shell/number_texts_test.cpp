@@ -1,4 +1,4 @@
-#include "plots/number_texts.h"
+#include "shell/number_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,27 @@ TEST(NumberTexts, GeneralFormHasFifteenDigitsAndScientificBelowOneTenThousandth)
         {12.5, "12.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_general(c.value), c.text) << c.value;
+}
+
+// Unlike the general form, every digit that tells the double apart stays.
+TEST(NumberTexts, ShortestFormReadsBackAsTheSameDouble) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.5, "0.5"},
+        {1.0, "1"},
+        {-2.25, "-2.25"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {0.751 - 0.75, "0.0010000000000000009"},
+        {2e-5, "2e-05"},
+        {1e300, "1e+300"},
+        {0.0, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_shortest(c.value), c.text) << c.value;
+        EXPECT_EQ(std::stod(format_shortest(c.value)), c.value);
+    }
 }
 
 }  // namespace

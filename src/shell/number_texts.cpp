@@ -1,5 +1,6 @@
-#include "plots/number_texts.h"
+#include "shell/number_texts.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,12 @@ std::string format_general(double value) {
     if (whole.empty()) whole.push_back('0');
     const int decimals = static_cast<int>(d.digits.size()) - d.point;
     return signed_text(d, decimals > 0 ? whole + "." + decimals_part(d, decimals) : whole);
+}
+
+std::string format_shortest(double value) {
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 }  // namespace tarnwell
