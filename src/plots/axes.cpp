@@ -14,33 +14,30 @@ void tick_pen(Canvas& image, const AxisType& axes) {
     image.set_pen_style(PenStyle::Solid);
 }
 
-void draw_x_ticks(Canvas& image, AxisType& axes) {
-    axes.x_step = (axes.x_max - axes.x_min) / axes.x_ticks;
-    for (int i = 0; i <= axes.x_ticks; ++i) {
-        const std::string label =
-            format_fixed(axes.x_min + i * axes.x_step, axes.x_precision, axes.x_digits);
+// One axis's ticks, from min to max in `ticks` steps over `length` virtual
+// units: the x axis's hang below it with their labels centred under them,
+// the y axis's stand left of it with their labels before them, centred on
+// them. Returns the step.
+double draw_ticks(Canvas& image, const AxisType& axes, bool vertical, double min, double max,
+                  int32_t ticks, int32_t length, int32_t precision, int32_t digits) {
+    const double step = (max - min) / ticks;
+    const int32_t start = vertical ? axes.origin_y : axes.origin_x;
+    for (int i = 0; i <= ticks; ++i) {
+        const std::string label = format_fixed(min + i * step, precision, digits);
         tick_pen(image, axes);
-        const int32_t x = round_half_even(
-            axes.length_x * i * axes.x_step / (axes.x_max - axes.x_min) + axes.origin_x);
-        line(image, {x, axes.origin_y}, {x, axes.origin_y - axes.tick_length});
-        const PlotPoint end = to_pixel(image, {x, axes.origin_y - axes.tick_length});
-        image.text_out(end.x - round_half_even(0.5 * image.text_width(label)), end.y, label);
+        const int32_t at = round_half_even(length * i * step / (max - min) + start);
+        const PlotPoint foot = vertical ? PlotPoint{axes.origin_x, at} : PlotPoint{at, axes.origin_y};
+        const PlotPoint tip = vertical ? PlotPoint{axes.origin_x - axes.tick_length, at}
+                                       : PlotPoint{at, axes.origin_y - axes.tick_length};
+        line(image, foot, tip);
+        const PlotPoint end = to_pixel(image, tip);
+        if (vertical)
+            image.text_out(end.x - round_half_even(1.1 * image.text_width(label)),
+                           end.y - round_half_even(0.5 * image.text_height(label)), label);
+        else
+            image.text_out(end.x - round_half_even(0.5 * image.text_width(label)), end.y, label);
     }
-}
-
-void draw_y_ticks(Canvas& image, AxisType& axes) {
-    axes.y_step = (axes.y_max - axes.y_min) / axes.y_ticks;
-    for (int i = 0; i <= axes.y_ticks; ++i) {
-        const std::string label =
-            format_fixed(axes.y_min + i * axes.y_step, axes.y_precision, axes.y_digits);
-        tick_pen(image, axes);
-        const int32_t y = round_half_even(
-            axes.length_y * i * axes.y_step / (axes.y_max - axes.y_min) + axes.origin_y);
-        line(image, {axes.origin_x, y}, {axes.origin_x - axes.tick_length, y});
-        const PlotPoint end = to_pixel(image, {axes.origin_x - axes.tick_length, y});
-        image.text_out(end.x - round_half_even(1.1 * image.text_width(label)),
-                       end.y - round_half_even(0.5 * image.text_height(label)), label);
-    }
+    return step;
 }
 
 }  // namespace
@@ -59,8 +56,12 @@ void draw_axes(Canvas& image, AxisType& axes) {
     line(image, origin, {axes.origin_x + axes.length_x, axes.origin_y});
     line(image, origin, {axes.origin_x, axes.origin_y + axes.length_y});
 
-    if (axes.x_show_ticks) draw_x_ticks(image, axes);
-    if (axes.y_show_ticks) draw_y_ticks(image, axes);
+    if (axes.x_show_ticks)
+        axes.x_step = draw_ticks(image, axes, false, axes.x_min, axes.x_max, axes.x_ticks,
+                                 axes.length_x, axes.x_precision, axes.x_digits);
+    if (axes.y_show_ticks)
+        axes.y_step = draw_ticks(image, axes, true, axes.y_min, axes.y_max, axes.y_ticks,
+                                 axes.length_y, axes.y_precision, axes.y_digits);
 
     {
         const int32_t y = axes.origin_y + round_half_even(3.0 * axes.x_label_offset);
