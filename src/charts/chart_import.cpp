@@ -118,15 +118,16 @@ StringArray choose_locus_names(const LocusNames& names, const std::vector<std::s
 }
 
 // The alleles 1..2L of one individual's genotypes, one word of 4 or 6 digits
-// per locus; allele 0 is missing.
+// per locus; allele 0 is missing. names_line is the line of the first locus
+// name (read_locus_names stops the import when there is none).
 IntegerArray read_genepop_genotypes(const std::string& raw, size_t comma, size_t number,
                                     const StringArray& loci, size_t names_line,
                                     const std::string& file_name) {
     const size_t l = static_cast<size_t>(high(loci));
     const std::vector<Word> genotypes = genotype_words(raw, comma);
     const std::string expected =
-        "expected " + count_of(high(loci), "genotype", "genotypes") + ", one per locus named " +
-        (names_line > 0 ? "from line " + std::to_string(names_line) : "above") + ", found " +
+        "expected " + count_of(high(loci), "genotype", "genotypes") +
+        ", one per locus named from line " + std::to_string(names_line) + ", found " +
         std::to_string(genotypes.size());
     if (genotypes.size() < l) wrong(file_name, number, end_column(raw), expected);
     if (genotypes.size() > l) wrong(file_name, number, genotypes[l].column, expected);

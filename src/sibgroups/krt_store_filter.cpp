@@ -95,7 +95,7 @@ int KrtStoreFilter::quick(const KrtStore& store, const arctype& s) {
     // No entry lies inside another (each came in with no entry holding it and
     // its subsets removed), so with an entry holding s none lies inside s: the
     // walk would refuse s and remove nothing. Most KRTs end here.
-    if (n > 0 && holds_all(s)) return 0;
+    if (holds_all(s)) return 0;
     if (++gen_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0u);
         gen_ = 1;

@@ -22,7 +22,8 @@ class KrtStoreFilter {
     // The index is no longer kept: the filter walks from now on.
     void stop() { valid_ = false; }
     bool indexed() const { return valid_; }
-    // Whether s may enter the store; the entries inside s are removed from it.
+    // Whether s (of at least one member, as every KRT has) may enter the
+    // store; the entries inside s are removed from it.
     bool admit(KrtStore& store, const arctype& s);
     // Adds s with score x to the store and indexes the slot it went to.
     void add(KrtStore& store, const arctype& s, long double x);
