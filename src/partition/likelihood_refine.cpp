@@ -18,8 +18,10 @@ namespace {
 
 constexpr int16_t kOther = -2;  // the class of every allele not seen in the family
 constexpr long double kNone = -std::numeric_limits<long double>::infinity();
-// A change that leaves a family with more than four alleles at more loci than
-// this is not scored: no error rate makes it pay.
+// A merge that brings a family to more than four alleles, more than either
+// part had, at more loci than this is not scored: no error rate makes it pay.
+// Loci where a part already has more than four count not: that part's
+// errors are there whether it merges or not.
 constexpr int32_t kLooseLoci = 2;
 // Larger families get no split candidate (moves still take members out).
 constexpr int32_t kMaxSplitMembers = 64;
@@ -35,10 +37,14 @@ using Classes = std::vector<Cls>;
 struct LocusState {
     Classes classes;
     std::vector<int16_t> seen;  // ascending positions
-    // Parent genotypes (position or kOther) and the weight of each parent
-    // pair in the order they are summed.
-    std::vector<std::pair<int16_t, int16_t>> parents;
-    std::vector<long double> w;
+    // The parent pairs' weights summed by the two alleles passed on: cell
+    // u * kinds + v holds the weight of the first parent passing kind u and
+    // the second kind v, kinds being seen's positions then the other class.
+    // One more child's likelihood reads two cells, whatever alleles it has.
+    std::vector<long double> passed;
+    int32_t kinds = 0;
+    long double other = 0;  // the other class's frequency; 0 when absent
+    long double total = 0;  // the likelihood
     long double ln = 0;
 };
 
@@ -96,15 +102,17 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
     if (out) {
         out->classes = classes;
         out->seen.clear();
-        out->parents.clear();
-        out->w.clear();
+        out->passed.clear();
+        out->kinds = 0;
+        out->other = 0;
+        out->total = 1.0L;
         out->ln = 0;
     }
     if (classes.empty()) return 1.0L;
     const std::vector<long double>& p = d.freq[static_cast<size_t>(l)];
     // Scratch kept per thread: this runs millions of times in a search.
     thread_local std::vector<int16_t> seen, kinds;
-    thread_local std::vector<std::pair<int16_t, int16_t>> parents;
+    thread_local std::vector<std::pair<int16_t, int16_t>> parents, slots;
     thread_local std::vector<long double> prob, wrong;
     seen.clear();
     for (const Cls& c : classes) {
@@ -120,10 +128,12 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
     if (q > kNoOther) kinds.push_back(kOther);
     auto freq_of = [&](int16_t a) { return a == kOther ? q : p[static_cast<size_t>(a)]; };
     parents.clear();
+    slots.clear();
     prob.clear();
     for (size_t u = 0; u < kinds.size(); ++u)
         for (size_t v = u; v < kinds.size(); ++v) {
             parents.emplace_back(kinds[u], kinds[v]);
+            slots.emplace_back(static_cast<int16_t>(u), static_cast<int16_t>(v));
             prob.push_back(u == v ? freq_of(kinds[u]) * freq_of(kinds[u])
                                   : 2.0L * freq_of(kinds[u]) * freq_of(kinds[v]));
         }
@@ -133,6 +143,8 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
     for (size_t c = 0; c < classes.size(); ++c)
         wrong[c] = (1.0L - keep) * genotype_freq(p, classes[c].a, classes[c].b);
 
+    const size_t K = kinds.size();
+    if (out) out->passed.assign(K * K, 0);
     long double total = 0;
     for (size_t m = 0; m < parents.size(); ++m)
         for (size_t f = m; f < parents.size(); ++f) {
@@ -141,11 +153,23 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
                 w *= ipow(keep * transmit(parents[m], parents[f], classes[c].a, classes[c].b) + wrong[c],
                           classes[c].count);
             total += w;
-            if (out) out->w.push_back(w);
+            if (!out) continue;
+            // Each parent passes either of its two alleles with 1/2; an
+            // unordered pair of two genotypes stands for both orders.
+            const int16_t mi[2] = {slots[m].first, slots[m].second};
+            const int16_t fi[2] = {slots[f].first, slots[f].second};
+            const long double share = m == f ? w * 0.25L : w * 0.125L;
+            for (int16_t i : mi)
+                for (int16_t j : fi) {
+                    out->passed[static_cast<size_t>(i) * K + static_cast<size_t>(j)] += share;
+                    if (m != f) out->passed[static_cast<size_t>(j) * K + static_cast<size_t>(i)] += share;
+                }
         }
     if (out) {
         out->seen = seen;
-        out->parents = parents;
+        out->kinds = static_cast<int32_t>(K);
+        out->other = q > kNoOther ? q : 0;
+        out->total = total;
         out->ln = safe_log(total);
     }
     return total;
@@ -155,16 +179,32 @@ bool has(const std::vector<int16_t>& seen, int16_t a) {
     return std::binary_search(seen.begin(), seen.end(), a);
 }
 
-// The likelihood of the state with one more child (a, b), both seen.
-long double with_child(const LikelihoodData& d, int32_t l, const LocusState& s, int16_t a, int16_t b) {
+// The likelihood of the state with one more child (a, b). An allele the
+// family has not seen is one of the other class, passed on with its share of
+// that class's frequency: the family's own children never carry it, so
+// their probabilities do not tell it from the rest of the class. False
+// where the family has no other class to draw such an allele from.
+bool with_child(const LikelihoodData& d, int32_t l, const LocusState& s, int16_t a, int16_t b,
+                long double& out) {
+    const std::vector<long double>& p = d.freq[static_cast<size_t>(l)];
+    auto kind = [&](int16_t x, long double& share) {
+        const auto it = std::lower_bound(s.seen.begin(), s.seen.end(), x);
+        if (it != s.seen.end() && *it == x) {
+            share = 1.0L;
+            return static_cast<size_t>(it - s.seen.begin());
+        }
+        share = std::min(1.0L, p[static_cast<size_t>(x)] / s.other);
+        return s.seen.size();
+    };
+    const bool unseen = !has(s.seen, a) || !has(s.seen, b);
+    if (unseen && s.other == 0) return false;
+    long double sa = 1, sb = 1;
+    const size_t K = static_cast<size_t>(s.kinds);
+    const size_t u = kind(a, sa), v = kind(b, sb);
+    const long double pair = a == b ? s.passed[u * K + u] : s.passed[u * K + v] + s.passed[v * K + u];
     const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
-    const long double wrong = (1.0L - keep) * genotype_freq(d.freq[static_cast<size_t>(l)], a, b);
-    long double total = 0;
-    size_t k = 0;
-    for (size_t m = 0; m < s.parents.size(); ++m)
-        for (size_t f = m; f < s.parents.size(); ++f, ++k)
-            total += s.w[k] * (keep * transmit(s.parents[m], s.parents[f], a, b) + wrong);
-    return total;
+    out = keep * pair * sa * sb + (1.0L - keep) * genotype_freq(p, a, b) * s.total;
+    return true;
 }
 
 // Runs f(i) for i = 0..count-1 on the context's pool; each i writes only its
@@ -290,39 +330,31 @@ class Search {
         }
     }
 
-    // Loci where the seen alleles plus those given would be more than four.
-    int32_t loose_loci_with(const Family& h, int32_t x) const {
-        int32_t loose = 0;
-        for (int32_t l = 1; l <= L_; ++l) {
-            if (!d_.typed(x, l)) continue;
-            const LocusState& s = h.loci[static_cast<size_t>(l)];
-            size_t k = s.seen.size();
-            const int16_t a = d_.first(x, l), b = d_.second(x, l);
-            if (!has(s.seen, a)) ++k;
-            if (b != a && !has(s.seen, b)) ++k;
-            if (k > 4) ++loose;
-        }
-        return loose;
-    }
-
     long double add_gain(const Family& h, int32_t x) const {
-        if (!h.live || loose_loci_with(h, x) > kLooseLoci) return kNone;
-        long double gain = 0;
+        if (!h.live) return kNone;
+        // The ratios' product is taken to its log only when it grows far
+        // from 1: one log for most families rather than one per locus.
+        long double gain = 0, ratio = 1.0L;
         for (int32_t l = 1; l <= L_; ++l) {
             if (!d_.typed(x, l)) continue;
             const LocusState& s = h.loci[static_cast<size_t>(l)];
             const int16_t a = d_.first(x, l), b = d_.second(x, l);
+            long double v = 0;
             if (s.classes.empty()) {
                 gain += single_[cell(x, l)];
-            } else if (has(s.seen, a) && has(s.seen, b)) {
-                gain += safe_log(with_child(d_, l, s, a, b)) - s.ln;
+            } else if (with_child(d_, l, s, a, b, v) && v > 0) {
+                ratio *= v / s.total;
+                if (ratio < 1e-1000L || ratio > 1e1000L) {
+                    gain += std::log(ratio);
+                    ratio = 1.0L;
+                }
             } else {
                 Classes c = s.classes;
                 add_class(c, a, b, 1);
                 gain += safe_log(locus_likelihood(d_, l, c)) - s.ln;
             }
         }
-        return gain;
+        return gain + std::log(ratio);
     }
 
     static int32_t class_index(const Classes& c, int16_t a, int16_t b) {
@@ -337,8 +369,10 @@ class Search {
         if (--less[k].count == 0) less.erase(less.begin() + static_cast<std::ptrdiff_t>(k));
         return safe_log(locus_likelihood(d_, l, less));
     }
-    long double ln_with(int32_t l, const Classes& c, int16_t a, int16_t b) const {
-        Classes more = c;
+    long double ln_with(int32_t l, const LocusState& s, int16_t a, int16_t b) const {
+        long double v = 0;
+        if (!s.classes.empty() && with_child(d_, l, s, a, b, v)) return safe_log(v);
+        Classes more = s.classes;
         add_class(more, a, b, 1);
         return safe_log(locus_likelihood(d_, l, more));
     }
@@ -370,7 +404,7 @@ class Search {
             size_t k = sa.size();
             for (int16_t v : sb)
                 if (!has(sa, v)) ++k;
-            if (k > 4) ++loose;
+            if (k > 4 && k > sb.size() && k > sa.size()) ++loose;
         }
         if (loose > kLooseLoci) return kNone;
         long double gain = 0;
@@ -393,6 +427,7 @@ class Search {
         const int32_t n = high(f.members);
         if (!f.live || n < 4 || n > kMaxSplitMembers) return best;
         std::vector<Classes> ca(static_cast<size_t>(L_) + 1), cb(static_cast<size_t>(L_) + 1);
+        std::vector<LocusState> sb(static_cast<size_t>(L_) + 1);
         std::vector<long double> lna(static_cast<size_t>(L_) + 1, 0), lnb(static_cast<size_t>(L_) + 1, 0);
         for (int32_t l = 1; l <= L_; ++l) {
             ca[static_cast<size_t>(l)] = f.loci[static_cast<size_t>(l)].classes;
@@ -410,7 +445,7 @@ class Search {
                 w1.assign(c.size(), 0);
                 for (size_t k = 0; k < c.size(); ++k) {
                     w0[k] = ln_without(l, c, k);
-                    w1[k] = ln_with(l, cb[static_cast<size_t>(l)], c[k].a, c[k].b);
+                    w1[k] = ln_with(l, sb[static_cast<size_t>(l)], c[k].a, c[k].b);
                 }
                 base += lna[static_cast<size_t>(l)] + lnb[static_cast<size_t>(l)];
             }
@@ -439,6 +474,7 @@ class Search {
                 lna[static_cast<size_t>(l)] = without[static_cast<size_t>(l)][k];
                 lnb[static_cast<size_t>(l)] = with[static_cast<size_t>(l)][k];
                 add_class(cb[static_cast<size_t>(l)], c[k].a, c[k].b, 1);
+                locus_likelihood(d_, l, cb[static_cast<size_t>(l)], &sb[static_cast<size_t>(l)]);
                 if (--c[k].count == 0) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
             }
             a.erase(a.begin() + pick);
@@ -670,6 +706,19 @@ LikelihoodData likelihood_data(const dna_type& t, const CompatOptions& opt, long
 
 long double family_locus_likelihood(const LikelihoodData& d, const arctype& members, int32_t locus) {
     return locus_likelihood(d, locus, classes_of(d, members, locus));
+}
+
+long double family_locus_likelihood_with(const LikelihoodData& d, const arctype& members, int32_t child,
+                                         int32_t locus) {
+    LocusState s;
+    locus_likelihood(d, locus, classes_of(d, members, locus), &s);
+    if (!d.typed(child, locus)) return s.total;
+    const int16_t a = d.first(child, locus), b = d.second(child, locus);
+    long double v = 0;
+    if (!s.classes.empty() && with_child(d, locus, s, a, b, v)) return v;
+    Classes c = s.classes;
+    add_class(c, a, b, 1);
+    return locus_likelihood(d, locus, c);
 }
 
 long double family_log_likelihood(const LikelihoodData& d, const arctype& members) {

@@ -52,7 +52,11 @@ LikelihoodData likelihood_data(const dna_type& t, const CompatOptions& opt, long
 // over the typed members, of each observed genotype's probability given the
 // parents. 1 when no member is typed there.
 long double family_locus_likelihood(const LikelihoodData& d, const arctype& members, int32_t locus);
-// The sum over loci of the ln of the above.
+// The same for members and one more child, read from the members' parent
+// pairs as the search scores a move: equal up to rounding.
+long double family_locus_likelihood_with(const LikelihoodData& d, const arctype& members, int32_t child,
+                                         int32_t locus);
+// The sum over loci of the ln of family_locus_likelihood.
 long double family_log_likelihood(const LikelihoodData& d, const arctype& members);
 // The sum over families; groups with no member add nothing.
 long double partition_log_likelihood(const LikelihoodData& d, const partition_type& p);

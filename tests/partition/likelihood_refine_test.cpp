@@ -76,6 +76,42 @@ TEST(FamilyLikelihood, MissingGenotypesAndExclusions) {
     EXPECT_THROW(likelihood_data(t, mv, 1.0L), UserError);
 }
 
+TEST(FamilyLikelihood, OneMoreChildFromTheParentPairsAsFromScratch) {
+    // Locus 1: the family {1, 2, 3} sees 1, 2 and 3 of six alleles; locus 2
+    // has two alleles only, both seen, so no other class; locus 3 is missing
+    // for the family.
+    CompatOptions mv;
+    mv.missing_mode = true;
+    mv.code = 999;
+    const dna_type t = make_table({{{1, 2}, {7, 8}, {999, 999}},
+                                   {{1, 3}, {7, 7}, {999, 999}},
+                                   {{2, 2}, {8, 8}, {999, 999}},
+                                   {{1, 2}, {7, 8}, {4, 5}},   // 4: both seen
+                                   {{1, 4}, {7, 8}, {4, 4}},   // 5: one allele new
+                                   {{4, 5}, {8, 8}, {5, 6}},   // 6: two new
+                                   {{6, 6}, {7, 7}, {6, 6}},   // 7: homozygous new
+                                   {{5, 6}, {7, 8}, {999, 999}}});  // 8: missing at locus 3
+    const arctype family = members({1, 2, 3});
+    AlleleFrequencyTable chart;
+    chart.codes = {{}, {0, 1, 2, 3, 4, 5, 6}, {0, 7, 8}, {0, 4, 5, 6}};
+    // Frequencies summing past 1 at locus 1: the seen alleles leave no other class.
+    chart.frequencies = {{}, {0, 0.4, 0.3, 0.3, 0.1, 0.05, 0.05}, {0, 0.6, 0.4}, {0, 0.2, 0.3, 0.5}};
+    for (long double e : {0.0L, 0.01L, 0.2L})
+        for (const AlleleFrequencyTable* c : {static_cast<const AlleleFrequencyTable*>(nullptr), static_cast<const AlleleFrequencyTable*>(&chart)}) {
+            const LikelihoodData d = likelihood_data(t, mv, e, c);
+            for (int32_t child = 4; child <= 8; ++child)
+                for (int32_t l = 1; l <= 3; ++l) {
+                    SCOPED_TRACE(testing::Message() << "e " << static_cast<double>(e) << " chart " << (c != nullptr)
+                                                    << " child " << child << " locus " << l);
+                    arctype all = family;
+                    all.push_back(child);
+                    const long double want = family_locus_likelihood(d, all, l);
+                    EXPECT_NEAR(static_cast<double>(family_locus_likelihood_with(d, family, child, l)),
+                                static_cast<double>(want), 1e-13 * static_cast<double>(want));
+                }
+        }
+}
+
 // Families of six drawn from ten loci of ten equally frequent alleles.
 struct Simulated {
     dna_type table;
@@ -181,6 +217,22 @@ TEST(RefineByLikelihood, LeavesTheTruthAloneAndAGenotypeErrorInItsFamily) {
     q.push_back(groups({{20}})[1]);
     refine_by_likelihood(ctx, d, q);
     EXPECT_EQ(partition_distance(s.truth, q), 0);
+}
+
+TEST(RefineByLikelihood, AMemberReturnsToAFamilyWithErrorsAtManyLoci) {
+    Simulated s = simulate(8, 6, 10, 10, 11);
+    // Family 2 (individuals 7 to 12) has a misread genotype at each of the
+    // loci 1 to 3, so more than four alleles there; individual 9 has one at
+    // locus 4 as well and starts alone.
+    for (int32_t l = 1; l <= 3; ++l) s.table.allele(6 + 2 * l, l, 1) = s.table.allele(6 + 2 * l, l, 2) = 10 + l;
+    s.table.allele(9, 4, 1) = s.table.allele(9, 4, 2) = 14;
+    Context ctx(nullptr);
+    const LikelihoodData d = likelihood_data(s.table, {}, 0.01L);
+    partition_type p = s.truth;
+    p[2].members.erase(std::find(p[2].members.begin() + 1, p[2].members.end(), 9));
+    p.push_back(groups({{9}})[1]);
+    refine_by_likelihood(ctx, d, p);
+    EXPECT_EQ(partition_distance(s.truth, p), 0);
 }
 
 TEST(RefineByLikelihood, SameResultOnEveryThreadCount) {
