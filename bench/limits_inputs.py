@@ -77,6 +77,10 @@ def main():
         "task 3", "simulation_type 3", "n_repeated_trials 1",
         "add_sibling_group_sizes 1 2147483647", "go", ""])
 
+    # Drawn last, so that the charts above stay as they were.
+    write_chart(os.path.join(out, "fam10_200.csv"), families(rng, 200, 10, 10, [10]))
+    cases["krt_t_200"] = script("fam10_200.csv", 10, ["select_enumeration_algorithm 2"])
+
     for name, text in cases.items():
         with open(os.path.join(out, name + ".txt"), "w") as f:
             f.write(text)

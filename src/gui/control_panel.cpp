@@ -552,7 +552,7 @@ QWidget* ControlPanel::build_system_group() {
     // for a fourth row, so the tree memory's box tells it.
     auto show_work_limit = [this] {
         control(Opt::TreeMem)
-            ->setToolTip(QStringLiteral("KRT-T Work Limit: %1 tests")
+            ->setToolTip(QStringLiteral("KRT-T Work Limit: %1")
                              .arg(QString::fromStdString(ws().panel.text(Opt::KrtTWorkLimit))));
     };
     show_work_limit();

@@ -40,7 +40,7 @@ void Workspace::set_limits(const MemoryLimits& l) {
     panel.set_text(Opt::TreeMem, std::to_string(limits.tree_memory));
     panel.set_text(Opt::MaxKrt, std::to_string(limits.max_krt));
     panel.set_text(Opt::MaxPartitionList, std::to_string(limits.max_partition));
-    panel.set_text(Opt::KrtTWorkLimit, std::to_string(krt_t_work_limit(limits.tree_memory)));
+    panel.set_text(Opt::KrtTWorkLimit, krt_t_work_limit_text(limits.tree_memory));
 }
 
 int Workspace::default_thread_count() {

@@ -151,6 +151,15 @@ std::string not_enough_memory_message(const MemoryLimits& limits) {
            "tree_memory in " + std::string(kMemorySettingsFile) + " and use fewer threads";
 }
 
+std::string krt_t_work_limit_text(int32_t tree_memory) {
+    const int32_t mb = std::max(tree_memory, 0);
+    // Where N^2 / 2 passes the floor per MB.
+    int64_t above = 0;
+    while ((above + 1) * (above + 1) / 2 <= kKrtTWorkPerTreeMegabyte) ++above;
+    return std::to_string(krt_t_work_limit(mb, 0)) + ", or " + std::to_string(mb / 2) +
+           (mb % 2 ? ".5" : "") + " N^2 for N individuals above " + std::to_string(above);
+}
+
 std::string memory_limits_line(const MemoryLimits& limits) {
     if (limits == MemoryLimits{}) return {};
     return ">    Memory limits from " + std::string(kMemorySettingsFile) + ": Tree Mem (MB) " +

@@ -1,7 +1,9 @@
 // The memory limits and the start-up check of the memory settings file.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace tarnwell {
@@ -18,14 +20,25 @@ struct MemoryLimits {
 constexpr int32_t kListCapacity = 10000;
 constexpr int32_t kNodesPerTreeMegabyte = 41943;
 
-// KRT-T's work limit: compatibility tests and containment looks of one
-// triple search and its merge passes, in proportion to the tree memory, the
-// limit its level lists count against: up to some seconds of work per 100 MB
-// on one thread, and a quarter more than families of ten at N = 5000 need.
-constexpr int64_t kKrtTWorkPerTreeMegabyte = 2000000;
-constexpr int64_t krt_t_work_limit(int32_t tree_memory) {
-    return static_cast<int64_t>(tree_memory) * kKrtTWorkPerTreeMegabyte;
+// KRT-T's work limit over one triple search and its merge passes: the loci
+// its compatibility tests look at, its containment looks and an eighth of the
+// words its candidate searches read. It follows the tree memory, the limit
+// its level lists count against too, and the square of the individuals
+// searched, as an ordinary sample's work grows: per MB, 100,000 or N^2 / 2
+// when more. Families of ten at N = 5000 need under a quarter of it, at
+// N = 200 a tenth; a runaway search of a few individuals stops within a second.
+constexpr int64_t kKrtTWorkPerTreeMegabyte = 100000;
+constexpr int64_t krt_t_work_limit(int32_t tree_memory, int32_t individuals) {
+    const int64_t n = individuals;
+    const int64_t per_megabyte = std::max(kKrtTWorkPerTreeMegabyte, n * n / 2);
+    const int64_t mb = std::max(tree_memory, 0);
+    if (mb != 0 && per_megabyte > std::numeric_limits<int64_t>::max() / mb)
+        return std::numeric_limits<int64_t>::max();
+    return mb * per_megabyte;
 }
+// The limit as the System box shows it, e.g. "100000000, or 500 N^2 for N
+// individuals above 447".
+std::string krt_t_work_limit_text(int32_t tree_memory);
 
 inline constexpr const char* kMemorySettingsFile = "krt_proj_memory_settings.txt";
 inline constexpr const char* kMemorySettingsWarning = "Please check krt_proj_memory_settings.txt";

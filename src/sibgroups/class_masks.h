@@ -86,6 +86,7 @@ class ClassMasks {
     struct Scratch {
         std::vector<Memo> memo;
         std::vector<uint64_t> wide;
+        int32_t examined = 0;  // loci the last test looked at: its work
     };
     Scratch new_scratch() const {
         return Scratch{std::vector<Memo>((static_cast<size_t>(loci_) + 1) * kMemoSize),
@@ -93,10 +94,12 @@ class ClassMasks {
     }
 
     // group_compatible of the union of the sets whose class masks are given;
-    // the scratch is the calling thread's.
+    // the scratch is the calling thread's. The loci looked at are left in
+    // scratch.examined.
     template <class... Masks>
     bool compatible_with(Scratch& scratch, const Masks*... m) const {
         for (int32_t k = 1; k <= loci_; ++k) {
+            scratch.examined = k;
             const int32_t w0 = start_[k], w1 = start_[k + 1];
             if (w1 - w0 == 1) {
                 if (!single_word_locus(scratch, (m[w0] | ...), k)) return false;
@@ -106,6 +109,7 @@ class ClassMasks {
             for (int32_t w = w0; w < w1; ++w) u[w - w0] = (m[w] | ...);
             if (!locus(u, k)) return false;
         }
+        if (loci_ == 0) scratch.examined = 1;
         return true;
     }
 

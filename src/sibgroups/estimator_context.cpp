@@ -23,13 +23,11 @@ EstimatorContext::EstimatorContext(const JobOptions& s, JobHost* h)
     : settings(s), compat(compat_options(s)), host(h) {
     const int32_t tree_memory = h ? h->tree_memory() : MemoryLimits{}.tree_memory;
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
-    krt_t_work_limit = tarnwell::krt_t_work_limit(tree_memory);
 }
 
 EstimatorContext::EstimatorContext(const JobOptions& s, int32_t tree_memory)
     : settings(s), compat(compat_options(s)), host(nullptr) {
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
-    krt_t_work_limit = tarnwell::krt_t_work_limit(tree_memory);
 }
 
 WorkerPool* EstimatorContext::split_pool() const {

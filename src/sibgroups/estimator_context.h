@@ -54,7 +54,8 @@ class EstimatorContext {
                          this);
     }
 
-    // Compatibility tests and containment looks KRT-T may make (krt_t_work_limit).
+    // KRT-T's work limit when set; else krt_t_work_limit of the tree memory
+    // and the individuals searched.
     int64_t krt_t_work_limit = 0;
 
     PartitionList partition_list;

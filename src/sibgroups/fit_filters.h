@@ -72,19 +72,21 @@ class TripleTable {
     std::vector<uint64_t> new_marks() const { return std::vector<uint64_t>(words_, 0); }
     // fn(k), ascending, for the list members k > j whose genotypes at the
     // loci with member bits are in the pair's fits; may_fit and the full
-    // test are still to come.
+    // test are still to come. Returns the member words it read.
     template <class Fn>
-    void for_each_third(int32_t j, const uint64_t* fits, std::vector<uint64_t>& marks,
+    int64_t for_each_third(int32_t j, const uint64_t* fits, std::vector<uint64_t>& marks,
                         Fn&& fn) const {
         const size_t w0 = static_cast<size_t>(j + 1) / 64;
         uint64_t* third = marks.data();
         for (size_t w = w0; w < words_; ++w) third[w] = all_[w];
         third[w0] &= ~uint64_t{0} << ((j + 1) % 64);
         const uint64_t* rows[64];
+        size_t read = 1;  // rows per word, the list's own included
         for (size_t m = 0; m < bit_loci_.size(); ++m) {
             int32_t n = 0;
             for (uint64_t g = fits[bit_loci_[m]]; g != 0; g &= g - 1)
                 rows[n++] = holding_.data() + (first_bits_[m] + __builtin_ctzll(g)) * words_;
+            read += static_cast<size_t>(n);
             for (size_t w = w0; w < words_; ++w) {
                 if (third[w] == 0) continue;  // no member left to look at there
                 uint64_t any = 0;
@@ -95,6 +97,7 @@ class TripleTable {
         for (size_t w = w0; w < words_; ++w)
             for (uint64_t bits = third[w]; bits != 0; bits &= bits - 1)
                 fn(static_cast<int32_t>(w * 64) + __builtin_ctzll(bits));
+        return static_cast<int64_t>((words_ - w0) * read);
     }
 
   private:

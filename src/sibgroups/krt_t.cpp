@@ -48,11 +48,15 @@ int32_t merge_runs(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, i
 // work limit.
 class TripletPacer {
 public:
-    explicit TripletPacer(EstimatorContext& ctx)
+    // individuals: how many the search is over.
+    TripletPacer(EstimatorContext& ctx, int32_t individuals)
         : ctx_(ctx),
           progress_(ctx.progress()),
           budget_(static_cast<size_t>(ctx.tree.capacity / kNodesPerTreeMegabyte) << 20),
-          limit_(ctx.krt_t_work_limit) {}
+          limit_(ctx.krt_t_work_limit > 0
+                     ? ctx.krt_t_work_limit
+                     : krt_t_work_limit(static_cast<int32_t>(ctx.tree.capacity / kNodesPerTreeMegabyte),
+                                        individuals)) {}
 
     // A new stage of `steps` steps on the "KRT List Construction" bar.
     void start(int32_t steps) {
@@ -63,9 +67,10 @@ public:
             progress_->set_position(Bar::KrtListConstruction, step);
         ctx_.poll_cancel();
     }
-    // One compatibility test, counted; a look at the request now and then.
-    void tick() {
-        add(1);
+    // Counted work just done (a test, by the loci it looked at); a look at
+    // the request now and then.
+    void tick(int64_t work) {
+        add(work);
         poll();
     }
     // Work that is not counted: a look at the request now and then.
@@ -124,8 +129,8 @@ struct PieceWork {
     size_t piece;
     int64_t since = 0;
     int64_t unshared = 0;
-    void operator()() {
-        add(1);
+    void operator()(int64_t work) {
+        add(work);
         poll();
     }
     void add(int64_t work) {
@@ -147,7 +152,10 @@ struct PieceWork {
 
 // The compatible triples whose first member is individual i0..i1-1 of the
 // list, in (i, j, k) order: found(sorted members, class masks) for each.
-// at(i) before each first member, tick() before each test.
+// at(i) before each first member, tick(work) after each look and test: a
+// pair's look-up and a third's look at the pair's fits count one each, a
+// full test the loci it looked at, and the search for a pair's thirds an
+// eighth of the words it read.
 template <class Found, class At, class Tick>
 void find_triples(const ClassMasks& masks, TripleTable& table, const IntegerArray& individuals,
                   int32_t i0, int32_t i1, Found&& found, At&& at, Tick&& tick,
@@ -160,19 +168,24 @@ void find_triples(const ClassMasks& masks, TripleTable& table, const IntegerArra
         const uint64_t* mi = masks.of(individuals[i]);
         for (int32_t j = i + 1; j <= b - 1; ++j) {
             const uint64_t* mj = masks.of(individuals[j]);
-            tick();
+            tick(1);
             table.pair(i, j, fits.data());
-            table.for_each_third(j, fits.data(), marks, [&](int32_t k) {
-                tick();
-                if (!table.may_fit(fits.data(), k)) return;
+            const int64_t searched = table.for_each_third(j, fits.data(), marks, [&](int32_t k) {
+                if (!table.may_fit(fits.data(), k)) {
+                    tick(1);
+                    return;
+                }
                 const uint64_t* mk = masks.of(individuals[k]);
-                if (!masks.compatible_with(scratch, mi, mj, mk)) return;
+                const bool fit = masks.compatible_with(scratch, mi, mj, mk);
+                tick(1 + scratch.examined);
+                if (!fit) return;
                 for (int32_t w = 0; w < words; ++w) classes[w] = mi[w] | mj[w] | mk[w];
                 // The sets are kept ascending whatever order the list has.
                 int32_t sorted[3] = {individuals[i], individuals[j], individuals[k]};
                 std::sort(sorted, sorted + 3);
                 found(sorted, classes.data());
             });
+            tick(searched / 8);
         }
     }
 }
@@ -246,7 +259,7 @@ void find_triples_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const Class
                     level.append(sorted, 3, c);
                     pacer.check_size(level);
                 },
-                [](int32_t) {}, [&] { pacer.tick(); }, masks.new_scratch());
+                [](int32_t) {}, [&](int64_t w) { pacer.tick(w); }, masks.new_scratch());
             share.bytes.fetch_sub(static_cast<int64_t>(f.bytes), std::memory_order_relaxed);
             f = Found{};
             pacer.at(runs[r].second - 1);
@@ -269,7 +282,7 @@ void find_all_triples(EstimatorContext& ctx, const ClassMasks& masks,
             level.append(sorted, 3, c);
             pacer.check_size(level);
         },
-        [&](int32_t i) { pacer.at(i - 1); }, [&] { pacer.tick(); }, masks.new_scratch());
+        [&](int32_t i) { pacer.at(i - 1); }, [&](int64_t w) { pacer.tick(w); }, masks.new_scratch());
 }
 
 // The filter's lists, in pieces of numbers on the pool when there is one.
@@ -311,6 +324,13 @@ class MergePass {
         was_merged_[k] = 1;
         was_merged_[l] = 1;
         merged_ = true;
+        if (level_.marked()) {
+            // Over few individuals the union's bits answer without its members.
+            const bool held = level_.contains_subset(work_.subset(k) | work_.subset(l));
+            pacer_.add(level_.take_looks());
+            if (!held) add(k, l, 0);
+            return;
+        }
         if (level_.last_found_holds(work_.members(k), work_.length(k), work_.members(l),
                                     work_.length(l)))
             return;
@@ -319,13 +339,7 @@ class MergePass {
         const uint64_t hash = LevelList::hash_of(u_.data(), n);
         const bool held = level_.contains_superset(u_.data(), n, hash);
         pacer_.add(level_.take_looks());
-        if (!held) {
-            const uint64_t* mk = work_.classes(k);
-            const uint64_t* ml = work_.classes(l);
-            for (int32_t w = 0; w < words_; ++w) classes_[w] = mk[w] | ml[w];
-            level_.append(u_.data(), n, classes_.data(), hash);
-            pacer_.check_size(level_);
-        }
+        if (!held) add(k, l, n, hash);
     }
     // After the partners of set k: k is a KRT when it merged with none.
     void finish(int32_t k) {
@@ -338,6 +352,19 @@ class MergePass {
     bool merged() const { return merged_; }
 
   private:
+    // The union of sets k and l, its n members in u_ (none yet when n is 0), into the level.
+    void add(int32_t k, int32_t l, int32_t n, uint64_t hash = 0) {
+        if (n == 0)
+            n = merge_runs(work_.members(k), work_.length(k), work_.members(l), work_.length(l),
+                           u_.data());
+        const uint64_t* mk = work_.classes(k);
+        const uint64_t* ml = work_.classes(l);
+        for (int32_t w = 0; w < words_; ++w) classes_[w] = mk[w] | ml[w];
+        level_.append(u_.data(), n, classes_.data(), hash);
+        pacer_.check_size(level_);
+        pacer_.add(level_.take_looks());
+    }
+
     const LevelList& work_;
     LevelList& level_;
     TripletPacer& pacer_;
@@ -361,7 +388,7 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                                     [len](int32_t k) { return int64_t{len} - 1 - k; });
     struct Partner {
         int32_t l;
-        int32_t tests;  // since the partner before, in the row
+        int64_t work;  // since the partner before, in the row
     };
     struct Rows {
         std::vector<Partner> partners;
@@ -382,9 +409,10 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                 for (int32_t k = runs[r].first; k < runs[r].second; ++k) {
                     const uint64_t* mk = work.classes(k);
                     const int64_t finding = filter.for_each_candidate(k, marks, [&](int32_t l) {
-                        count();
-                        if (!masks.compatible_with(scratch, mk, work.classes(l))) return;
-                        out.partners.push_back({l, static_cast<int32_t>(std::exchange(count.since, 0))});
+                        const bool fit = masks.compatible_with(scratch, mk, work.classes(l));
+                        count(scratch.examined);
+                        if (!fit) return;
+                        out.partners.push_back({l, std::exchange(count.since, 0)});
                         out.bytes += sizeof(Partner);
                         count.hold(sizeof(Partner));
                     });
@@ -406,7 +434,7 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                 const size_t row = static_cast<size_t>(k - runs[r].first);
                 if (row < in.row_end.size()) {
                     for (; p < in.row_end[row]; ++p) {
-                        pacer.add(in.partners[p].tests);
+                        pacer.add(in.partners[p].work);
                         pass.merge(k, in.partners[p].l);
                     }
                     pacer.add(in.trailing[row]);
@@ -418,8 +446,9 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                     }
                     const uint64_t* mk = work.classes(k);
                     pacer.add(filter.for_each_candidate(k, marks, [&](int32_t l) {
-                        pacer.tick();
-                        if (masks.compatible_with(scratch, mk, work.classes(l))) pass.merge(k, l);
+                        const bool fit = masks.compatible_with(scratch, mk, work.classes(l));
+                        pacer.tick(scratch.examined);
+                        if (fit) pass.merge(k, l);
                     }));
                 }
                 pass.finish(k);
@@ -448,8 +477,9 @@ bool run_merge_pass(EstimatorContext& ctx, const ClassMasks& masks, const LevelL
             pacer.at(k);
             const uint64_t* mk = work.classes(k);
             pacer.add(filter.for_each_candidate(k, marks, [&](int32_t l) {
-                pacer.tick();
-                if (masks.compatible_with(scratch, mk, work.classes(l))) pass.merge(k, l);
+                const bool fit = masks.compatible_with(scratch, mk, work.classes(l));
+                pacer.tick(scratch.examined);
+                if (fit) pass.merge(k, l);
             }));
             pass.finish(k);
         }
@@ -467,7 +497,7 @@ bool search_by_merging(EstimatorContext& ctx, const IntegerArray& individuals, n
     for (int32_t i = 1; i <= b; ++i) universe = std::max(universe, individuals[i]);
     const ClassMasks masks(t, individuals, ctx.compat);
     LevelList level(universe, masks.words()), work(universe, masks.words());
-    TripletPacer pacer(ctx);
+    TripletPacer pacer(ctx, b);
     pacer.start(b - 2);
     find_all_triples(ctx, masks, individuals, level, pacer);
 

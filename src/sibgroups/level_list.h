@@ -12,13 +12,20 @@ namespace tarnwell {
 
 // The sets of one pass, kept as plain member runs. Each set also has a bit
 // mask, and each individual the list of sets that hold it, so that the
-// containment test of a new union looks only at sets sharing its rarest member.
+// containment test of a new union looks only at sets sharing its rarest
+// member. Over a few individuals the subsets of the held sets are marked
+// instead, each subset once, and the test is one look: there a pass may
+// hold most of the possible sets, and the lists would be as long.
 class LevelList {
   public:
+    // Individuals up to this are marked by subsets (a bit per subset, 128 KB).
+    static constexpr int32_t kMarkedUniverse = 20;
+
     LevelList(int32_t universe, int32_t class_words)
         : words_((static_cast<size_t>(universe) + 64) / 64),
           class_words_(static_cast<size_t>(class_words)),
-          holding_(static_cast<size_t>(universe) + 1) {}
+          holding_(universe <= kMarkedUniverse ? 0 : static_cast<size_t>(universe) + 1),
+          within_(universe <= kMarkedUniverse ? (size_t{1} << universe) / 64 + 1 : 0) {}
 
     int32_t size() const { return static_cast<int32_t>(start_.size()); }
     const int32_t* members(int32_t i) const { return data_.data() + start_[i]; }
@@ -34,7 +41,12 @@ class LevelList {
 
     void clear() {
         last_found_ = -1;
-        for (size_t i = 0; i < data_.size(); ++i) holding_[data_[i]].clear();
+        if (marked()) {
+            std::fill(within_.begin(), within_.end(), 0);
+            subsets_.clear();
+        } else {
+            for (size_t i = 0; i < data_.size(); ++i) holding_[data_[i]].clear();
+        }
         data_.clear();
         start_.clear();
         length_.clear();
@@ -54,8 +66,12 @@ class LevelList {
     // run whose hash_of is hash).
     bool contains_superset(const int32_t* m, int32_t n, uint64_t hash) {
         if (size() == 0 || n == 0) return size() > 0;
-        // The unions of one set with its partners mostly lie in the same held set.
         ++looks_;
+        if (marked()) {
+            const uint32_t x = subset_of(m, n);
+            return (within_[x / 64] >> (x % 64)) & 1;
+        }
+        // The unions of one set with its partners mostly lie in the same held set.
         if (last_found_ >= 0 && holds(last_found_, m, n)) return true;
         auto range = exact_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it) {
@@ -70,6 +86,15 @@ class LevelList {
             if (h.length > n && holds(h.set, m, n)) return found(h.set);
         }
         return false;
+    }
+
+    // Over few individuals (marked()): set i as bits, and whether some held
+    // set contains the subset x.
+    bool marked() const { return !within_.empty(); }
+    uint32_t subset(int32_t i) const { return subsets_[i]; }
+    bool contains_subset(uint32_t x) {
+        ++looks_;
+        return size() > 0 && ((within_[x / 64] >> (x % 64)) & 1);
     }
 
     // The held sets contains_superset has looked at since the last call: its
@@ -92,6 +117,11 @@ class LevelList {
         bits_.resize(bits_.size() + words_, 0);
         uint64_t* b = bits_.data() + static_cast<size_t>(idx) * words_;
         for (int32_t i = 0; i < n; ++i) b[m[i] / 64] |= uint64_t{1} << (m[i] % 64);
+        if (marked()) {
+            subsets_.push_back(subset_of(m, n));
+            mark_subsets(subsets_.back());
+            return;
+        }
         exact_.emplace(hash, idx);
         for (int32_t i = 0; i < n; ++i) holding_[m[i]].push_back(Held{idx, n});
     }
@@ -117,9 +147,36 @@ class LevelList {
         classes_.swap(o.classes_);
         exact_.swap(o.exact_);
         holding_.swap(o.holding_);
+        within_.swap(o.within_);
+        subsets_.swap(o.subsets_);
     }
 
   private:
+    // Individuals 1..kMarkedUniverse as bits 0..
+    static uint32_t subset_of(const int32_t* m, int32_t n) {
+        uint32_t x = 0;
+        for (int32_t i = 0; i < n; ++i) x |= uint32_t{1} << (m[i] - 1);
+        return x;
+    }
+    // Marks x and its subsets. A marked subset's own subsets are marked
+    // already, so each subset is marked once over a pass: at most 2^20
+    // marks of 20 looks, counted as looks.
+    void mark_subsets(uint32_t x) {
+        auto is_marked = [&](uint32_t y) { return (within_[y / 64] >> (y % 64)) & 1; };
+        if (is_marked(x)) return;
+        unmarked_.assign(1, x);
+        while (!unmarked_.empty()) {
+            const uint32_t y = unmarked_.back();
+            unmarked_.pop_back();
+            if (is_marked(y)) continue;
+            within_[y / 64] |= uint64_t{1} << (y % 64);
+            for (uint32_t bits = y; bits != 0; bits &= bits - 1) {
+                ++looks_;
+                const uint32_t z = y & ~(bits & (0u - bits));
+                if (z != 0 && !is_marked(z)) unmarked_.push_back(z);
+            }
+        }
+    }
     bool found(int32_t idx) {
         last_found_ = idx;
         return true;
@@ -146,6 +203,9 @@ class LevelList {
         int32_t length;
     };
     std::vector<std::vector<Held>> holding_;
+    std::vector<uint64_t> within_;    // [subset]: inside a held set, over few individuals
+    std::vector<uint32_t> subsets_;   // [set]: its members as bits, over few individuals
+    std::vector<uint32_t> unmarked_;  // subsets still to mark
     int32_t last_found_ = -1;  // the set that held the last union found inside one
     int64_t looks_ = 0;
 };

@@ -116,6 +116,8 @@ class WindowsTest : public QObject {
         QCOMPARE(edit_of(panel, Opt::MaxKrt)->text(), QStringLiteral("3000"));
         QCOMPARE(edit_of(panel, Opt::MaxPartitionList)->text(), QStringLiteral("6000"));
         QVERIFY(edit_of(panel, Opt::TreeMem)->isReadOnly());
+        QCOMPARE(edit_of(panel, Opt::TreeMem)->toolTip(),
+                 QStringLiteral("KRT-T Work Limit: 100000000, or 500 N^2 for N individuals above 447"));
         for (auto [id, value] : {std::pair{Opt::GenotypeRows, 10},
                                  {Opt::GenotypeColumns, 8},
                                  {Opt::GenotypeColWidth, 45},

@@ -146,8 +146,8 @@ TEST(BootstrapTask, CancelDuringTheFirstEstimateReportsNoResult) {
 }
 
 // 18 individuals whose replicates' merge passes ran for minutes: a replicate
-// meets KRT-T's work limit and the job ends with its message, alike for every
-// thread count. A small tree memory makes the limit small.
+// meets KRT-T's work limit, with the limits a job has, and the job ends with
+// its message within a second, alike for every thread count.
 TEST(BootstrapTask, ARunawayReplicateEndsAtTheWorkLimit) {
     REQUIRE_SHARED_DATA("slow/bootstrap_krt_t/data.csv");
     std::vector<std::vector<std::string>> memos;
@@ -163,7 +163,6 @@ TEST(BootstrapTask, ARunawayReplicateEndsAtTheWorkLimit) {
                              "specify_random_seed T\nrandom_seed_text 1325173014\ngo\n");
         Workspace ws;
         ws.threads = threads;
-        ws.set_limits(MemoryLimits{50, 3000, 6000});
         std::vector<std::string> errors;
         ScriptOptions options;
         options.on_job_error = [&errors](const std::string& m) { errors.push_back(m); };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <set>
 #include <sstream>
@@ -582,6 +583,25 @@ dna_type families_of_one_to_thirty(uint32_t seed, int32_t n) {
     return make_table(rows);
 }
 
+// Families of ten at 6 loci of 6 alleles: too few genotypes to tell the
+// families apart, so the sets to merge multiply.
+dna_type families_at_six_loci_of_six_alleles(uint32_t seed, int32_t n) {
+    std::mt19937 rng(seed);
+    std::vector<std::vector<Genotype>> rows;
+    while (static_cast<int32_t>(rows.size()) < n) {
+        std::vector<std::array<int32_t, 4>> parents(6);
+        for (auto& p : parents)
+            for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % 6);
+        for (int32_t m = 0; m < 10 && static_cast<int32_t>(rows.size()) < n; ++m) {
+            std::vector<Genotype> row;
+            for (const auto& p : parents) row.push_back({p[rng() % 2], p[2 + rng() % 2]});
+            rows.push_back(row);
+        }
+    }
+    std::shuffle(rows.begin(), rows.end(), rng);
+    return make_table(rows);
+}
+
 // The KRTs, or the message the search stopped with.
 struct SearchOutcome {
     std::vector<std::vector<int32_t>> krts;
@@ -590,6 +610,7 @@ struct SearchOutcome {
     bool operator==(const SearchOutcome&) const = default;
 };
 
+// work_limit 0: the limit of the tree memory and the sample, as in a job.
 SearchOutcome search(const dna_type& t, int threads, int64_t work_limit, int32_t tree_memory = 1000) {
     Workspace ws;
     ws.threads = threads;
@@ -614,15 +635,18 @@ TEST(EnumerateTriplets, RunawayInputsStopAtTheWorkLimitWithItsMessage) {
     struct Case {
         const char* name;
         dna_type table;
+        int64_t limit;
     };
     const Case cases[] = {
         // 300 identical genotypes "1,2": every set fits every other.
-        {"identical", make_table(std::vector<std::vector<Genotype>>(300, {{1, 2}}))},
-        {"families of 1 to 30", families_of_one_to_thirty(5, 200)},
+        {"identical", make_table(std::vector<std::vector<Genotype>>(300, {{1, 2}})), 500'000},
+        // The next two at the limit a job has, in a second or so.
+        {"families of 1 to 30", families_of_one_to_thirty(5, 200), 0},
+        {"6 loci of 6 alleles", families_at_six_loci_of_six_alleles(5, 400), 0},
     };
     for (const Case& c : cases)
         for (int threads : {1, 3}) {
-            const SearchOutcome out = search(c.table, threads, 500'000);
+            const SearchOutcome out = search(c.table, threads, c.limit);
             EXPECT_EQ(out.message, kKrtTStoppedMessage) << c.name << ", " << threads << " threads";
             EXPECT_TRUE(out.memo.empty()) << c.name;
         }
@@ -653,13 +677,23 @@ TEST(EnumerateTriplets, TheWorkLimitStopsAtTheSamePointWhateverTheThreads) {
     }
 }
 
-TEST(EnumerateTriplets, TheWorkLimitFollowsTheTreeMemoryAndIsShownInTheSystemBox) {
+TEST(EnumerateTriplets, TheWorkLimitFollowsTheTreeMemoryAndTheSampleAndIsShownInTheSystemBox) {
+    EXPECT_EQ(krt_t_work_limit(1000, 18), 100'000'000);
+    EXPECT_EQ(krt_t_work_limit(1000, 447), 100'000'000);
+    EXPECT_EQ(krt_t_work_limit(1000, 448), 100'352'000);
+    EXPECT_EQ(krt_t_work_limit(1000, 5000), 12'500'000'000);
+    EXPECT_EQ(krt_t_work_limit(3, 1001), 1'503'000);
+    EXPECT_EQ(krt_t_work_limit(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()),
+              std::numeric_limits<int64_t>::max());
     Workspace ws;
-    EXPECT_EQ(ws.panel.text(Opt::KrtTWorkLimit), std::to_string(krt_t_work_limit(1000)));
-    ws.set_limits(MemoryLimits{200, 3000, 6000});
-    EXPECT_EQ(ws.panel.text(Opt::KrtTWorkLimit), std::to_string(krt_t_work_limit(200)));
-    EXPECT_EQ(EstimatorContext(JobOptions{}, &ws).krt_t_work_limit, krt_t_work_limit(200));
-    EXPECT_EQ(EstimatorContext(JobOptions{}, 300).krt_t_work_limit, krt_t_work_limit(300));
+    EXPECT_EQ(ws.panel.text(Opt::KrtTWorkLimit), "100000000, or 500 N^2 for N individuals above 447");
+    ws.set_limits(MemoryLimits{201, 3000, 6000});
+    EXPECT_EQ(ws.panel.text(Opt::KrtTWorkLimit), "20100000, or 100.5 N^2 for N individuals above 447");
+    // A job's search meets the limit of its tree memory: families of ten need
+    // more than a megabyte's 100,000 and far less than 1000 megabytes'.
+    const dna_type t = families_of_ten(3, 120);
+    EXPECT_TRUE(search(t, 1, 0).message.empty());
+    EXPECT_EQ(search(t, 1, 0, 1).message, kKrtTStoppedMessage);
 }
 
 }  // namespace
