@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -387,8 +388,8 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
     const auto runs = split_by_cost(0, len - 1, pieces_for(pool),
                                     [len](int32_t k) { return int64_t{len} - 1 - k; });
     struct Partner {
-        int32_t l;
-        int64_t work;  // since the partner before, in the row
+        int32_t l;     // -1: work alone, more than one entry holds
+        int32_t work;  // since the entry before, in the row
     };
     struct Rows {
         std::vector<Partner> partners;
@@ -412,7 +413,10 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                         const bool fit = masks.compatible_with(scratch, mk, work.classes(l));
                         count(scratch.examined);
                         if (!fit) return;
-                        out.partners.push_back({l, std::exchange(count.since, 0)});
+                        int64_t since = std::exchange(count.since, 0);
+                        constexpr int64_t most = std::numeric_limits<int32_t>::max();
+                        for (; since > most; since -= most) out.partners.push_back({-1, int32_t{most}});
+                        out.partners.push_back({l, static_cast<int32_t>(since)});
                         out.bytes += sizeof(Partner);
                         count.hold(sizeof(Partner));
                     });
@@ -435,7 +439,7 @@ void merge_in_pieces(EstimatorContext& ctx, WorkerPool& pool, const ClassMasks& 
                 if (row < in.row_end.size()) {
                     for (; p < in.row_end[row]; ++p) {
                         pacer.add(in.partners[p].work);
-                        pass.merge(k, in.partners[p].l);
+                        if (in.partners[p].l >= 0) pass.merge(k, in.partners[p].l);
                     }
                     pacer.add(in.trailing[row]);
                 } else {
@@ -468,7 +472,9 @@ bool run_merge_pass(EstimatorContext& ctx, const ClassMasks& masks, const LevelL
     WorkerPool* pool = ctx.split_pool();
     PassFilter filter(masks, work);
     fill_filter(ctx, pool, filter, pacer);
-    if (pool && len >= kFewForPieces * 4) {
+    // Over few individuals a test is cheaper than keeping its answer for the
+    // job's thread, and the work limit keeps the pass short.
+    if (pool && len >= kFewForPieces * 4 && !work.marked()) {
         merge_in_pieces(ctx, *pool, masks, filter, work, pass, pacer);
     } else {
         auto marks = filter.new_marks();
