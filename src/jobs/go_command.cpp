@@ -253,6 +253,7 @@ void check_kept_counts(const JobOptions& o, const MemoryLimits& limits) {
 }
 
 void run_job(Workspace& ws, const JobClock& clock) {
+    ++ws.job_number;
     PanelModel& p = ws.panel;
     const std::string list_size = p.text(Opt::MaximumPartitionListSize);
     if (!is_positive_integer(list_size)) throw UserError("Invalid Maximum Partition List Size");

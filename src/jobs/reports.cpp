@@ -5,6 +5,7 @@
 #include "jobs/workspace.h"
 #include "plots/coverage_plot.h"
 #include "plots/distance_report.h"
+#include "shell/number_texts.h"
 #include "plots/plot_picture.h"
 
 namespace tarnwell {
@@ -45,16 +46,37 @@ void report_distances(Workspace& ws, const result_type& results, const std::stri
     summary_type summary;
     build_distance_summary(results, summary);
     for (const std::string& line : distance_summary_lines(summary)) ws.append_line(line);
-    ws.last_distances = Workspace::DistanceRecord{title, results};
+    ws.distance_tables.add(ws.job_number, Workspace::DistanceRecord{title, results});
     if (!histogram) return;
     auto picture = std::make_shared<HistogramPicture>(title, std::move(summary));
     if (ws.histogram_image) picture->draw(*ws.histogram_image, false);
     ws.histogram_picture.set(std::move(picture));
 }
 
+void report_support(Workspace& ws, const FamilySupport& support, const std::string& mode) {
+    if (support.replicates() == 0) return;
+    const auto share = [](double v) { return format_picture(v, 1, 0, 4); };
+    ws.append_line("(family,size,family_exact,family_whole)");
+    for (int32_t g = 1; g <= support.families(); ++g)
+        ws.append_line(std::to_string(g) + "     " + std::to_string(support.family_size(g)) + "     " +
+                       share(support.family_exact(g)) + "     " + share(support.family_whole(g)));
+    ws.append_line("(individual,family,individual_support)");
+    for (int32_t i = 1; i <= support.individuals(); ++i)
+        ws.append_line(std::to_string(i) + "     " + std::to_string(support.family_of(i)) + "     " +
+                       share(support.individual_support(i)));
+    Workspace::SupportRecord record;
+    record.mode = mode;
+    record.support = std::make_shared<const FamilySupport>(support);
+    if (ws.last_estimate && ws.last_estimate->individuals == support.individuals())
+        record.labels = ws.last_estimate->labels;
+    ws.support_tables.add(ws.job_number, std::move(record));
+}
+
 void report_coverage(Workspace& ws, const boot_summaries& summaries, const BootstrapModes& modes,
                      bool xy_listing) {
     const std::vector<ModeCurve> curves = coverage_curves(summaries, modes);
+    ws.coverage_tables.tables.clear();  // one plot a job: this one's curves replace the last
+    for (const ModeCurve& c : curves) ws.coverage_tables.add(ws.job_number, c);
     auto picture = std::make_shared<CoveragePicture>(curves);
     if (ws.coverage_image) picture->draw(*ws.coverage_image, false);
     ws.coverage_picture.set(std::move(picture));

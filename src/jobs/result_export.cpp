@@ -5,6 +5,8 @@
 
 #include "jobs/workspace.h"
 #include "partition/distance_records.h"
+#include "partition/family_support.h"
+#include "plots/coverage_plot.h"
 #include "shell/errors.h"
 #include "shell/output_files.h"
 #include "shell/safe_file.h"
@@ -49,18 +51,58 @@ void export_partition(Workspace& ws, const std::string& path) {
 }
 
 void export_distances(Workspace& ws, const std::string& path) {
-    if (!ws.last_distances)
+    if (ws.distance_tables.empty())
         throw UserError("No partition distances to export: run task (2), (3) or (4) first");
-    summary_type summary;
-    build_distance_summary(ws.last_distances->distances, summary);
-    std::vector<std::string> lines{"value,count,cumulative_frequency"};
-    for (int32_t c = 1; c <= high(summary); ++c) {
-        const summary_entry& s = summary[static_cast<size_t>(c)];
-        lines.push_back(std::to_string(s.value) + "," + std::to_string(s.count) + "," +
-                        exact_number(s.cumulative_frequency));
+    std::vector<std::string> lines{"mode,value,count,cumulative_frequency"};
+    for (const Workspace::DistanceRecord& d : ws.distance_tables.tables) {
+        summary_type summary;
+        build_distance_summary(d.distances, summary);
+        const std::string mode = csv_field(d.title) + ",";
+        for (int32_t c = 1; c <= high(summary); ++c) {
+            const summary_entry& s = summary[static_cast<size_t>(c)];
+            lines.push_back(mode + std::to_string(s.value) + "," + std::to_string(s.count) + "," +
+                            exact_number(s.cumulative_frequency));
+        }
     }
     write_file_atomically(path, lines, "\n");
     ws.append_line(">Save Distances to file " + path);
+}
+
+void export_support(Workspace& ws, const std::string& path) {
+    if (ws.support_tables.empty())
+        throw UserError(
+            "No family support to export: run task (2), or task (4) with \"Single Trial \", with "
+            "\"Output Family Support\" on first");
+    std::vector<std::string> lines{
+        "mode,individual,label,family,family_exact,family_whole,individual_support"};
+    for (const Workspace::SupportRecord& r : ws.support_tables.tables) {
+        const FamilySupport& s = *r.support;
+        const std::string mode = csv_field(r.mode) + ",";
+        for (int32_t i = 1; i <= s.individuals(); ++i) {
+            const std::string label = high(r.labels) >= i ? r.labels[static_cast<size_t>(i)] : "";
+            const int32_t g = s.family_of(i);
+            std::string line = mode + std::to_string(i) + "," + csv_field(label) + "," + std::to_string(g) + ",";
+            line += g > 0 ? exact_number(s.family_exact(g)) + "," + exact_number(s.family_whole(g)) : ",";
+            line += "," + exact_number(s.individual_support(i));
+            lines.push_back(std::move(line));
+        }
+    }
+    write_file_atomically(path, lines, "\n");
+    ws.append_line(">Save Support to file " + path);
+}
+
+void export_coverage(Workspace& ws, const std::string& path) {
+    if (ws.coverage_tables.empty())
+        throw UserError("No coverage curve to export: run task (4) with repeated trials first");
+    std::vector<std::string> lines{"mode,nominal,observed"};
+    for (const ModeCurve& m : ws.coverage_tables.tables) {
+        const std::string mode = csv_field(m.caption) + ",";
+        for (int32_t i = 1; i <= high(m.curve.nominal); ++i)
+            lines.push_back(mode + exact_number(m.curve.nominal[static_cast<size_t>(i)]) + "," +
+                            exact_number(m.curve.observed[static_cast<size_t>(i)]));
+    }
+    write_file_atomically(path, lines, "\n");
+    ws.append_line(">Save Coverage to file " + path);
 }
 
 }  // namespace tarnwell

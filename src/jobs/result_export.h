@@ -17,9 +17,24 @@ void export_partition(Workspace& ws, const std::string& path);
 // The same file without the log line (batch mode's --export-partition).
 void write_partition_file(const Workspace& ws, const std::string& path);
 
-// "value,count,cumulative_frequency", then the frequency table of the last
-// distance report (task (2), (3) or (4)), one line per value; then logs
+// "mode,value,count,cumulative_frequency", then the frequency table of each
+// distance report of the last job that made one (task (2), (3) or (4)), in
+// the memo's order, one line per value; mode is the report's title (a
+// bootstrap mode's caption, or "Simulation Summary"). Then logs
 // ">Save Distances to file " + path. Throws UserError as above.
 void export_distances(Workspace& ws, const std::string& path);
+
+// "mode,individual,label,family,family_exact,family_whole,individual_support",
+// then for each mode whose support the last such job reported, one line per
+// individual 1..N: its family in the bootstrapped estimate and the shares of
+// FamilySupport (the family's two repeated on each of its members' lines).
+// Then logs ">Save Support to file " + path. Throws UserError as above.
+void export_support(Workspace& ws, const std::string& path);
+
+// "mode,nominal,observed", then the 1000 points of each coverage curve of
+// the last coverage plot (task (4) with repeated trials): the nominal level
+// i/1000 and the share of trials covered at it. Then logs
+// ">Save Coverage to file " + path. Throws UserError as above.
+void export_coverage(Workspace& ws, const std::string& path);
 
 }  // namespace tarnwell

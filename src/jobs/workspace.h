@@ -7,10 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "charts/chart_models.h"
 #include "partition/random.h"
+#include "partition/family_support.h"
 #include "plots/canvas.h"
+#include "plots/coverage_plot.h"
 #include "plots/plot_picture.h"
 #include "shell/job_host.h"
 #include "shell/memory_settings.h"
@@ -101,12 +104,37 @@ public:
     std::optional<EstimateRecord> last_estimate;
     // The last job ended with an error or a cancel (and so cleared last_estimate).
     bool last_job_incomplete = false;
-    // The last list of partition distances that was reported, with its title.
+    // The tables the exports write. Go numbers the jobs; a job's first table
+    // of a kind replaces the tables of that kind an earlier job left.
+    int64_t job_number = 0;
+    template <class T>
+    struct JobTables {
+        int64_t job = -1;
+        std::vector<T> tables;
+        void add(int64_t of_job, T table) {
+            if (of_job != job) tables.clear();
+            job = of_job;
+            tables.push_back(std::move(table));
+        }
+        bool empty() const { return tables.empty(); }
+    };
+    // Each list of partition distances reported, with its title (a mode's
+    // caption or "Simulation Summary"), in the memo's order.
     struct DistanceRecord {
         std::string title;
         IntegerArray distances;  // one-based
     };
-    std::optional<DistanceRecord> last_distances;
+    JobTables<DistanceRecord> distance_tables;
+    // Each mode's support of the families it bootstrapped ("Output Family
+    // Support"), with the labels of the individuals as for EstimateRecord.
+    struct SupportRecord {
+        std::string mode;
+        std::shared_ptr<const FamilySupport> support;
+        StringArray labels;
+    };
+    JobTables<SupportRecord> support_tables;
+    // The coverage curves of the last coverage plot, one per mode drawn.
+    JobTables<ModeCurve> coverage_tables;
 
 private:
     std::atomic<bool> cancel_{false};

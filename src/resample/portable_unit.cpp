@@ -21,6 +21,7 @@ PortableAnswer run_portable(EstimatorContext& ctx, const PortableUnit& unit) {
     estimate_partition(ctx, table, everyone, false, estimate);
     if (unit.kind == PortableUnit::Kind::Replicate) {
         answer.distance = partition_distance(estimate, *unit.reference);
+        if (unit.return_estimate) answer.estimate = std::move(estimate);
         return answer;
     }
     answer.distance = partition_distance(*unit.reference, estimate);
@@ -96,6 +97,7 @@ std::vector<char> encode_unit(const PortableUnit& unit) {
     WireWriter w;
     w.put<uint8_t>(static_cast<uint8_t>(unit.kind));
     w.put<int32_t>(unit.further_estimates);
+    w.put<uint8_t>(unit.return_estimate);
     const dna_type& t = *unit.table;
     w.put<int32_t>(t.individual_count);
     w.put<int32_t>(t.locus_count);
@@ -109,6 +111,7 @@ PortableUnit decode_unit(const std::vector<char>& bytes) {
     PortableUnit unit;
     unit.kind = static_cast<PortableUnit::Kind>(r.get<uint8_t>());
     unit.further_estimates = r.get<int32_t>();
+    unit.return_estimate = r.get<uint8_t>() != 0;
     auto t = std::make_shared<dna_type>();
     t->individual_count = r.get<int32_t>();
     t->locus_count = r.get<int32_t>();
@@ -138,6 +141,8 @@ std::vector<char> encode_outcome(const PortableOutcome& o) {
     for (const partition_type& p : o.answer.further) put_partition(w, p);
     w.put<uint64_t>(o.answer.table_after.size());
     for (const IntegerArray& row : o.answer.table_after) w.put(row);
+    w.put<uint8_t>(!o.answer.estimate.empty());
+    if (!o.answer.estimate.empty()) put_partition(w, o.answer.estimate);
     return w.take();
 }
 
@@ -155,6 +160,7 @@ PortableOutcome decode_outcome(const std::vector<char>& bytes) {
     for (uint64_t k = 0; k < further; ++k) o.answer.further.push_back(get_partition(r));
     const auto rows = r.get<uint64_t>();
     for (uint64_t k = 0; k < rows; ++k) o.answer.table_after.push_back(r.get_list<int32_t>());
+    if (r.get<uint8_t>()) o.answer.estimate = get_partition(r);
     if (!r.at_end()) throw std::runtime_error("a cluster message is too long");
     return o;
 }
@@ -178,7 +184,8 @@ void each_flag(JobOptions& o, F f) {
                     &o.outputs.nonexcluded_hsgs, &o.outputs.nonexcluded_parents,
                     &o.outputs.bootstrap_plot_xy_data, &o.outputs.krt_list,
                     &o.outputs.labels_for_partition_summary, &o.single_trial, &o.use_missing_value,
-                    &o.refine_by_likelihood, &o.use_allele_chart_frequencies})
+                    &o.refine_by_likelihood, &o.use_allele_chart_frequencies,
+                    &o.outputs.family_support})
         f(*x);
 }
 
@@ -189,7 +196,7 @@ constexpr bootstrap_mode kAllModes[] = {bootstrap_mode::condition_on_alleles,
 }  // namespace
 
 // Every field of the record crosses; a record that grows must grow here too.
-static_assert(sizeof(JobOptions) == 1168,
+static_assert(sizeof(JobOptions) == 1184,
               "a new job option must cross to other processes: add it to encode_settings and decode_settings");
 
 std::vector<char> encode_settings(const JobOptions& options, int32_t tree_memory) {

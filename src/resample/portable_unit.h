@@ -28,6 +28,8 @@ struct PortableUnit {
     bool needs_index = false;
     // The answer carries the table as the estimates left it (sent units).
     bool return_table = false;
+    // Replicate: the answer carries its estimate too (the families' support).
+    bool return_estimate = false;
 };
 
 struct PortableAnswer {
@@ -36,6 +38,8 @@ struct PortableAnswer {
     // With return_table: the table as the estimates left it (error iterations
     // write the missing code into it), rows 0..N; else empty.
     IntegerMatrix table_after;
+    // With return_estimate: the replicate's estimate; else empty.
+    partition_type estimate;
 };
 
 // Estimates the unit's table and measures the distance to its reference.

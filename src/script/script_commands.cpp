@@ -111,8 +111,17 @@ const ScriptCommand kFixed[] = {
      "individual,label,group",
      kFileName},
     {"export_distances", K::File, Opt::Count_, nullptr, export_distances,
-     "writes the frequency table of the last partition distances (tasks (2) to (4)) as CSV: "
-     "value,count,cumulative_frequency",
+     "writes the frequency table of each mode's partition distances of the last job that had "
+     "some (tasks (2) to (4)) as CSV: mode,value,count,cumulative_frequency",
+     kFileName},
+    {"export_support", K::File, Opt::Count_, nullptr, export_support,
+     "writes the family support of each mode of the last job that had it (\"Output Family "
+     "Support\") as CSV: mode,individual,label,family,family_exact,family_whole,"
+     "individual_support",
+     kFileName},
+    {"export_coverage", K::File, Opt::Count_, nullptr, export_coverage,
+     "writes the coverage curve of each mode of the last coverage plot (task (4)) as CSV: "
+     "mode,nominal,observed, 1000 points a mode",
      kFileName},
 };
 

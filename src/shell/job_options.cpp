@@ -87,6 +87,7 @@ JobOptions read_job_options(const PanelModel& p, const MemoryLimits& limits, int
     o.outputs.nonexcluded_hsgs = p.checked(Opt::OutputNonexcludedHsgs);
     o.outputs.nonexcluded_parents = p.checked(Opt::OutputNonexcludedParents);
     o.outputs.bootstrap_plot_xy_data = p.checked(Opt::OutputBootstrapPlotXyData);
+    o.outputs.family_support = p.checked(Opt::OutputFamilySupport);
     o.outputs.krt_list = p.checked(Opt::OutputKrtList);
     o.outputs.labels_for_partition_summary = p.checked(Opt::UseLabelsForPartitionSummary);
 

@@ -90,6 +90,9 @@ struct OutputOptions {
     bool bootstrap_plot_xy_data = false;
     bool krt_list = false;
     bool labels_for_partition_summary = false;
+    // Task (2) and a single trial's bootstrap: how often the replicates keep
+    // each family of the estimate.
+    bool family_support = false;
     bool operator==(const OutputOptions&) const = default;
 };
 

@@ -46,6 +46,7 @@ constexpr std::array<OptionInfo, kOptionCount> kTable{{
     {Opt::OutputBootstrapPlotXyData, K::Check, SG, "Output Options", "Output Bootstrap Plot XY Data ", "0", "output_bootstrap_plot_xy_data", A::Check},
     {Opt::OutputKrtList, K::Check, SG, "Output Options", "Output KRT List", "0", "output_krt_list", A::Check},
     {Opt::UseLabelsForPartitionSummary, K::Check, SG, "Output Options", "Use Labels for Partition Summary", "0", "use_labels_for_partition_summary", A::Check},
+    {Opt::OutputFamilySupport, K::Check, SG, "Output Options", "Output Family Support", "0", "output_family_support", A::Check},
     {Opt::SingleTrial, K::Check, SG, "Simulation Type", "Single Trial ", "0", "single_trial", A::Check},
     {Opt::NRepeatedTrials, K::Text, SG, "Simulation Type", "N Repeated Trials ", "50", "n_repeated_trials", A::Positive},
     {Opt::SimulationType, K::Choice, SG, "Simulation Type", "Simulation Type", "2", "simulation_type", A::Choice, 0, 4,

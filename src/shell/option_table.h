@@ -39,6 +39,7 @@ enum class Opt {
     OutputBootstrapPlotXyData,
     OutputKrtList,
     UseLabelsForPartitionSummary,
+    OutputFamilySupport,
     SingleTrial,
     NRepeatedTrials,
     SimulationType,

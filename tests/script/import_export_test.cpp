@@ -265,8 +265,8 @@ TEST_F(ImportExport, SimulationOnFrequenciesEstimatedFromTheChart) {
     EXPECT_EQ(ws.allele_chart.cell(1, 1), "0.5");
     EXPECT_EQ(ws.allele_chart.cell(2, 3), "0.3333333333333333");
     EXPECT_EQ(ws.panel.text(Opt::LociInRowsTo), "3");
-    ASSERT_TRUE(ws.last_distances.has_value());
-    EXPECT_EQ(high(ws.last_distances->distances), 2);
+    ASSERT_EQ(ws.distance_tables.tables.size(), 1u);
+    EXPECT_EQ(high(ws.distance_tables.tables[0].distances), 2);
 }
 
 // A quote inside a label is doubled, whether or not the label also needs
@@ -304,8 +304,9 @@ TEST_F(ImportExport, DistanceExportAndNothingToExport) {
     report_distances(ws, {0, 2, 2, 5}, "Condition on Alleles", false);
     export_distances(ws, path("d.csv"));
     EXPECT_EQ(read_whole_file(path("d.csv")),
-              "value,count,cumulative_frequency\n2,2,0.6666666666666666\n3,0,0.6666666666666666\n"
-              "4,0,0.6666666666666666\n5,1,1\n");
+              "mode,value,count,cumulative_frequency\nCondition on Alleles,2,2,0.6666666666666666\n"
+              "Condition on Alleles,3,0,0.6666666666666666\nCondition on Alleles,4,0,0.6666666666666666\n"
+              "Condition on Alleles,5,1,1\n");
     EXPECT_EQ(ws.memo.lines().back(), ">Save Distances to file " + path("d.csv"));
 }
 

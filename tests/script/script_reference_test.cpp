@@ -43,7 +43,7 @@ const std::set<std::string> kScriptWords = {
     "genotypes_in_columns", "indiv_labels_in_columns", "group_labels_in_columns",
     "loci_in_rows", "allele_freq_in_columns", "add_sibling_group_sizes",
     "refine_by_likelihood", "genotype_error_rate", "refine_threshold",
-    "use_allele_chart_frequencies"};
+    "use_allele_chart_frequencies", "output_family_support", "export_support", "export_coverage"};
 
 // Command words of --help-script: the lines indented by two blanks.
 std::multiset<std::string> words_of_text(const std::string& text) {

@@ -57,6 +57,7 @@ const std::vector<WordCase>& word_cases() {
         {"output_bootstrap_plot_xy_data T", {Opt::OutputBootstrapPlotXyData}},
         {"output_krt_list T", {Opt::OutputKrtList}},
         {"use_labels_for_partition_summary T", {Opt::UseLabelsForPartitionSummary}},
+        {"output_family_support T", {Opt::OutputFamilySupport}},
         {"single_trial T", {Opt::SingleTrial}},
         {"n_repeated_trials 111", {Opt::NRepeatedTrials}},
         {"simulation_type 4", {Opt::SimulationType}},

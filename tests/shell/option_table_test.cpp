@@ -15,7 +15,7 @@ TEST(OptionTable, ScriptKeysAreUnique) {
             EXPECT_TRUE(keys.insert(info.script_key).second) << info.script_key;
         }
     }
-    EXPECT_EQ(keys.size(), 48u);  // every scripted control once
+    EXPECT_EQ(keys.size(), 49u);  // every scripted control once
 }
 
 }  // namespace
