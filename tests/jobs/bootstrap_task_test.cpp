@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -180,6 +183,182 @@ TEST(BootstrapTask, NoReplicateGivesTheTitleAlone) {
     const auto it = std::find(r.memo.begin(), r.memo.end(), "> Condition on Alleles");
     ASSERT_NE(it, r.memo.end());
     EXPECT_EQ(*(it + 1), "> end");
+}
+
+// A script run on a fresh workspace: the memo, and the files it wrote.
+struct ScriptRun {
+    std::vector<std::string> memo;
+    std::vector<std::string> files;
+};
+
+ScriptRun run_with_exports(const std::string& script, int threads, const std::vector<std::string>& files,
+                           const std::function<void(Workspace&)>& before_go = {}) {
+    const auto dir = fresh_test_dir("family_support");
+    std::string text = script;
+    for (const std::string& f : files) {
+        const std::string word = f.substr(0, f.find('.'));
+        text += "export_" + word + " " + (dir / f).string() + "\n";
+    }
+    const size_t go_at = text.find("go\n");
+    const std::string setup = text.substr(0, go_at), rest = text.substr(go_at);
+    Workspace ws;
+    ws.threads = threads;
+    write_whole_file(dir / "setup.txt", setup);
+    EXPECT_EQ(run_script(ws, (dir / "setup.txt").string()).end, ScriptEnd::Completed);
+    if (before_go) before_go(ws);
+    write_whole_file(dir / "rest.txt", rest);
+    const ScriptOutcome outcome = run_script(ws, (dir / "rest.txt").string());
+    EXPECT_EQ(outcome.end, ScriptEnd::Completed) << outcome.message;
+    ScriptRun run{masked(ws.memo.lines()), {}};
+    for (const std::string& f : files) run.files.push_back(read_whole_file(dir / f));
+    return run;
+}
+
+// The memo's shares of one table: the lines after its heading, up to the next
+// line that is not a row.
+std::vector<std::vector<std::string>> support_rows(const std::vector<std::string>& memo,
+                                                   const std::string& heading, size_t from = 0) {
+    std::vector<std::vector<std::string>> rows;
+    auto it = std::find(memo.begin() + static_cast<long>(from), memo.end(), heading);
+    if (it == memo.end()) return rows;
+    for (++it; it != memo.end() && !it->empty() && std::isdigit(static_cast<unsigned char>((*it)[0])); ++it) {
+        std::vector<std::string> cells;
+        std::istringstream in(*it);
+        for (std::string c; in >> c;) cells.push_back(c);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+const std::string kShrimpSupport =
+    "genotypes_in_rows 1 to 59\ngenotypes_in_columns 1 to 14\nuse_missing_value true\n"
+    "missing_value_code 999\ntask 2\nnumber_of_bootstrap_replications 20\n"
+    "specify_random_seed true\nrandom_seed_text 7\ncondition_on_alleles true\n"
+    "unconditional_bootstrap true\noutput_family_support true\ngo\n";
+
+// The shrimp larvae: the estimate bootstrapped is shown and kept for export,
+// each mode's table is followed by its support, and memo and files are the
+// same for every thread count.
+TEST(FamilySupport, ShrimpDataAlikeForEveryThreadCount) {
+    REQUIRE_SHARED_DATA("shrimp/offspring.csv");
+    const std::string script = "open_genotype_chart " + shared_data("shrimp/offspring.csv") + "\n" + kShrimpSupport;
+    const std::vector<std::string> files = {"support.csv", "distances.csv", "partition.csv"};
+    const ScriptRun serial = run_with_exports(script, 1, files);
+    const auto& m = serial.memo;
+    const auto estimate = std::find(m.begin(), m.end(), "Estimated Partition =");
+    ASSERT_NE(estimate, m.end());
+    EXPECT_EQ(std::count(m.begin(), m.end(), "Estimated Partition ="), 1);
+    EXPECT_EQ(*(estimate + 14), "> Condition on Alleles");  // the 13 families, then the first mode
+    EXPECT_EQ(std::count(m.begin(), m.end(), "(family,size,family_exact,family_whole)"), 2);
+    const auto families = support_rows(m, "(family,size,family_exact,family_whole)");
+    ASSERT_EQ(families.size(), 13u);
+    const auto individuals = support_rows(m, "(individual,family,individual_support)");
+    ASSERT_EQ(individuals.size(), 59u);
+    EXPECT_EQ(individuals[0][0], "1");
+
+    // One line per individual and mode, the header first; the partition is task (2)'s.
+    EXPECT_EQ(std::count(serial.files[0].begin(), serial.files[0].end(), '\n'), 1 + 2 * 59);
+    EXPECT_EQ(serial.files[0].rfind("mode,individual,label,family,family_exact,family_whole,individual_support\n"
+                                    "Condition on Alleles,1,,",
+                                    0),
+              0u);
+    EXPECT_NE(serial.files[0].find("\nUnconditional Bootstrap,59,,"), std::string::npos);
+    EXPECT_EQ(serial.files[1].rfind("mode,value,count,cumulative_frequency\nCondition on Alleles,", 0), 0u);
+    EXPECT_NE(serial.files[1].find("\nUnconditional Bootstrap,"), std::string::npos);
+    EXPECT_EQ(std::count(serial.files[2].begin(), serial.files[2].end(), '\n'), 1 + 59);
+
+    for (int threads : {3, 8}) {
+        const ScriptRun parallel = run_with_exports(script, threads, files);
+        EXPECT_EQ(parallel.memo, serial.memo) << threads << " threads";
+        EXPECT_EQ(parallel.files, serial.files) << threads << " threads";
+    }
+}
+
+// Simulated families of 8 (a single trial's chart), then one planted error:
+// two members of the first family get alleles no parent has at the first
+// locus, so the estimate holds them as a family of their own. Its replicates
+// keep that family less often than any other, and its two members stay with
+// it less often than anyone else stays with theirs.
+TEST(FamilySupport, APlantedErrorMakesTheWeakestFamily) {
+    const std::string simulate =
+        "task 4\nsingle_trial true\nsimulation_type 3\nnumber_of_loci 6\nalleles_per_locus 6\n"
+        "add_sibling_group_sizes 4 8\nnumber_of_bootstrap_replications 1\nspecify_random_seed true\n"
+        "random_seed_text 7\ngo\n"
+        "genotypes_in_columns 1 to 12\ngroup_labels_in_columns 0 to 0\ntask 2\n"
+        "number_of_bootstrap_replications 100\nrandom_seed_text 11\noutput_family_support true\ngo\n";
+    const auto plant = [](Workspace& ws) {
+        for (int32_t row = 1; row <= 2; ++row) {
+            ws.genotype_chart.set_cell(1, row, "7");
+            ws.genotype_chart.set_cell(2, row, "8");
+        }
+    };
+    // The first go only makes the chart; the planting comes before the second.
+    const size_t second = simulate.find("genotypes_in_columns");
+    const auto dir = fresh_test_dir("planted_error");
+    write_whole_file(dir / "simulate.txt", simulate.substr(0, second));
+    std::vector<ScriptRun> runs;
+    for (int threads : {1, 4}) {
+        Workspace ws;
+        ws.threads = threads;
+        ASSERT_EQ(run_script(ws, (dir / "simulate.txt").string()).end, ScriptEnd::Completed);
+        plant(ws);
+        ws.memo.clear();
+        write_whole_file(dir / "bootstrap.txt", simulate.substr(second) +
+                                                     "export_support " + (dir / "s.csv").string() + "\n");
+        ASSERT_EQ(run_script(ws, (dir / "bootstrap.txt").string()).end, ScriptEnd::Completed);
+        runs.push_back({masked(ws.memo.lines()), {read_whole_file(dir / "s.csv")}});
+    }
+    EXPECT_EQ(runs[1].memo, runs[0].memo);
+    EXPECT_EQ(runs[1].files, runs[0].files);
+
+    const auto& m = runs[0].memo;
+    const auto families = support_rows(m, "(family,size,family_exact,family_whole)");
+    const auto individuals = support_rows(m, "(individual,family,individual_support)");
+    ASSERT_EQ(individuals.size(), 32u);
+    const std::string planted = individuals[0][1];
+    ASSERT_EQ(individuals[1][1], planted) << "the two planted members share a family";
+    double planted_exact = 0, planted_whole = 0, others_exact = 1, others_whole = 1;
+    for (const auto& f : families) {
+        ASSERT_EQ(f.size(), 4u);
+        if (f[0] == planted) {
+            EXPECT_EQ(f[1], "2");
+            planted_exact = std::stod(f[2]);
+            planted_whole = std::stod(f[3]);
+        } else {
+            others_exact = std::min(others_exact, std::stod(f[2]));
+            others_whole = std::min(others_whole, std::stod(f[3]));
+        }
+    }
+    EXPECT_LT(planted_exact, others_exact);
+    EXPECT_LT(planted_whole, others_whole);
+    double others_stay = 1;
+    for (size_t i = 2; i < individuals.size(); ++i) others_stay = std::min(others_stay, std::stod(individuals[i][2]));
+    for (size_t i = 0; i < 2; ++i) EXPECT_LT(std::stod(individuals[i][2]), others_stay);
+}
+
+// A single trial's bootstrap counts the support too (it shows its estimate
+// as the trial does), alike for every thread count; with the option off
+// nothing of it appears.
+TEST(FamilySupport, SingleTrialBootstrapAndOff) {
+    const std::string script =
+        "task 4\nsingle_trial true\nsimulation_type 3\nadd_sibling_group_sizes 3 5\n"
+        "add_sibling_group_sizes 2 3\nnumber_of_bootstrap_replications 12\ncondition_on_genotypes true\n"
+        "specify_random_seed true\nrandom_seed_text 3\noutput_family_support true\ngo\n";
+    const ScriptRun serial = run_with_exports(script, 1, {"support.csv"});
+    EXPECT_EQ(std::count(serial.memo.begin(), serial.memo.end(), "Estimated Partition ="), 1);
+    EXPECT_EQ(std::count(serial.memo.begin(), serial.memo.end(), "(individual,family,individual_support)"), 2);
+    EXPECT_EQ(std::count(serial.files[0].begin(), serial.files[0].end(), '\n'), 1 + 2 * 21);
+    const ScriptRun parallel = run_with_exports(script, 5, {"support.csv"});
+    EXPECT_EQ(parallel.memo, serial.memo);
+    EXPECT_EQ(parallel.files, serial.files);
+
+    std::string off = script;
+    off.replace(off.find("output_family_support true"), 26, "output_family_support false");
+    const ScriptRun without = run_with_exports(off, 1, {"distances.csv"});
+    for (const std::string& line : without.memo) {
+        EXPECT_NE(line, "(family,size,family_exact,family_whole)");
+        EXPECT_NE(line, "(individual,family,individual_support)");
+    }
 }
 
 }  // namespace

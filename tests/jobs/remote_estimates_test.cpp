@@ -49,6 +49,12 @@ TEST(PortableUnit, UnitOutcomeAndSettingsCrossUnchanged) {
     ASSERT_EQ(back.reference->size(), 3u);
     EXPECT_EQ((*back.reference)[1].score, -12.5L);
     EXPECT_EQ((*back.reference)[2].members, (arctype{0, 2}));
+    EXPECT_FALSE(back.return_estimate);
+    PortableUnit replicate = unit;
+    replicate.kind = PortableUnit::Kind::Replicate;
+    replicate.further_estimates = 0;
+    replicate.return_estimate = true;
+    EXPECT_TRUE(decode_unit(encode_unit(replicate)).return_estimate);
 
     PortableOutcome o;
     o.failure = PortableFailure::UserError;
@@ -65,6 +71,12 @@ TEST(PortableUnit, UnitOutcomeAndSettingsCrossUnchanged) {
     ASSERT_EQ(ob.answer.further.size(), 1u);
     EXPECT_EQ(ob.answer.further[0][1].members, truth[1].members);
     EXPECT_EQ(ob.answer.table_after, o.answer.table_after);
+    EXPECT_TRUE(ob.answer.estimate.empty());
+    o.answer.estimate = truth;  // a replicate's estimate, for the families' support
+    const PortableOutcome oe = decode_outcome(encode_outcome(o));
+    ASSERT_EQ(oe.answer.estimate.size(), 3u);
+    EXPECT_EQ(oe.answer.estimate[1].members, truth[1].members);
+    EXPECT_EQ(oe.answer.estimate[2].score, truth[2].score);
 
     // Every field away from its default: the record comes back whole.
     JobOptions s;
@@ -85,6 +97,7 @@ TEST(PortableUnit, UnitOutcomeAndSettingsCrossUnchanged) {
     s.use_suggested_settings = false;
     s.outputs.krt_list = true;
     s.outputs.labels_for_partition_summary = true;
+    s.outputs.family_support = true;
     s.single_trial = true;
     s.use_missing_value = true;
     s.sample_size = "44";
@@ -225,6 +238,9 @@ TEST(PortableUnit, JobsWithUnitsElsewhereMatchOneThread) {
         "task 2\nnumber_of_bootstrap_replications 9\ncondition_on_genotypes true\n",
         "task 2\nselect_enumeration_algorithm 2\nnumber_of_bootstrap_replications 6\n",
         "task 2\nnumber_of_bootstrap_replications 5\nrefine_by_likelihood true\n",
+        "task 2\nnumber_of_bootstrap_replications 8\nunconditional_bootstrap true\n"
+        "output_family_support true\n",
+        "task 4\nsingle_trial true\nnumber_of_bootstrap_replications 6\noutput_family_support true\n",
         "task 3\nsimulation_type 3\nn_repeated_trials 10\n",
         "task 4\nsimulation_type 4\nn_repeated_trials 3\nnumber_of_bootstrap_replications 5\n"
         "unconditional_bootstrap true\noutput_bootstrap_plot_xy_data true\n",
@@ -233,6 +249,10 @@ TEST(PortableUnit, JobsWithUnitsElsewhereMatchOneThread) {
     };
     for (const char* settings : cases) {
         const JobRun alone = run_job(settings, 1, nullptr);
+        if (std::string(settings).find("output_family_support") != std::string::npos)
+            EXPECT_NE(std::find(alone.memo.begin(), alone.memo.end(), "(individual,family,individual_support)"),
+                      alone.memo.end())
+                << settings;
         for (int threads : {1, 3}) {
             ElsewhereProcess elsewhere;
             const JobRun shared = run_job(settings, threads, &elsewhere);

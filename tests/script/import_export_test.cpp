@@ -14,6 +14,7 @@
 #include "jobs/reports.h"
 #include "jobs/result_export.h"
 #include "jobs/workspace.h"
+#include "plots/coverage_plot.h"
 #include "plots/distance_report.h"
 #include "script/script_runner.h"
 #include "shared_data.h"
@@ -308,6 +309,43 @@ TEST_F(ImportExport, DistanceExportAndNothingToExport) {
               "Condition on Alleles,3,0,0.6666666666666666\nCondition on Alleles,4,0,0.6666666666666666\n"
               "Condition on Alleles,5,1,1\n");
     EXPECT_EQ(ws.memo.lines().back(), ">Save Distances to file " + path("d.csv"));
+}
+
+// Task (4): every mode's coverage curve reads back as the plot's, and the
+// distances file holds the job's table; support is refused with its reason.
+TEST_F(ImportExport, CoverageAndSupportExports) {
+    Workspace ws;
+    for (const std::string& word : {"export_coverage", "export_support"}) {
+        const ScriptOutcome refused = run(ws, word + " " + path("x.csv") + "\n");
+        EXPECT_EQ(refused.end, ScriptEnd::Stopped) << word;
+        EXPECT_NE(refused.message.find("to export: run task"), std::string::npos) << refused.message;
+    }
+    EXPECT_FALSE(fs::exists(path("x.csv")));
+    const ScriptOutcome out = run(
+        ws, "task 4\nsimulation_type 3\nadd_sibling_group_sizes 3 4\nn_repeated_trials 3\n"
+            "number_of_bootstrap_replications 4\ncondition_on_alleles true\nunconditional_bootstrap true\n"
+            "specify_random_seed true\nrandom_seed_text 5\ngo\nexport_coverage " +
+                path("c.csv") + "\nexport_distances " + path("d.csv") + "\n");
+    ASSERT_TRUE(out.clean()) << out.message;
+    const std::vector<std::string> lines = lines_of(read_whole_file(path("c.csv")));
+    ASSERT_EQ(ws.coverage_tables.tables.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u + 2 * 1000);
+    EXPECT_EQ(lines[0], "mode,nominal,observed");
+    for (size_t k = 0; k < 2; ++k) {
+        const ModeCurve& m = ws.coverage_tables.tables[k];
+        for (size_t i = 1; i <= 1000; ++i) {
+            const std::vector<std::string> f = fields(lines[k * 1000 + i]);
+            ASSERT_EQ(f.size(), 3u);
+            EXPECT_EQ(f[0], m.caption);
+            EXPECT_EQ(std::stod(f[1]), m.curve.nominal[i]);
+            EXPECT_EQ(std::stod(f[2]), m.curve.observed[i]);
+        }
+    }
+    EXPECT_EQ(lines[1].rfind("Condition on Alleles,0.001,", 0), 0u);
+    EXPECT_EQ(lines[2000].rfind("Unconditional Bootstrap,1,", 0), 0u);
+    EXPECT_EQ(read_whole_file(path("d.csv")).rfind("mode,value,count,cumulative_frequency\nSimulation Summary,", 0), 0u);
+    const std::vector<std::string> memo = ws.memo.lines();
+    EXPECT_NE(std::find(memo.begin(), memo.end(), ">Save Coverage to file " + path("c.csv")), memo.end());
 }
 
 }  // namespace
