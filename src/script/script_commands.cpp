@@ -107,8 +107,8 @@ const ScriptCommand kFixed[] = {
      "allele 0 is missing",
      kFileName},
     {"export_partition", K::File, Opt::Count_, nullptr, export_partition,
-     "writes the last partition estimated by task (1) or a single trial as CSV: "
-     "individual,label,group",
+     "writes the last partition estimated by task (1), a single trial, or task (2) with "
+     "\"Output Family Support\" as CSV: individual,label,group",
      kFileName},
     {"export_distances", K::File, Opt::Count_, nullptr, export_distances,
      "writes the frequency table of each mode's partition distances of the last job that had "

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Three ranks under mpirun give the memo and the exported distances of one
-# process, byte for byte, for tasks (2), (3) and (4); a rank killed mid-run
+# process, byte for byte, for tasks (2), (3) and (4), and task (2)'s family
+# support; a rank killed mid-run
 # ends the run on rank 0 with a message naming it and status 1; a cancel stops
 # every rank, rank 0 writing the partial report, and leaves no temporary file.  Usage: mpi_ranks.sh TARNWELL
 set -euo pipefail
@@ -41,16 +42,27 @@ output_bootstrap_plot_xy_data true
 use_missing_value true
 number_of_error_iterations 1
 maximum_errors_per_locus 1"
+  [support]="task 2
+number_of_bootstrap_replications 30
+unconditional_bootstrap true
+output_family_support true"
 )
-for name in task2 task3 task4; do
+for name in task2 task3 task4 support; do
   printf '%s\n%s\ngo\nexport_distances %s.csv\n' "$chart" "${jobs[$name]}" "$name" > "$name.txt"
+  # The support of each family needs every replicate's partition from the ranks.
+  [ "$name" = support ] && printf 'export_support %s.support.csv\n' "$name" >> "$name.txt"
   "$tarnwell" --batch "$name.txt" --threads 1 > "$name.one" 2> "$name.one.err" || fail "$name: one process"
   mv "$name.csv" "$name.one.csv"
+  if [ -f "$name.support.csv" ]; then mv "$name.support.csv" "$name.one.support.csv"; fi
   mpirun_n 3 "$tarnwell" --batch "$name.txt" --threads 2 > "$name.three" 2> "$name.err" \
     || { cat "$name.err" >&2; fail "$name: three ranks"; }
   [ -s "$name.three" ] || fail "$name: no memo from three ranks"
   cmp <(masked "$name.one") <(masked "$name.three") || fail "$name: the memo differs"
   cmp "$name.one.csv" "$name.csv" || fail "$name: the exported distances differ"
+  if [ "$name" = support ]; then
+    cmp "$name.one.support.csv" "$name.support.csv" || fail "support: the exported support differs"
+    grep -q '^(individual,family,individual_support)$' "$name.three" || fail "support: no support in the memo"
+  fi
   # Rank 0 says what one process says (warnings); the others say nothing.
   cmp "$name.one.err" "$name.err" || { cat "$name.err" >&2; fail "$name: standard error differs"; }
   echo "ok: $name alike on 1 process and 3 ranks"

@@ -46,5 +46,22 @@ done
 (cd "$repo/docs" && "$tarnwell" --batch ../examples/methods_bootstrap.txt >"$work/relative.txt" 2>&1) ||
     fail "methods_bootstrap.txt run as ../examples/ from docs/: $(cat "$work/relative.txt")"
 
+# The GENEPOP example, as the page runs it: a table of families with their
+# support, the partition, and the histogram as a PDF, all in the working folder.
+mkdir -p "$work/genepop"
+if (cd "$work/genepop" && "$tarnwell" --batch "$repo/examples/shrimp_support.txt" \
+        --save-histogram histogram.pdf >out.txt 2>err.txt); then
+    [ "$(head -c 5 "$work/genepop/histogram.pdf")" = "%PDF-" ] || fail "shrimp_support.txt: histogram.pdf is not a PDF"
+    [ "$(head -n 1 "$work/genepop/support.csv")" = \
+      "mode,individual,label,family,family_exact,family_whole,individual_support" ] ||
+        fail "shrimp_support.txt: support.csv has no header"
+    [ "$(wc -l <"$work/genepop/support.csv")" = 60 ] || fail "shrimp_support.txt: support.csv lacks larvae"
+    grep -q '^Condition on Alleles,1,1570,' "$work/genepop/support.csv" ||
+        fail "shrimp_support.txt: support.csv does not name the larvae"
+    [ "$(wc -l <"$work/genepop/families.csv")" = 60 ] || fail "shrimp_support.txt: families.csv lacks larvae"
+else
+    fail "shrimp_support.txt with --save-histogram: $(cat "$work/genepop/err.txt")"
+fi
+
 if [ "$failed" = 0 ]; then echo "methods_examples: all checks passed"; fi
 exit "$failed"

@@ -249,10 +249,11 @@ TEST(PortableUnit, JobsWithUnitsElsewhereMatchOneThread) {
     };
     for (const char* settings : cases) {
         const JobRun alone = run_job(settings, 1, nullptr);
-        if (std::string(settings).find("output_family_support") != std::string::npos)
+        if (std::string(settings).find("output_family_support") != std::string::npos) {
             EXPECT_NE(std::find(alone.memo.begin(), alone.memo.end(), "(individual,family,individual_support)"),
                       alone.memo.end())
                 << settings;
+        }
         for (int threads : {1, 3}) {
             ElsewhereProcess elsewhere;
             const JobRun shared = run_job(settings, threads, &elsewhere);
