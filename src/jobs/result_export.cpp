@@ -83,7 +83,9 @@ void export_support(Workspace& ws, const std::string& path) {
             const int32_t g = s.family_of(i);
             std::string line = mode + std::to_string(i) + "," + csv_field(label) + "," + std::to_string(g) + ",";
             line += g > 0 ? exact_number(s.family_exact(g)) + "," + exact_number(s.family_whole(g)) : ",";
-            line += "," + exact_number(s.individual_support(i));
+            // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "," + text.
+            line += ',';
+            line += exact_number(s.individual_support(i));
             lines.push_back(std::move(line));
         }
     }

@@ -315,7 +315,7 @@ TEST_F(ImportExport, DistanceExportAndNothingToExport) {
 // distances file holds the job's table; support is refused with its reason.
 TEST_F(ImportExport, CoverageAndSupportExports) {
     Workspace ws;
-    for (const std::string& word : {"export_coverage", "export_support"}) {
+    for (const std::string word : {"export_coverage", "export_support"}) {
         const ScriptOutcome refused = run(ws, word + " " + path("x.csv") + "\n");
         EXPECT_EQ(refused.end, ScriptEnd::Stopped) << word;
         EXPECT_NE(refused.message.find("to export: run task"), std::string::npos) << refused.message;
