@@ -103,6 +103,10 @@ void MainWindow::build_menu() {
     job_locked_ << add(file, "Save Output &Memo...", &MainWindow::save_output_memo);
     // An addition: the last estimated partition as CSV.
     job_locked_ << add(file, "E&xport Partition...", &MainWindow::export_partition);
+    // Additions too: the last job's distance tables, coverage curves and families' support.
+    job_locked_ << add(file, "Export &Distances...", &MainWindow::export_distances);
+    job_locked_ << add(file, "Export &Coverage...", &MainWindow::export_coverage);
+    job_locked_ << add(file, "Export Su&pport...", &MainWindow::export_support);
     file->addSeparator();
     // The panel's options as a script of option commands, and back.
     job_locked_ << add(file, "Sa&ve Options...", &MainWindow::save_options);
@@ -192,13 +196,17 @@ void MainWindow::fill_recent_menu() {
     if (files.isEmpty()) recent_->addAction(QStringLiteral("(none)"))->setEnabled(false);
 }
 
-void MainWindow::export_partition() {
+void MainWindow::export_csv(const QString& title, void (*write)(Workspace&, const std::string&)) {
     const QString path =
-        ask_file(save_dialog(QStringLiteral("Export Partition"),
-                             QStringLiteral("CSV (*.csv);;All (*)"), 0, QStringLiteral("csv")));
+        ask_file(save_dialog(title, QStringLiteral("CSV (*.csv);;All (*)"), 0, QStringLiteral("csv")));
     if (path.isEmpty()) return;
-    run_command(this, [&] { tarnwell::export_partition(ws(), path.toStdString()); });
+    run_command(this, [&] { write(ws(), path.toStdString()); });
 }
+
+void MainWindow::export_partition() { export_csv(QStringLiteral("Export Partition"), tarnwell::export_partition); }
+void MainWindow::export_distances() { export_csv(QStringLiteral("Export Distances"), tarnwell::export_distances); }
+void MainWindow::export_coverage() { export_csv(QStringLiteral("Export Coverage"), tarnwell::export_coverage); }
+void MainWindow::export_support() { export_csv(QStringLiteral("Export Support"), tarnwell::export_support); }
 
 void MainWindow::save_genotype_chart() {
     const QString path = ask_file(save_dialog(QStringLiteral("Save Genotype Chart"),

@@ -2,6 +2,7 @@
 // and carries the menu.
 #pragma once
 #include <QMainWindow>
+#include <string>
 
 #include "gui/dialogs.h"
 
@@ -49,6 +50,9 @@ class MainWindow : public QMainWindow {
     void fill_recent_menu();
     void open_recent_file(const QString& path);
     void export_partition();
+    void export_distances();
+    void export_coverage();
+    void export_support();
     void save_genotype_chart();
     void save_output_grid();
     void save_output_memo();
@@ -63,6 +67,10 @@ class MainWindow : public QMainWindow {
     void show_help();
     void show_about();
     void show_last_run();
+
+  private:
+    // Asks for a CSV file and writes one of the exports to it; a refusal shows in a box.
+    void export_csv(const QString& title, void (*write)(Workspace&, const std::string&));
 
   protected:
     void closeEvent(QCloseEvent* event) override;
