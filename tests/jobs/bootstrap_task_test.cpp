@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <filesystem>
@@ -239,7 +240,7 @@ const std::string kShrimpSupport =
 // The shrimp larvae: the estimate bootstrapped is shown and kept for export,
 // each mode's table is followed by its support, and memo and files are the
 // same for every thread count.
-TEST(FamilySupport, ShrimpDataAlikeForEveryThreadCount) {
+TEST(BootstrapTask, FamilySupportOfShrimpDataAlikeForEveryThreadCount) {
     REQUIRE_SHARED_DATA("shrimp/offspring.csv");
     const std::string script = "open_genotype_chart " + shared_data("shrimp/offspring.csv") + "\n" + kShrimpSupport;
     const std::vector<std::string> files = {"support.csv", "distances.csv", "partition.csv"};
@@ -279,7 +280,7 @@ TEST(FamilySupport, ShrimpDataAlikeForEveryThreadCount) {
 // locus, so the estimate holds them as a family of their own. Its replicates
 // keep that family less often than any other, and its two members stay with
 // it less often than anyone else stays with theirs.
-TEST(FamilySupport, APlantedErrorMakesTheWeakestFamily) {
+TEST(BootstrapTask, FamilySupportOfAPlantedErrorIsTheWeakest) {
     const std::string simulate =
         "task 4\nsingle_trial true\nsimulation_type 3\nnumber_of_loci 6\nalleles_per_locus 6\n"
         "add_sibling_group_sizes 4 8\nnumber_of_bootstrap_replications 1\nspecify_random_seed true\n"
@@ -339,7 +340,7 @@ TEST(FamilySupport, APlantedErrorMakesTheWeakestFamily) {
 // A single trial's bootstrap counts the support too (it shows its estimate
 // as the trial does), alike for every thread count; with the option off
 // nothing of it appears.
-TEST(FamilySupport, SingleTrialBootstrapAndOff) {
+TEST(BootstrapTask, FamilySupportOfASingleTrialAndOff) {
     const std::string script =
         "task 4\nsingle_trial true\nsimulation_type 3\nadd_sibling_group_sizes 3 5\n"
         "add_sibling_group_sizes 2 3\nnumber_of_bootstrap_replications 12\ncondition_on_genotypes true\n"
@@ -358,6 +359,34 @@ TEST(FamilySupport, SingleTrialBootstrapAndOff) {
     for (const std::string& line : without.memo) {
         EXPECT_NE(line, "(family,size,family_exact,family_whole)");
         EXPECT_NE(line, "(individual,family,individual_support)");
+    }
+}
+
+// A cancel among the replicates: the support of those taken up follows the
+// partial table, alike for every thread count.
+TEST(BootstrapTask, FamilySupportOfTheReplicatesDoneAtACancel) {
+    const std::string settings = "number_of_bootstrap_replications 30\noutput_family_support true\n";
+    const JobResult serial = run_bootstrap(1, settings, 5);
+    const auto& m = serial.memo;
+    const auto it = std::find(m.begin(), m.end(), "Cancelled, 5 result(s) available");
+    ASSERT_NE(it, m.end());
+    EXPECT_NE(std::find(m.begin(), it, "Estimated Partition ="), it);
+    const auto support = std::find(it, m.end(), "(family,size,family_exact,family_whole)");
+    ASSERT_NE(support, m.end());
+    EXPECT_NE(std::find(support, m.end(), "(individual,family,individual_support)"), m.end());
+    // Shares of the five replicates taken up: multiples of 0.2.
+    const auto rows = support_rows(m, "(family,size,family_exact,family_whole)",
+                                   static_cast<size_t>(it - m.begin()));
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows)
+        for (size_t k = 2; k < 4; ++k) {
+            const double fifths = std::stod(row[k]) * 5;
+            EXPECT_NEAR(fifths, std::round(fifths), 1e-9) << row[k];
+        }
+    for (int threads : {2, 8}) {
+        const JobResult parallel = run_bootstrap(threads, settings, 5);
+        EXPECT_EQ(parallel.memo, serial.memo) << threads << " threads";
+        EXPECT_EQ(parallel.seed_after, serial.seed_after) << threads << " threads";
     }
 }
 
