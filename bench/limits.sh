@@ -21,12 +21,14 @@ python3 "$here/limits_inputs.py" "$work"
 cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then
     cases=(krt_t_identical300 krt_t_fam1to30_200 krt_t_fam1to30_1000 krt_t_loci6x6_1000
-           krt_g_errors_loci6x6_1000 krt_g_1000 krt_mg_1000 krt_t_1000 krt_g_5000 krt_mg_5000
-           krt_t_5000 krt_g_5000_tree4000 bootstrap_1000 replications_max full_search_max
-           sizes_row_max)
+           bootstrap_krt_t krt_g_errors_loci6x6_1000 krt_g_1000 krt_mg_1000 krt_t_200 krt_t_1000
+           krt_g_5000 krt_mg_5000 krt_t_5000 krt_g_5000_tree4000 bootstrap_1000 replications_max
+           full_search_max sizes_row_max)
 fi
 printf "%-28s %4s %8s %8s %6s  %s\n" case exit seconds "peak MB" "limit" "last line on standard error"
 for c in "${cases[@]}"; do
+    # bootstrap_krt_t needs the reference data beside the repository.
+    [ -f "$work/$c.txt" ] || { printf "%-28s  not there\n" "$c"; continue; }
     dir="$work/run_$c"
     mkdir -p "$dir"
     cp "$work"/*.csv "$work/$c.txt" "$dir"/

@@ -81,6 +81,18 @@ def main():
     write_chart(os.path.join(out, "fam10_200.csv"), families(rng, 200, 10, 10, [10]))
     cases["krt_t_200"] = script("fam10_200.csv", 10, ["select_enumeration_algorithm 2"])
 
+    # The 18-individual bootstrap whose replicates' passes ran for minutes,
+    # from the reference data beside the repository when it is there.
+    slow = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "data",
+                        "slow", "bootstrap_krt_t")
+    if os.path.isdir(slow):
+        with open(os.path.join(slow, "data.csv")) as f:
+            rows = f.read()
+        with open(os.path.join(out, "bootstrap_krt_t.csv"), "w") as f:
+            f.write(rows)
+        with open(os.path.join(slow, "script.txt")) as f:
+            cases["bootstrap_krt_t"] = f.read().replace("data.csv", "bootstrap_krt_t.csv")
+
     for name, text in cases.items():
         with open(os.path.join(out, name + ".txt"), "w") as f:
             f.write(text)
