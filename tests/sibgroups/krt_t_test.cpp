@@ -18,6 +18,7 @@
 #include "shared_data.h"
 #include "shell/errors.h"
 #include "sibgroups/candidates.h"
+#include "sibgroups/level_list.h"
 
 namespace tarnwell {
 namespace {
@@ -694,6 +695,51 @@ TEST(EnumerateTriplets, TheWorkLimitFollowsTheTreeMemoryAndTheSampleAndIsShownIn
     const dna_type t = families_of_ten(3, 120);
     EXPECT_TRUE(search(t, 1, 0).message.empty());
     EXPECT_EQ(search(t, 1, 0, 1).message, kKrtTStoppedMessage);
+}
+
+// Over few individuals a level list marks the subsets of its sets; its
+// containment answers must be those of the lists by member, whatever the
+// order of the sets, across a clear and a swap.
+TEST(LevelList, MarkedSubsetsAnswerAsTheListsByMemberDo) {
+    std::mt19937 rng(11);
+    const int32_t few = LevelList::kMarkedUniverse;
+    LevelList marked(few, 1), listed(few + 1, 1), spare(few, 1);
+    ASSERT_TRUE(marked.marked());
+    ASSERT_FALSE(listed.marked());
+    const uint64_t classes = 1;
+    auto random_set = [&](int32_t most) {
+        std::vector<int32_t> m;
+        const uint32_t keep = rng() % 4 == 0 ? 3 : 1;  // some sets dense, most sparse
+        for (int32_t i = 1; i <= few; ++i)
+            if (static_cast<int32_t>(m.size()) < most && rng() % (keep + 2) < keep) m.push_back(i);
+        if (m.empty()) m.push_back(1 + static_cast<int32_t>(rng() % few));
+        return m;
+    };
+    for (int round = 0; round < 3; ++round) {
+        int held = 0;
+        for (int op = 0; op < 3000; ++op) {
+            const std::vector<int32_t> m = random_set(op % 7 == 0 ? few : 8);
+            const int32_t n = static_cast<int32_t>(m.size());
+            const uint64_t hash = LevelList::hash_of(m.data(), n);
+            const bool want = listed.contains_superset(m.data(), n, hash);
+            uint32_t bits = 0;
+            for (int32_t x : m) bits |= uint32_t{1} << (x - 1);
+            ASSERT_EQ(marked.contains_superset(m.data(), n, hash), want) << round << " " << op;
+            ASSERT_EQ(marked.contains_subset(bits), want) << round << " " << op;
+            if (!want && rng() % 3 == 0) {
+                marked.append(m.data(), n, &classes, hash);
+                listed.append(m.data(), n, &classes, hash);
+                EXPECT_EQ(marked.subset(marked.size() - 1), bits);
+                ++held;
+            }
+        }
+        EXPECT_GT(held, 20);
+        // The pass's lists change places, and the new one starts empty.
+        marked.swap(spare);
+        marked.clear();
+        listed.clear();
+        EXPECT_EQ(marked.size(), 0);
+    }
 }
 
 }  // namespace
