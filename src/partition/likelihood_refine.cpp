@@ -37,16 +37,44 @@ using Classes = std::vector<Cls>;
 struct LocusState {
     Classes classes;
     std::vector<int16_t> seen;  // ascending positions
-    // The parent pairs' weights summed by the two alleles passed on: cell
-    // u * kinds + v holds the weight of the first parent passing kind u and
-    // the second kind v, kinds being seen's positions then the other class.
-    // One more child's likelihood reads two cells, whatever alleles it has.
+    // Kinds are seen's positions then the other class. Each parent genotype
+    // (two kind indices, u <= v in turn); each pair of them in the order
+    // summed (m <= f) with its weight and the children's part of it, their
+    // product of probabilities given the pair.
+    std::vector<std::pair<int16_t, int16_t>> parents;
+    std::vector<long double> w, children;
+    // The weights summed by the two alleles passed on, as a share of the
+    // total and times the chance (1 - e)^2 of a true reading: cell
+    // u * kinds + v for the first parent passing kind u and the second kind
+    // v. One more child's likelihood reads two cells, whatever its alleles.
     std::vector<long double> passed;
     int32_t kinds = 0;
     long double other = 0;  // the other class's frequency; 0 when absent
     long double total = 0;  // the likelihood
     long double ln = 0;
 };
+
+// The state's weights summed by the alleles the two parents pass on.
+void fill_passed(LocusState& s, long double keep) {
+    const size_t K = static_cast<size_t>(s.kinds);
+    s.passed.assign(K * K, 0);
+    size_t k = 0;
+    for (size_t m = 0; m < s.parents.size(); ++m)
+        for (size_t f = m; f < s.parents.size(); ++f, ++k) {
+            // Each parent passes either of its two alleles with 1/2; an
+            // unordered pair of two genotypes stands for both orders.
+            const int16_t mi[2] = {s.parents[m].first, s.parents[m].second};
+            const int16_t fi[2] = {s.parents[f].first, s.parents[f].second};
+            const long double share = m == f ? s.w[k] * 0.25L : s.w[k] * 0.125L;
+            for (int16_t i : mi)
+                for (int16_t j : fi) {
+                    s.passed[static_cast<size_t>(i) * K + static_cast<size_t>(j)] += share;
+                    if (m != f) s.passed[static_cast<size_t>(j) * K + static_cast<size_t>(i)] += share;
+                }
+        }
+    if (s.total > 0)
+        for (long double& v : s.passed) v = v / s.total * keep;
+}
 
 long double ipow(long double x, int32_t n) {
     long double r = 1.0L;
@@ -102,6 +130,9 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
     if (out) {
         out->classes = classes;
         out->seen.clear();
+        out->parents.clear();
+        out->w.clear();
+        out->children.clear();
         out->passed.clear();
         out->kinds = 0;
         out->other = 0;
@@ -144,33 +175,31 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
         wrong[c] = (1.0L - keep) * genotype_freq(p, classes[c].a, classes[c].b);
 
     const size_t K = kinds.size();
-    if (out) out->passed.assign(K * K, 0);
+    if (out) {
+        out->w.reserve(parents.size() * (parents.size() + 1) / 2);
+        out->children.reserve(parents.size() * (parents.size() + 1) / 2);
+    }
     long double total = 0;
     for (size_t m = 0; m < parents.size(); ++m)
         for (size_t f = m; f < parents.size(); ++f) {
-            long double w = prob[m] * prob[f] * (m == f ? 1.0L : 2.0L);
+            long double kids = 1.0L;
             for (size_t c = 0; c < classes.size(); ++c)
-                w *= ipow(keep * transmit(parents[m], parents[f], classes[c].a, classes[c].b) + wrong[c],
-                          classes[c].count);
+                kids *= ipow(keep * transmit(parents[m], parents[f], classes[c].a, classes[c].b) + wrong[c],
+                             classes[c].count);
+            const long double w = prob[m] * prob[f] * (m == f ? 1.0L : 2.0L) * kids;
             total += w;
             if (!out) continue;
-            // Each parent passes either of its two alleles with 1/2; an
-            // unordered pair of two genotypes stands for both orders.
-            const int16_t mi[2] = {slots[m].first, slots[m].second};
-            const int16_t fi[2] = {slots[f].first, slots[f].second};
-            const long double share = m == f ? w * 0.25L : w * 0.125L;
-            for (int16_t i : mi)
-                for (int16_t j : fi) {
-                    out->passed[static_cast<size_t>(i) * K + static_cast<size_t>(j)] += share;
-                    if (m != f) out->passed[static_cast<size_t>(j) * K + static_cast<size_t>(i)] += share;
-                }
+            out->w.push_back(w);
+            out->children.push_back(kids);
         }
     if (out) {
         out->seen = seen;
+        out->parents = slots;
         out->kinds = static_cast<int32_t>(K);
         out->other = q > kNoOther ? q : 0;
         out->total = total;
         out->ln = safe_log(total);
+        fill_passed(*out, keep);
     }
     return total;
 }
@@ -179,39 +208,182 @@ bool has(const std::vector<int16_t>& seen, int16_t a) {
     return std::binary_search(seen.begin(), seen.end(), a);
 }
 
-// The likelihood of the state with one more child (a, b). An allele the
-// family has not seen is one of the other class, passed on with its share of
-// that class's frequency: the family's own children never carry it, so
-// their probabilities do not tell it from the rest of the class. False
-// where the family has no other class to draw such an allele from.
-bool with_child(const LikelihoodData& d, int32_t l, const LocusState& s, int16_t a, int16_t b,
-                long double& out) {
+// The likelihood of the state with one more child (a, b), as a ratio to the
+// state's. An allele the family has not seen is one of the other class,
+// passed on with its share of that class's frequency: the family's own
+// children never carry it, so their probabilities do not tell it from the
+// rest of the class. False where the family has no other class to draw such
+// an allele from, or no likelihood to take a ratio to.
+bool child_ratio(const LikelihoodData& d, int32_t l, const LocusState& s, int16_t a, int16_t b,
+                 long double& out) {
+    if (!(s.total > 0)) return false;
     const std::vector<long double>& p = d.freq[static_cast<size_t>(l)];
+    const size_t seen = s.seen.size();
     auto kind = [&](int16_t x, long double& share) {
-        const auto it = std::lower_bound(s.seen.begin(), s.seen.end(), x);
-        if (it != s.seen.end() && *it == x) {
-            share = 1.0L;
-            return static_cast<size_t>(it - s.seen.begin());
-        }
-        share = std::min(1.0L, p[static_cast<size_t>(x)] / s.other);
-        return s.seen.size();
+        for (size_t k = 0; k < seen; ++k)
+            if (s.seen[k] == x) {
+                share = 1.0L;
+                return k;
+            }
+        share = s.other > 0 ? std::min(1.0L, p[static_cast<size_t>(x)] / s.other) : -1.0L;
+        return seen;
     };
-    const bool unseen = !has(s.seen, a) || !has(s.seen, b);
-    if (unseen && s.other == 0) return false;
     long double sa = 1, sb = 1;
     const size_t K = static_cast<size_t>(s.kinds);
     const size_t u = kind(a, sa), v = kind(b, sb);
+    if (sa < 0 || sb < 0) return false;
     const long double pair = a == b ? s.passed[u * K + u] : s.passed[u * K + v] + s.passed[v * K + u];
     const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
-    out = keep * pair * sa * sb + (1.0L - keep) * genotype_freq(p, a, b) * s.total;
+    out = pair * sa * sb + (1.0L - keep) * genotype_freq(p, a, b);
     return true;
 }
 
-// Runs f(i) for i = 0..count-1 on the context's pool; each i writes only its
-// own results, so the order of running does not matter.
-template <class F>
-void for_items(EstimatorContext& ctx, size_t count, F&& f) {
-    WorkerPool* pool = split_on(ctx.split_pool(), static_cast<int64_t>(count), 2);
+// The likelihood of the state without one child of class k, all of whose
+// alleles are seen: each parent pair's weight less that child's factor. An
+// allele no child has then is one of the other class again, which changes
+// nothing, as in child_ratio. False where a factor is 0 (no error rate).
+bool without_child(const LikelihoodData& d, int32_t l, const LocusState& s, size_t k, long double& out) {
+    const Cls& c = s.classes[k];
+    const int16_t a = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), c.a) - s.seen.begin());
+    const int16_t b = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), c.b) - s.seen.begin());
+    const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
+    const long double wrong = (1.0L - keep) * genotype_freq(d.freq[static_cast<size_t>(l)], c.a, c.b);
+    long double total = 0;
+    size_t i = 0;
+    for (size_t m = 0; m < s.parents.size(); ++m)
+        for (size_t f = m; f < s.parents.size(); ++f, ++i) {
+            const long double factor = keep * transmit(s.parents[m], s.parents[f], a, b) + wrong;
+            if (!(factor > 0)) return false;
+            total += s.w[i] / factor;
+        }
+    out = total;
+    return true;
+}
+
+// The state with its children of class k less one (by -1) or one more (by
+// 1) of the seen alleles (a, b): each pair's weight divided or multiplied by
+// that child's factor. The seen alleles stay as they were: an allele no
+// child has any more is a kind of its own that changes nothing. False where
+// that is not possible (a factor of 0, an allele not seen, no children).
+// The summed weights for child_ratio are left stale unless passed is set.
+bool change_child(const LikelihoodData& d, int32_t l, LocusState& s, int16_t a, int16_t b, int by, bool passed) {
+    if (s.classes.empty() || !has(s.seen, a) || !has(s.seen, b)) return false;
+    const auto ka = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), a) - s.seen.begin());
+    const auto kb = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), b) - s.seen.begin());
+    const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
+    const long double wrong = (1.0L - keep) * genotype_freq(d.freq[static_cast<size_t>(l)], a, b);
+    thread_local std::vector<long double> factor;
+    factor.clear();
+    for (size_t m = 0; m < s.parents.size(); ++m)
+        for (size_t f = m; f < s.parents.size(); ++f) {
+            factor.push_back(keep * transmit(s.parents[m], s.parents[f], ka, kb) + wrong);
+            if (by < 0 && !(factor.back() > 0)) return false;
+        }
+    if (by < 0) {
+        const int32_t c = [&] {
+            for (size_t k = 0; k < s.classes.size(); ++k)
+                if (s.classes[k].a == a && s.classes[k].b == b) return static_cast<int32_t>(k);
+            return -1;
+        }();
+        if (c < 0) return false;
+        if (s.classes.size() == 1 && s.classes[0].count == 1) {
+            locus_likelihood(d, l, {}, &s);
+            return true;
+        }
+        if (--s.classes[static_cast<size_t>(c)].count == 0)
+            s.classes.erase(s.classes.begin() + static_cast<std::ptrdiff_t>(c));
+    } else {
+        add_class(s.classes, a, b, 1);
+    }
+    long double total = 0;
+    for (size_t i = 0; i < factor.size(); ++i) {
+        if (by < 0) {
+            s.children[i] /= factor[i];
+            s.w[i] /= factor[i];
+        } else {
+            s.children[i] *= factor[i];
+            s.w[i] *= factor[i];
+        }
+        total += s.w[i];
+    }
+    s.total = total;
+    s.ln = safe_log(total);
+    if (passed) fill_passed(s, keep);
+    return true;
+}
+
+// Position of the genotype (u, v), u <= v, among those of k kinds, and of
+// the pair (m, f), m <= f, among those of g genotypes: the order summed.
+size_t triangle(size_t k, size_t u, size_t v) { return u * k - u * (u - 1) / 2 + (v - u); }
+
+// The likelihood of two families as one at a locus, from their states: the
+// parents range over the alleles either has seen plus the other class, and
+// each family's children give a pair what they gave the pair it maps to in
+// their own state (an allele they have not seen is of their other class).
+// False where one has no other class to map an allele to.
+bool merged_likelihood(const LikelihoodData& d, int32_t l, const LocusState& a, const LocusState& b,
+                       long double& out) {
+    const std::vector<long double>& p = d.freq[static_cast<size_t>(l)];
+    thread_local std::vector<int16_t> seen, to_a, to_b;
+    thread_local std::vector<size_t> ga, gb;
+    thread_local std::vector<long double> prob;
+    seen.clear();
+    std::set_union(a.seen.begin(), a.seen.end(), b.seen.begin(), b.seen.end(), std::back_inserter(seen));
+    long double q = 1.0L;
+    for (int16_t x : seen) q -= p[static_cast<size_t>(x)];
+    const bool other = q > kNoOther;
+    // Each kind of the union as a kind of either state.
+    auto map_to = [&](const LocusState& s, std::vector<int16_t>& to) {
+        to.clear();
+        const int16_t rest = s.other > 0 ? static_cast<int16_t>(s.kinds - 1) : int16_t{-1};
+        size_t k = 0;
+        for (int16_t x : seen) {
+            while (k < s.seen.size() && s.seen[k] < x) ++k;
+            to.push_back(k < s.seen.size() && s.seen[k] == x ? static_cast<int16_t>(k) : rest);
+        }
+        if (other) to.push_back(rest);
+        return std::find(to.begin(), to.end(), int16_t{-1}) == to.end();
+    };
+    if (!map_to(a, to_a) || !map_to(b, to_b)) return false;
+    const size_t K = to_a.size();
+    const size_t ka = static_cast<size_t>(a.kinds), kb = static_cast<size_t>(b.kinds);
+    const size_t na = a.parents.size(), nb = b.parents.size();
+    ga.clear();
+    gb.clear();
+    prob.clear();
+    auto freq_of = [&](size_t u) { return u < seen.size() ? p[static_cast<size_t>(seen[u])] : q; };
+    for (size_t u = 0; u < K; ++u)
+        for (size_t v = u; v < K; ++v) {
+            prob.push_back(u == v ? freq_of(u) * freq_of(u) : 2.0L * freq_of(u) * freq_of(v));
+            auto genotype = [&](const std::vector<int16_t>& to, size_t k) {
+                const size_t x = static_cast<size_t>(to[u]), y = static_cast<size_t>(to[v]);
+                return triangle(k, std::min(x, y), std::max(x, y));
+            };
+            ga.push_back(genotype(to_a, ka));
+            gb.push_back(genotype(to_b, kb));
+        }
+    long double total = 0;
+    for (size_t m = 0; m < prob.size(); ++m)
+        for (size_t f = m; f < prob.size(); ++f) {
+            const size_t pa = triangle(na, std::min(ga[m], ga[f]), std::max(ga[m], ga[f]));
+            const size_t pb = triangle(nb, std::min(gb[m], gb[f]), std::max(gb[m], gb[f]));
+            total += prob[m] * prob[f] * (m == f ? 1.0L : 2.0L) * (a.children[pa] * b.children[pb]);
+        }
+    out = total;
+    return true;
+}
+
+// Runs f(i) for i = 0..count-1 on the context's pool, in runs of about equal
+// cost(i); each i writes only its own results, so the order of running does
+// not matter. Work below kSerialWork stays on this thread: a search round is
+// short, and waking the pool for it costs more than it saves.
+constexpr int64_t kSerialWork = 4096;
+
+template <class Cost, class F>
+void for_items_by_cost(EstimatorContext& ctx, size_t count, Cost&& cost, F&& f) {
+    int64_t work = 0;
+    for (size_t i = 0; i < count; ++i) work += cost(i);
+    WorkerPool* pool = work >= kSerialWork ? split_on(ctx.split_pool(), static_cast<int64_t>(count), 2) : nullptr;
     if (!pool) {
         for (size_t i = 0; i < count; ++i) {
             if ((i & 63) == 63) ctx.poll_cancel();
@@ -219,16 +391,22 @@ void for_items(EstimatorContext& ctx, size_t count, F&& f) {
         }
         return;
     }
-    const size_t pieces = std::min(count, static_cast<size_t>(pieces_for(*pool)));
+    const auto runs = split_by_cost(0, static_cast<int32_t>(count), pieces_for(*pool),
+                                    [&](int32_t i) { return cost(static_cast<size_t>(i)); });
     ordered_pieces(
-        ctx, *pool, pieces,
+        ctx, *pool, runs.size(),
         [&](size_t r, const std::atomic<bool>& stop) {
-            for (size_t i = r * count / pieces; i < (r + 1) * count / pieces; ++i) {
+            for (int32_t i = runs[r].first; i < runs[r].second; ++i) {
                 if (stop.load(std::memory_order_relaxed) || ctx.cancel_requested()) throw Cancelled();
-                f(i);
+                f(static_cast<size_t>(i));
             }
         },
         [](size_t) {});
+}
+
+template <class F>
+void for_items(EstimatorContext& ctx, size_t count, int64_t cost_each, F&& f) {
+    for_items_by_cost(ctx, count, [cost_each](size_t) { return cost_each; }, std::forward<F>(f));
 }
 
 class Search {
@@ -249,7 +427,7 @@ class Search {
         single_.assign(static_cast<size_t>(n_ + 1) * static_cast<size_t>(L_ + 1), 0);
         single_total_.assign(static_cast<size_t>(n_) + 1, 0);
         rem_.assign(static_cast<size_t>(n_) + 1, kNone);
-        for_items(ctx_, static_cast<size_t>(n_), [&](size_t i) {
+        for_items(ctx_, static_cast<size_t>(n_), L_, [&](size_t i) {
             const int32_t x = static_cast<int32_t>(i) + 1;
             long double sum = 0;
             for (int32_t l = 1; l <= L_; ++l) {
@@ -320,16 +498,6 @@ class Search {
         return static_cast<size_t>(x) * static_cast<size_t>(L_ + 1) + static_cast<size_t>(l);
     }
 
-    void build(Family& f) {
-        f.loci.assign(static_cast<size_t>(L_) + 1, LocusState{});
-        f.ln = 0;
-        if (!f.live) return;
-        for (int32_t l = 1; l <= L_; ++l) {
-            locus_likelihood(d_, l, classes_of(d_, f.members, l), &f.loci[static_cast<size_t>(l)]);
-            f.ln += f.loci[static_cast<size_t>(l)].ln;
-        }
-    }
-
     long double add_gain(const Family& h, int32_t x) const {
         if (!h.live) return kNone;
         // The ratios' product is taken to its log only when it grows far
@@ -342,8 +510,8 @@ class Search {
             long double v = 0;
             if (s.classes.empty()) {
                 gain += single_[cell(x, l)];
-            } else if (with_child(d_, l, s, a, b, v) && v > 0) {
-                ratio *= v / s.total;
+            } else if (child_ratio(d_, l, s, a, b, v) && v > 0) {
+                ratio *= v;
                 if (ratio < 1e-1000L || ratio > 1e1000L) {
                     gain += std::log(ratio);
                     ratio = 1.0L;
@@ -364,14 +532,18 @@ class Search {
     }
 
     // ln of the classes with one fewer of class k, and with one more of (a, b).
-    long double ln_without(int32_t l, const Classes& c, size_t k) const {
+    long double ln_without(int32_t l, const LocusState& s, size_t k) const {
+        const Classes& c = s.classes;
+        if (c.size() == 1 && c[0].count == 1) return 0;
+        long double v = 0;
+        if (without_child(d_, l, s, k, v)) return safe_log(v);
         Classes less = c;
         if (--less[k].count == 0) less.erase(less.begin() + static_cast<std::ptrdiff_t>(k));
         return safe_log(locus_likelihood(d_, l, less));
     }
     long double ln_with(int32_t l, const LocusState& s, int16_t a, int16_t b) const {
         long double v = 0;
-        if (!s.classes.empty() && with_child(d_, l, s, a, b, v)) return safe_log(v);
+        if (!s.classes.empty() && child_ratio(d_, l, s, a, b, v)) return safe_log(v) + s.ln;
         Classes more = s.classes;
         add_class(more, a, b, 1);
         return safe_log(locus_likelihood(d_, l, more));
@@ -384,7 +556,7 @@ class Search {
         for (int32_t l = 1; l <= L_; ++l) {
             const LocusState& s = f.loci[static_cast<size_t>(l)];
             std::vector<long double> v(s.classes.size());
-            for (size_t k = 0; k < s.classes.size(); ++k) v[k] = ln_without(l, s.classes, k) - s.ln;
+            for (size_t k = 0; k < s.classes.size(); ++k) v[k] = ln_without(l, s, k) - s.ln;
             for (int32_t m = 1; m <= high(f.members); ++m) {
                 const int32_t x = f.members[static_cast<size_t>(m)];
                 if (!d_.typed(x, l)) continue;
@@ -395,8 +567,9 @@ class Search {
             rem_[static_cast<size_t>(f.members[static_cast<size_t>(m)])] = sum[static_cast<size_t>(m)];
     }
 
+    // A family of one joining another is a move, scored as such.
     long double merge_gain(const Family& a, const Family& b) const {
-        if (!a.live || !b.live) return kNone;
+        if (!a.live || !b.live || high(a.members) < 2 || high(b.members) < 2) return kNone;
         int32_t loose = 0;
         for (int32_t l = 1; l <= L_ && loose <= kLooseLoci; ++l) {
             const auto& sa = a.loci[static_cast<size_t>(l)].seen;
@@ -412,9 +585,13 @@ class Search {
             const LocusState& sa = a.loci[static_cast<size_t>(l)];
             const LocusState& sb = b.loci[static_cast<size_t>(l)];
             if (sa.classes.empty() || sb.classes.empty()) continue;
-            Classes c = sa.classes;
-            for (const Cls& k : sb.classes) add_class(c, k.a, k.b, k.count);
-            gain += safe_log(locus_likelihood(d_, l, c)) - sa.ln - sb.ln;
+            long double v = 0;
+            if (!merged_likelihood(d_, l, sa, sb, v)) {
+                Classes c = sa.classes;
+                for (const Cls& k : sb.classes) add_class(c, k.a, k.b, k.count);
+                v = locus_likelihood(d_, l, c);
+            }
+            gain += safe_log(v) - sa.ln - sb.ln;
         }
         return gain;
     }
@@ -427,12 +604,46 @@ class Search {
         const int32_t n = high(f.members);
         if (!f.live || n < 4 || n > kMaxSplitMembers) return best;
         std::vector<Classes> ca(static_cast<size_t>(L_) + 1), cb(static_cast<size_t>(L_) + 1);
-        std::vector<LocusState> sb(static_cast<size_t>(L_) + 1);
+        std::vector<LocusState> sa = f.loci, sb(static_cast<size_t>(L_) + 1);
         std::vector<long double> lna(static_cast<size_t>(L_) + 1, 0), lnb(static_cast<size_t>(L_) + 1, 0);
         for (int32_t l = 1; l <= L_; ++l) {
             ca[static_cast<size_t>(l)] = f.loci[static_cast<size_t>(l)].classes;
             lna[static_cast<size_t>(l)] = f.loci[static_cast<size_t>(l)].ln;
         }
+        // Per locus and class of the family, one over each parent pair's
+        // factor for a child of that class: a member leaving the part that
+        // keeps the family's parent pairs is then a sum of products. Empty
+        // where a factor is 0 or the part's pairs were built anew.
+        const long double keep = (1.0L - d_.error_rate) * (1.0L - d_.error_rate);
+        std::vector<std::vector<std::vector<long double>>> inverse(static_cast<size_t>(L_) + 1);
+        for (int32_t l = 1; l <= L_; ++l) {
+            const LocusState& s = f.loci[static_cast<size_t>(l)];
+            auto& inv = inverse[static_cast<size_t>(l)];
+            inv.resize(s.classes.size());
+            for (size_t k = 0; k < s.classes.size(); ++k) {
+                const int16_t u = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), s.classes[k].a) - s.seen.begin());
+                const int16_t v = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), s.classes[k].b) - s.seen.begin());
+                const long double wrong =
+                    (1.0L - keep) * genotype_freq(d_.freq[static_cast<size_t>(l)], s.classes[k].a, s.classes[k].b);
+                for (size_t m = 0; m < s.parents.size(); ++m)
+                    for (size_t g = m; g < s.parents.size(); ++g) {
+                        const long double factor = keep * transmit(s.parents[m], s.parents[g], u, v) + wrong;
+                        if (!(factor > 0)) break;
+                        inv[k].push_back(1.0L / factor);
+                    }
+                if (inv[k].size() != s.w.size()) inv[k].clear();
+            }
+        }
+        auto leave = [&](int32_t l, size_t k) {
+            const LocusState& s = sa[static_cast<size_t>(l)];
+            const Classes& c0 = f.loci[static_cast<size_t>(l)].classes;
+            const int32_t o = class_index(c0, s.classes[k].a, s.classes[k].b);
+            const auto& inv = inverse[static_cast<size_t>(l)][static_cast<size_t>(o)];
+            if (inv.empty() || (s.classes.size() == 1 && s.classes[0].count == 1)) return ln_without(l, s, k);
+            long double total = 0;
+            for (size_t i = 0; i < inv.size(); ++i) total += s.w[i] * inv[i];
+            return safe_log(total);
+        };
         arctype a = f.members, b = new_list();
         std::vector<std::vector<long double>> without(static_cast<size_t>(L_) + 1), with(static_cast<size_t>(L_) + 1);
         for (int32_t step = 1; step < n; ++step) {
@@ -444,7 +655,7 @@ class Search {
                 w0.assign(c.size(), 0);
                 w1.assign(c.size(), 0);
                 for (size_t k = 0; k < c.size(); ++k) {
-                    w0[k] = ln_without(l, c, k);
+                    w0[k] = leave(l, k);
                     w1[k] = ln_with(l, sb[static_cast<size_t>(l)], c[k].a, c[k].b);
                 }
                 base += lna[static_cast<size_t>(l)] + lnb[static_cast<size_t>(l)];
@@ -471,11 +682,17 @@ class Search {
                 if (!d_.typed(x, l)) continue;
                 Classes& c = ca[static_cast<size_t>(l)];
                 const size_t k = static_cast<size_t>(class_index(c, d_.first(x, l), d_.second(x, l)));
-                lna[static_cast<size_t>(l)] = without[static_cast<size_t>(l)][k];
-                lnb[static_cast<size_t>(l)] = with[static_cast<size_t>(l)][k];
-                add_class(cb[static_cast<size_t>(l)], c[k].a, c[k].b, 1);
-                locus_likelihood(d_, l, cb[static_cast<size_t>(l)], &sb[static_cast<size_t>(l)]);
+                const int16_t ga = c[k].a, gb = c[k].b;
+                add_class(cb[static_cast<size_t>(l)], ga, gb, 1);
                 if (--c[k].count == 0) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
+                if (!change_child(d_, l, sa[static_cast<size_t>(l)], ga, gb, -1, false)) {
+                    locus_likelihood(d_, l, c, &sa[static_cast<size_t>(l)]);
+                    for (auto& inv : inverse[static_cast<size_t>(l)]) inv.clear();
+                }
+                if (!change_child(d_, l, sb[static_cast<size_t>(l)], ga, gb, 1, true))
+                    locus_likelihood(d_, l, cb[static_cast<size_t>(l)], &sb[static_cast<size_t>(l)]);
+                lna[static_cast<size_t>(l)] = sa[static_cast<size_t>(l)].ln;
+                lnb[static_cast<size_t>(l)] = sb[static_cast<size_t>(l)].ln;
             }
             a.erase(a.begin() + pick);
             b.insert(std::upper_bound(b.begin() + 1, b.end(), x), x);
@@ -491,7 +708,28 @@ class Search {
     // Scores again everything that involves the families given (all when full).
     void rescore(const std::vector<int32_t>& changed, bool full) {
         const size_t S = static_cast<size_t>(slots());
-        for_items(ctx_, changed.size(), [&](size_t i) { build(fam_[static_cast<size_t>(changed[i])]); });
+        // The changed families' states, a locus at a time.
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        for (int32_t h : changed) {
+            Family& f = fam_[static_cast<size_t>(h)];
+            f.loci.assign(static_cast<size_t>(L_) + 1, LocusState{});
+            f.ln = 0;
+            if (f.live)
+                for (int32_t l = 1; l <= L_; ++l) cells.emplace_back(h, l);
+        }
+        for_items_by_cost(
+            ctx_, cells.size(),
+            [&](size_t i) { return static_cast<int64_t>(high(fam_[static_cast<size_t>(cells[i].first)].members)); },
+            [&](size_t i) {
+                const auto [h, l] = cells[i];
+                Family& f = fam_[static_cast<size_t>(h)];
+                locus_likelihood(d_, l, classes_of(d_, f.members, l), &f.loci[static_cast<size_t>(l)]);
+            });
+        for (int32_t h : changed) {
+            Family& f = fam_[static_cast<size_t>(h)];
+            if (f.live)
+                for (int32_t l = 1; l <= L_; ++l) f.ln += f.loci[static_cast<size_t>(l)].ln;
+        }
         add_.resize(S);
         merge_.resize(S);
         split_.resize(S);
@@ -499,22 +737,6 @@ class Search {
             add_[g].resize(static_cast<size_t>(n_) + 1, kNone);
             merge_[g].resize(S, kNone);
         }
-        // Columns of the changed families, in runs of individuals.
-        constexpr int32_t kRun = 64;
-        const int32_t runs = (n_ + kRun - 1) / kRun;
-        for_items(ctx_, changed.size() * static_cast<size_t>(runs), [&](size_t i) {
-            const int32_t h = changed[i / static_cast<size_t>(runs)];
-            const int32_t r = static_cast<int32_t>(i % static_cast<size_t>(runs));
-            const Family& f = fam_[static_cast<size_t>(h)];
-            for (int32_t x = r * kRun + 1; x <= std::min(n_, (r + 1) * kRun); ++x)
-                add_[static_cast<size_t>(h)][static_cast<size_t>(x)] =
-                    home_[static_cast<size_t>(x)] == h ? kNone : add_gain(f, x);
-        });
-        // Members of the changed families leave them at a new cost.
-        for_items(ctx_, changed.size(), [&](size_t i) {
-            const Family& f = fam_[static_cast<size_t>(changed[i])];
-            if (f.live) removals(f);
-        });
         // Merges with a changed family: rows by the lower number.
         std::vector<std::pair<int32_t, int32_t>> pairs;
         if (full) {
@@ -528,29 +750,108 @@ class Search {
                     if (is_changed[static_cast<size_t>(a)] || is_changed[static_cast<size_t>(b)])
                         pairs.emplace_back(a, b);
         }
-        for_items(ctx_, pairs.size(), [&](size_t i) {
-            const auto [a, b] = pairs[i];
-            merge_[static_cast<size_t>(a)][static_cast<size_t>(b)] =
-                merge_gain(fam_[static_cast<size_t>(a)], fam_[static_cast<size_t>(b)]);
-        });
-        for_items(ctx_, changed.size(), [&](size_t i) {
-            split_[static_cast<size_t>(changed[i])] = best_split(fam_[static_cast<size_t>(changed[i])]);
-        });
+        // Everything else in one fan-out: the changed families' columns of
+        // joining gains in runs of individuals, their members' leaving gains,
+        // their merges in runs of pairs and their best splits.
+        enum class Kind { Join, Leave, Merges, Split };
+        struct Job {
+            Kind kind;
+            int32_t h, first, last;
+            int64_t cost;
+        };
+        constexpr int32_t kRun = 64;
+        std::vector<Job> jobs;
+        for (int32_t h : changed) {
+            const int32_t m = high(fam_[static_cast<size_t>(h)].members);
+            for (int32_t x = 1; x <= n_; x += kRun)
+                jobs.push_back({Kind::Join, h, x, std::min(n_, x + kRun - 1),
+                                static_cast<int64_t>(std::min(n_, x + kRun - 1) - x + 1) * L_});
+            if (m > 0) jobs.push_back({Kind::Leave, h, 0, 0, static_cast<int64_t>(4) * m * L_});
+            if (m >= 4 && m <= kMaxSplitMembers) jobs.push_back({Kind::Split, h, 0, 0, static_cast<int64_t>(2) * m * m * L_});
+        }
+        for (size_t i = 0; i < pairs.size(); i += static_cast<size_t>(kRun)) {
+            const size_t last = std::min(pairs.size(), i + static_cast<size_t>(kRun));
+            jobs.push_back({Kind::Merges, 0, static_cast<int32_t>(i), static_cast<int32_t>(last),
+                            static_cast<int64_t>(last - i) * L_});
+        }
+        for_items_by_cost(
+            ctx_, jobs.size(), [&](size_t i) { return jobs[i].cost; },
+            [&](size_t i) {
+                const Job& j = jobs[i];
+                const Family& f = fam_[static_cast<size_t>(j.h)];
+                switch (j.kind) {
+                    case Kind::Join:
+                        for (int32_t x = j.first; x <= j.last; ++x)
+                            add_[static_cast<size_t>(j.h)][static_cast<size_t>(x)] =
+                                home_[static_cast<size_t>(x)] == j.h ? kNone : add_gain(f, x);
+                        break;
+                    case Kind::Leave:
+                        removals(f);
+                        break;
+                    case Kind::Split:
+                        split_[static_cast<size_t>(j.h)] = best_split(f);
+                        break;
+                    case Kind::Merges:
+                        for (int32_t k = j.first; k < j.last; ++k) {
+                            const auto [a, b] = pairs[static_cast<size_t>(k)];
+                            merge_[static_cast<size_t>(a)][static_cast<size_t>(b)] =
+                                merge_gain(fam_[static_cast<size_t>(a)], fam_[static_cast<size_t>(b)]);
+                        }
+                        break;
+                }
+            });
+        for (int32_t h : changed) {
+            const Family& f = fam_[static_cast<size_t>(h)];
+            if (high(f.members) < 4 || high(f.members) > kMaxSplitMembers) split_[static_cast<size_t>(h)] = Split{};
+        }
+        best_joins(changed, full);
+    }
+
+    // Each individual's best family to join, the first of the highest in
+    // slot order. Only the changed columns moved: a row is read again only
+    // where its best was one of them.
+    void best_joins(const std::vector<int32_t>& changed, bool full) {
+        join_to_.resize(static_cast<size_t>(n_) + 1, 0);
+        join_gain_.resize(static_cast<size_t>(n_) + 1, kNone);
+        auto better = [&](int32_t x, int32_t h) {
+            const long double a = add_[static_cast<size_t>(h)][static_cast<size_t>(x)];
+            const int32_t to = join_to_[static_cast<size_t>(x)];
+            return a != kNone && (to == 0 || a > join_gain_[static_cast<size_t>(x)] ||
+                                  (a == join_gain_[static_cast<size_t>(x)] && h < to));
+        };
+        std::vector<uint8_t> is_changed(static_cast<size_t>(slots()), 0);
+        for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
+        for (int32_t x = 1; x <= n_; ++x) {
+            const int32_t to = join_to_[static_cast<size_t>(x)];
+            if (full || (to != 0 && is_changed[static_cast<size_t>(to)])) {
+                join_to_[static_cast<size_t>(x)] = 0;
+                join_gain_[static_cast<size_t>(x)] = kNone;
+                for (int32_t h = 1; h < slots(); ++h)
+                    if (better(x, h)) {
+                        join_to_[static_cast<size_t>(x)] = h;
+                        join_gain_[static_cast<size_t>(x)] = add_[static_cast<size_t>(h)][static_cast<size_t>(x)];
+                    }
+            } else {
+                for (int32_t h : changed)
+                    if (better(x, h)) {
+                        join_to_[static_cast<size_t>(x)] = h;
+                        join_gain_[static_cast<size_t>(x)] = add_[static_cast<size_t>(h)][static_cast<size_t>(x)];
+                    }
+            }
+        }
     }
 
     // In a fixed order, the first of the highest gains: moves by individual
-    // and target (a new SG last), then merges, then splits.
+    // (its best family to join, then a new SG), then merges, then splits.
     Candidate find_best() const {
         Candidate best;
         for (int32_t x = 1; x <= n_; ++x) {
             const int32_t own = home_[static_cast<size_t>(x)];
             const long double r = rem_[static_cast<size_t>(x)];
             if (r == kNone) continue;
-            for (int32_t h = 1; h < slots(); ++h) {
-                const long double a = add_[static_cast<size_t>(h)][static_cast<size_t>(x)];
-                if (h == own || a == kNone) continue;
-                if (r + a > best.gain) best = {RefineMove::Kind::Move, x, own, h, r + a};
-            }
+            const int32_t to = join_to_[static_cast<size_t>(x)];
+            if (to != 0 && r + join_gain_[static_cast<size_t>(x)] > best.gain)
+                best = {RefineMove::Kind::Move, x, own, to, r + join_gain_[static_cast<size_t>(x)]};
             if (high(fam_[static_cast<size_t>(own)].members) >= 2) {
                 const long double g = r + single_total_[static_cast<size_t>(x)];
                 if (g > best.gain) best = {RefineMove::Kind::Move, x, own, 0, g};
@@ -637,6 +938,8 @@ class Search {
     std::vector<std::vector<long double>> add_;    // [slot][x]: joining the slot
     std::vector<std::vector<long double>> merge_;  // [a][b], a < b
     std::vector<Split> split_;                     // [slot]
+    std::vector<int32_t> join_to_;                 // [x]: its best family to join, 0 for none
+    std::vector<long double> join_gain_;           // [x]: what joining it gains
 };
 
 }  // namespace
@@ -715,10 +1018,24 @@ long double family_locus_likelihood_with(const LikelihoodData& d, const arctype&
     if (!d.typed(child, locus)) return s.total;
     const int16_t a = d.first(child, locus), b = d.second(child, locus);
     long double v = 0;
-    if (!s.classes.empty() && with_child(d, locus, s, a, b, v)) return v;
+    if (!s.classes.empty() && child_ratio(d, locus, s, a, b, v)) return v * s.total;
     Classes c = s.classes;
     add_class(c, a, b, 1);
     return locus_likelihood(d, locus, c);
+}
+
+long double family_locus_likelihood_merged(const LikelihoodData& d, const arctype& a, const arctype& b,
+                                           int32_t locus) {
+    LocusState sa, sb;
+    locus_likelihood(d, locus, classes_of(d, a, locus), &sa);
+    locus_likelihood(d, locus, classes_of(d, b, locus), &sb);
+    if (sa.classes.empty()) return sb.total;
+    if (sb.classes.empty()) return sa.total;
+    long double v = 0;
+    if (merged_likelihood(d, locus, sa, sb, v)) return v;
+    arctype all = a;
+    all.insert(all.end(), b.begin() + 1, b.end());
+    return family_locus_likelihood(d, all, locus);
 }
 
 long double family_log_likelihood(const LikelihoodData& d, const arctype& members) {
@@ -757,7 +1074,7 @@ partition_type pairwise_clustering(EstimatorContext& ctx, const LikelihoodData& 
     }
     // Sums of the ratios between clusters; clusters start as single individuals.
     std::vector<std::vector<double>> sum(static_cast<size_t>(n) + 1, std::vector<double>(static_cast<size_t>(n) + 1, 0));
-    for_items(ctx, static_cast<size_t>(n), [&](size_t r) {
+    for_items(ctx, static_cast<size_t>(n), static_cast<int64_t>(n) * d.loci, [&](size_t r) {
         const int32_t i = static_cast<int32_t>(r) + 1;
         for (int32_t j = 1; j <= n; ++j) {
             if (j == i) continue;

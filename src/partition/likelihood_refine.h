@@ -56,6 +56,9 @@ long double family_locus_likelihood(const LikelihoodData& d, const arctype& memb
 // pairs as the search scores a move: equal up to rounding.
 long double family_locus_likelihood_with(const LikelihoodData& d, const arctype& members, int32_t child,
                                          int32_t locus);
+// And for two families as one, from the parent pairs of each.
+long double family_locus_likelihood_merged(const LikelihoodData& d, const arctype& a, const arctype& b,
+                                           int32_t locus);
 // The sum over loci of the ln of family_locus_likelihood.
 long double family_log_likelihood(const LikelihoodData& d, const arctype& members);
 // The sum over families; groups with no member add nothing.

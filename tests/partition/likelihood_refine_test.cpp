@@ -76,7 +76,7 @@ TEST(FamilyLikelihood, MissingGenotypesAndExclusions) {
     EXPECT_THROW(likelihood_data(t, mv, 1.0L), UserError);
 }
 
-TEST(FamilyLikelihood, OneMoreChildFromTheParentPairsAsFromScratch) {
+TEST(FamilyLikelihood, OneMoreChildOrFamilyFromTheParentPairsAsFromScratch) {
     // Locus 1: the family {1, 2, 3} sees 1, 2 and 3 of six alleles; locus 2
     // has two alleles only, both seen, so no other class; locus 3 is missing
     // for the family.
@@ -107,6 +107,18 @@ TEST(FamilyLikelihood, OneMoreChildFromTheParentPairsAsFromScratch) {
                     all.push_back(child);
                     const long double want = family_locus_likelihood(d, all, l);
                     EXPECT_NEAR(static_cast<double>(family_locus_likelihood_with(d, family, child, l)),
+                                static_cast<double>(want), 1e-13 * static_cast<double>(want));
+                }
+            // Two families as one: the second brings no, one or two new alleles.
+            const arctype others[] = {members({4}), members({4, 5}), members({6, 7}), members({5, 6, 8})};
+            for (const arctype& other : others)
+                for (int32_t l = 1; l <= 3; ++l) {
+                    arctype all = family;
+                    all.insert(all.end(), other.begin() + 1, other.end());
+                    const long double want = family_locus_likelihood(d, all, l);
+                    EXPECT_NEAR(static_cast<double>(family_locus_likelihood_merged(d, family, other, l)),
+                                static_cast<double>(want), 1e-13 * static_cast<double>(want));
+                    EXPECT_NEAR(static_cast<double>(family_locus_likelihood_merged(d, other, family, l)),
                                 static_cast<double>(want), 1e-13 * static_cast<double>(want));
                 }
         }
