@@ -33,14 +33,14 @@ EstimateQueue::~EstimateQueue() {
                 ran_count_.fetch_add(1);
             }
     }
-    const int64_t submitted = static_cast<int64_t>(units_.size());
+    const int64_t submitted = submitted_;
     ws_.pool().help_until([this, submitted] { return ran_count_.load() == submitted; });
 }
 
 void EstimateQueue::collect_remote() {
     if (!remote_) return;
     remote_->collect([this](int64_t u, PortableOutcome&& outcome) {
-        Unit& unit = *units_[static_cast<size_t>(u)];
+        Unit& unit = this->unit(u);
         unit.lines = std::move(outcome.lines);
         try {
             rethrow_outcome(outcome);
@@ -68,7 +68,14 @@ void EstimateQueue::help_until(const std::function<bool()>& done) {
 }
 
 int64_t EstimateQueue::not_run() const {
-    return static_cast<int64_t>(units_.size()) - ran_count_.load();
+    return submitted_ - ran_count_.load();
+}
+
+void EstimateQueue::drop_taken() {
+    while (first_ < taken_) {
+        units_.pop_front();
+        ++first_;
+    }
 }
 
 void EstimateQueue::run_on_worker(Unit& unit, int worker) {
@@ -110,15 +117,15 @@ void EstimateQueue::check_after_take_up() {
     }
     if (ws_.process_events) ws_.process_events();
     if (ws_.cancel_pending()) {
-        const bool next_drawn = taken_ < static_cast<int64_t>(units_.size());
-        stop_cancelled(next_drawn ? units_[static_cast<size_t>(taken_)]->seed : ws_.random.random_seed);
+        const bool next_drawn = taken_ < submitted_;
+        stop_cancelled(next_drawn ? unit(taken_).seed : ws_.random.random_seed);
     }
 }
 
 void EstimateQueue::take_up_ready() {
     collect_remote();
-    while (taken_ < static_cast<int64_t>(units_.size())) {
-        Unit& u = *units_[static_cast<size_t>(taken_)];
+    while (taken_ < submitted_) {
+        Unit& u = unit(taken_);
         if (!u.ran.load(std::memory_order_acquire)) return;
         // The check owed after the previous unit: this unit's draws are made.
         check_after_take_up();
@@ -131,8 +138,9 @@ void EstimateQueue::take_up_ready() {
         }
         if (u.cancelled) stop_cancelled(u.seed);
         ++taken_;
-        if (u.done) u.done();
-        u.done = nullptr;
+        const Done done = std::move(u.done);
+        drop_taken();
+        if (done) done();
         check_pending_ = true;
     }
 }
@@ -146,7 +154,7 @@ int64_t EstimateQueue::submit(std::shared_ptr<const PortableUnit> unit, Apply ap
     // An urgent unit is waited for at once: it goes first here rather than
     // behind what another process already holds.
     if (serial_ || !remote_ || urgent) return submit(std::move(here), std::move(done), urgent);
-    if (!remote_->offer(static_cast<int64_t>(units_.size()), *unit))
+    if (!remote_->offer(submitted_, *unit))
         return submit(std::move(here), std::move(done), urgent);
     auto u = std::make_unique<Unit>();
     u->seed = ws_.random.random_seed;
@@ -163,21 +171,23 @@ int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
     unit->done = std::move(done);
     if (!serial_) return queue_unit(std::move(unit), urgent);
     units_.push_back(std::move(unit));
+    const int64_t number = submitted_++;
     check_after_take_up();
     Unit& u = *units_.back();
     u.work(*own_context_);
     u.work = nullptr;
     ++taken_;
     ran_count_.fetch_add(1);
-    if (u.done) u.done();
-    u.done = nullptr;
+    const Done taken = std::move(u.done);
+    drop_taken();
+    if (taken) taken();
     check_pending_ = true;
-    return static_cast<int64_t>(units_.size()) - 1;
+    return number;
 }
 
 int64_t EstimateQueue::queue_unit(std::unique_ptr<Unit> unit, bool urgent) {
     units_.push_back(std::move(unit));
-    const int64_t number = static_cast<int64_t>(units_.size()) - 1;
+    const int64_t number = submitted_++;
     // Every estimate empties the Output Grid first; workers have no workspace,
     // so the job's thread does it for them before the first one.
     if (number == 0) ws_.output_grid.clear_all();
@@ -189,19 +199,18 @@ int64_t EstimateQueue::queue_unit(std::unique_ptr<Unit> unit, bool urgent) {
 }
 
 void EstimateQueue::wait_run(int64_t u) {
-    if (serial_) return;
-    Unit& unit = *units_[static_cast<size_t>(u)];
-    help_until([&unit] { return unit.ran.load(std::memory_order_acquire); });
-    take_up_ready();
-    if (unit.error || unit.cancelled) {
+    if (serial_ || u < taken_) return;
+    Unit& waited = unit(u);
+    help_until([&waited] { return waited.ran.load(std::memory_order_acquire); });
+    if (waited.error || waited.cancelled) {
         // It must be taken up to report its failure, after every unit before it.
         help_until([this, u] {
             for (int64_t k = taken_; k <= u; ++k)
-                if (!units_[static_cast<size_t>(k)]->ran.load(std::memory_order_acquire)) return false;
+                if (!unit(k).ran.load(std::memory_order_acquire)) return false;
             return true;
         });
-        take_up_ready();
     }
+    take_up_ready();
 }
 
 void EstimateQueue::throttle() {
@@ -218,7 +227,7 @@ void EstimateQueue::throttle() {
 
 void EstimateQueue::drain() {
     if (!serial_) {
-        const int64_t submitted = static_cast<int64_t>(units_.size());
+        const int64_t submitted = submitted_;
         help_until([this, submitted] { return ran_count_.load() == submitted; });
         take_up_ready();
     }

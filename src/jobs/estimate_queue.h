@@ -72,6 +72,9 @@ private:
     [[noreturn]] void stop_cancelled(uint32_t seed);
     void check_after_take_up();
     int64_t not_run() const;
+    Unit& unit(int64_t u) { return *units_[static_cast<size_t>(u - first_)]; }
+    // Drops the units taken up.
+    void drop_taken();
     // Queues a unit that runs on the pool or elsewhere (remote), then takes up
     // what has run; returns its number.
     int64_t queue_unit(std::unique_ptr<Unit> unit, bool urgent);
@@ -88,7 +91,12 @@ private:
     std::vector<std::unique_ptr<EstimatorContext>> contexts_;  // one per pool thread
     // The workers' term tables, worked out once for all of them.
     std::shared_ptr<TermCache> term_cache_ = std::make_shared<TermCache>();
+    // The units not yet taken up (and those the serial run is on), from unit
+    // number first_; a unit taken up is dropped, so a long job keeps nothing
+    // per finished unit.
     std::deque<std::unique_ptr<Unit>> units_;
+    int64_t first_ = 0;
+    int64_t submitted_ = 0;
     int64_t taken_ = 0;          // units taken up
     bool check_pending_ = false; // a cancel check owed after the last take-up
     std::atomic<int64_t> ran_count_{0};

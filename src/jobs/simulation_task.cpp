@@ -153,7 +153,6 @@ void run_repeated_trials(Workspace& ws, const JobOptions& settings, const Simula
     const std::vector<ModeBox> modes = bootstrap ? checked_modes(settings) : std::vector<ModeBox>{};
 
     result_type distances(1, 0);
-    std::vector<std::shared_ptr<TrialResult>> trial_results;
     // [trial][mode]: the bootstrap distances, filled by the replicates' units.
     std::deque<std::vector<std::vector<int32_t>>> replicate_distances;
 
@@ -164,7 +163,6 @@ void run_repeated_trials(Workspace& ws, const JobOptions& settings, const Simula
         auto data = std::make_shared<SimulatedData>();
         draw_simulated_data(ws.random, in, *data);
         auto result = std::make_shared<TrialResult>();
-        trial_results.push_back(result);
         const int64_t unit = submit_trial(
             queue, data, result, modes,
             [&distances, result, bootstrap, &ws] {
