@@ -4,6 +4,7 @@
 
 #include "jobs/workspace.h"
 #include "shell/errors.h"
+#include "shell/memory_settings.h"
 #include "shell/parallel.h"
 
 namespace tarnwell {
@@ -16,8 +17,10 @@ EstimateQueue::EstimateQueue(Workspace& ws, const JobOptions& settings)
       serial_(!ws.remote && (!runs_in_parallel(settings.threads) || !runs_in_parallel(ws.pool().threads()))) {
     if (serial_)
         own_context_ = std::make_unique<EstimatorContext>(settings_, &ws_);
-    else
+    else {
         contexts_.resize(static_cast<size_t>(ws_.pool().threads()));
+        job_memory_ = std::make_unique<JobMemory>(job_total_bytes(ws_.limits), estimate_memory_bytes(ws_.limits));
+    }
     if (remote_) remote_->begin(settings_, ws_.limits.tree_memory);
 }
 
@@ -87,7 +90,11 @@ void EstimateQueue::run_on_worker(Unit& unit, int worker) {
             ctx->term_cache = term_cache_;
             ctx->cancel_request = &ws_.cancel_request();
             ctx->abort_request = &abort_;
+            ctx->memory.job = job_memory_.get();
+            ctx->memory.poll = [c = ctx.get()] { c->cancel_check(); };
         }
+        ctx->memory.ticket = unit.number;
+        job_memory_->begin(unit.number);
         ctx->held_lines = &unit.lines;
         unit.work(*ctx);
     } catch (const Cancelled&) {
@@ -95,7 +102,13 @@ void EstimateQueue::run_on_worker(Unit& unit, int worker) {
     } catch (...) {
         unit.error = std::current_exception();
     }
-    if (ctx) ctx->held_lines = nullptr;
+    if (ctx) {
+        ctx->held_lines = nullptr;
+        // The next unit on this thread makes its tables afresh, so that the
+        // room goes to whichever unit is oldest.
+        ctx->release_tables();
+        job_memory_->end(unit.number);
+    }
     unit.work = nullptr;  // frees the unit's tables now
     unit.ran.store(true, std::memory_order_release);
     ran_count_.fetch_add(1);
@@ -186,6 +199,7 @@ int64_t EstimateQueue::submit(Work work, Done done, bool urgent) {
 }
 
 int64_t EstimateQueue::queue_unit(std::unique_ptr<Unit> unit, bool urgent) {
+    unit->number = submitted_;
     units_.push_back(std::move(unit));
     const int64_t number = submitted_++;
     // Every estimate empties the Output Grid first; workers have no workspace,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "resample/portable_unit.h"
+#include "shell/memory_budget.h"
 #include "sibgroups/estimator_context.h"
 
 namespace tarnwell {
@@ -51,12 +52,15 @@ public:
     void throttle();
     // Runs and takes up every unit, then the last cancel check.
     void drain();
+    // The job's memory shared by the units on the pool; null on one thread.
+    const JobMemory* job_memory() const { return job_memory_.get(); }
 
 private:
     struct Unit {
         Work work;
         Done done;
         uint32_t seed = 0;  // the generator after the unit's draws
+        int64_t number = 0;
         std::vector<std::string> lines;
         std::exception_ptr error;
         bool cancelled = false;
@@ -89,6 +93,9 @@ private:
     bool serial_;
     std::unique_ptr<EstimatorContext> own_context_;
     std::vector<std::unique_ptr<EstimatorContext>> contexts_;  // one per pool thread
+    // What the units running at once hold between them: a unit whose tables
+    // would take the job past its total waits for the older ones.
+    std::unique_ptr<JobMemory> job_memory_;
     // The workers' term tables, worked out once for all of them.
     std::shared_ptr<TermCache> term_cache_ = std::make_shared<TermCache>();
     // The units not yet taken up (and those the serial run is on), from unit

@@ -18,6 +18,19 @@ namespace {
 
 constexpr int16_t kOther = -2;  // the class of every allele not seen in the family
 constexpr long double kNone = -std::numeric_limits<long double>::infinity();
+
+// The refinement's tables grow with the square of the sample; they count
+// against Tree Mem (MB), as the tree does, and are refused before they are made.
+void hold_tables(EstimatorContext& ctx, uint64_t bytes) {
+    const uint64_t limit = ctx.memory.tree_limit;
+    if (limit != 0 && bytes > limit) {
+        const uint64_t mb = uint64_t{1} << 20;
+        throw UserError("The likelihood refinement's tables would need " + std::to_string((bytes + mb - 1) / mb) +
+                        " MB, more than Tree Mem (MB) " + std::to_string(limit / mb) +
+                        ". See Memory Allocation topic in Help File.");
+    }
+    ctx.memory.hold(MemoryAccount::Refinement, bytes);
+}
 // A merge that brings a family to more than four alleles, more than either
 // part had, at more loci than this is not scored: no error rate makes it pay.
 // Loci where a part already has more than four count not: that part's
@@ -730,6 +743,8 @@ class Search {
             if (f.live)
                 for (int32_t l = 1; l <= L_; ++l) f.ln += f.loci[static_cast<size_t>(l)].ln;
         }
+        const size_t row = sizeof(std::vector<long double>) + sizeof(long double);
+        hold_tables(ctx_, static_cast<uint64_t>(S) * (row * 2 + sizeof(long double) * (static_cast<size_t>(n_) + 1 + S)));
         add_.resize(S);
         merge_.resize(S);
         split_.resize(S);
@@ -1073,6 +1088,8 @@ partition_type pairwise_clustering(EstimatorContext& ctx, const LikelihoodData& 
             }
     }
     // Sums of the ratios between clusters; clusters start as single individuals.
+    const uint64_t rows = static_cast<uint64_t>(n) + 1;
+    hold_tables(ctx, rows * (rows * sizeof(double) + sizeof(std::vector<double>)));
     std::vector<std::vector<double>> sum(static_cast<size_t>(n) + 1, std::vector<double>(static_cast<size_t>(n) + 1, 0));
     for_items(ctx, static_cast<size_t>(n), static_cast<int64_t>(n) * d.loci, [&](size_t r) {
         const int32_t i = static_cast<int32_t>(r) + 1;
@@ -1161,9 +1178,13 @@ RefineResult refine_by_likelihood(EstimatorContext& ctx, const LikelihoodData& d
         start = pairwise_clustering(ctx, d);
         r.clustering = partition_log_likelihood(d, start);
     }
-    Search search(ctx, d, start, options.threshold);
-    search.run(r.moves);
-    p = search.result();
+    ctx.memory.hold(MemoryAccount::Refinement, 0);  // the clustering's table is gone
+    {
+        Search search(ctx, d, start, options.threshold);
+        search.run(r.moves);
+        p = search.result();
+    }
+    ctx.memory.hold(MemoryAccount::Refinement, 0);
     r.after = partition_log_likelihood(d, p);
     return r;
 }

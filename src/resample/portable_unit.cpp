@@ -209,6 +209,7 @@ std::vector<char> encode_settings(const JobOptions& options, int32_t tree_memory
     w.put<int32_t>(o.limits.tree_memory);
     w.put<int32_t>(o.limits.max_krt);
     w.put<int32_t>(o.limits.max_partition);
+    w.put<int32_t>(o.limits.job_memory);
     w.put<uint8_t>(o.seed.has_value());
     w.put<int32_t>(o.seed.value_or(0));
     for (bootstrap_mode m : kAllModes) w.put<uint8_t>(o.bootstrap_modes.contains(m));
@@ -238,6 +239,7 @@ void decode_settings(const std::vector<char>& bytes, JobOptions& o, int32_t& tre
     o.limits.tree_memory = r.get<int32_t>();
     o.limits.max_krt = r.get<int32_t>();
     o.limits.max_partition = r.get<int32_t>();
+    o.limits.job_memory = r.get<int32_t>();
     const bool seeded = r.get<uint8_t>() != 0;
     const auto seed = r.get<int32_t>();
     o.seed = seeded ? std::optional<int32_t>(seed) : std::nullopt;

@@ -24,6 +24,7 @@ std::string line_problem(const StringArray& tokens, MemorySettingsCheck& check) 
     if (key == "tree_memory") slot = &read.tree_memory, named = &check.names_tree_memory;
     else if (key == "max_krt") slot = &read.max_krt, named = &check.names_max_krt;
     else if (key == "max_partition") slot = &read.max_partition, named = &check.names_max_partition;
+    else if (key == "job_memory") slot = &read.job_memory, named = &check.names_job_memory;
     if (!slot)
         return "unknown key " + key + " (the keys are tree_memory, max_krt and max_partition)";
     if (high(tokens) < 2) return key + " has no value";
@@ -65,8 +66,8 @@ MemorySettingsCheck read_memory_settings(const std::string& path) {
         ++number;
         std::string t = trim(line);
         if (t.empty()) continue;
-        if (++lines > 3)
-            result.problem = "line " + std::to_string(number) + ": more than three settings";
+        if (++lines > 4)
+            result.problem = "line " + std::to_string(number) + ": more than four settings";
         else if (std::string why = line_problem(split_tokens(t), result); !why.empty())
             result.problem = "line " + std::to_string(number) + ": " + why;
     }
@@ -131,7 +132,26 @@ MemoryLimits check_memory_settings(const std::function<void(const std::string&)>
             limits.max_krt = v;
     }
     if (check.names_max_partition) limits.max_partition = check.read.max_partition;
+    if (check.names_job_memory) {
+        const int32_t v = check.read.job_memory;
+        if (physical != 0 && static_cast<uint64_t>(v) * mb > physical)
+            refuse("job_memory " + std::to_string(v) + " is more than the " + memory +
+                   "; the job total stays twice Tree Mem (MB).");
+        else
+            limits.job_memory = v;
+    }
     return limits;
+}
+
+uint64_t estimate_memory_bytes(const MemoryLimits& limits) {
+    return (static_cast<uint64_t>(std::max(limits.tree_memory, 1)) << 20) + list_bytes_for(limits.max_krt);
+}
+
+uint64_t job_total_bytes(const MemoryLimits& limits) {
+    const uint64_t mb = uint64_t{1} << 20;
+    const uint64_t total = limits.job_memory > 0 ? static_cast<uint64_t>(limits.job_memory) * mb
+                                                 : 2 * (static_cast<uint64_t>(std::max(limits.tree_memory, 1)) * mb);
+    return std::max(total, estimate_memory_bytes(limits));
 }
 
 uint64_t job_memory_bytes(const MemoryLimits& limits) {
@@ -164,7 +184,8 @@ std::string memory_limits_line(const MemoryLimits& limits) {
     if (limits == MemoryLimits{}) return {};
     return ">    Memory limits from " + std::string(kMemorySettingsFile) + ": Tree Mem (MB) " +
            std::to_string(limits.tree_memory) + ", Max KRT " + std::to_string(limits.max_krt) +
-           ", Max Partition List " + std::to_string(limits.max_partition);
+           ", Max Partition List " + std::to_string(limits.max_partition) +
+           (limits.job_memory > 0 ? ", Job Mem (MB) " + std::to_string(limits.job_memory) : std::string());
 }
 
 }  // namespace tarnwell

@@ -12,6 +12,8 @@ struct MemoryLimits {
     int32_t tree_memory = 1000;
     int32_t max_krt = 3000;
     int32_t max_partition = 6000;
+    // MB the estimates running at once may hold between them; 0: twice the tree memory.
+    int32_t job_memory = 0;
     bool operator==(const MemoryLimits&) const = default;
 };
 
@@ -54,10 +56,11 @@ struct MemorySettingsCheck {
     // last line of a repeated key wins.
     MemoryLimits read{1000, 3000, 10000};
     // Which keys the file names.
-    bool names_tree_memory = false, names_max_krt = false, names_max_partition = false;
+    bool names_tree_memory = false, names_max_krt = false, names_max_partition = false,
+         names_job_memory = false;
 };
 
-// Reads and checks a settings file: 1 to 3 non-empty lines, each a known key
+// Reads and checks a settings file: 1 to 4 non-empty lines, each a known key
 // and a positive integer value. A line without a value, an unknown key, a
 // value beyond 2147483647 or a file that exists but cannot be read make it
 // malformed; nothing here throws for the file's content.
@@ -79,6 +82,12 @@ MemoryLimits check_memory_settings(const std::function<void(const std::string&)>
 // constructions' own limits (results, simulated data sets): as many as the
 // tree memory.
 uint64_t job_memory_bytes(const MemoryLimits& limits);
+// The most one estimate's tables may hold: the tree memory, and the KRT
+// store and partition list full at Max KRT members.
+uint64_t estimate_memory_bytes(const MemoryLimits& limits);
+// Bytes the estimates running at once may hold between them (job_memory, or
+// twice the tree memory); never less than one estimate's.
+uint64_t job_total_bytes(const MemoryLimits& limits);
 // A count the job cannot keep within job_memory_bytes: names the field, the
 // largest value that fits and the limit that sets it.
 std::string count_limit_message(const std::string& field, int64_t value, int64_t most,

@@ -1,5 +1,10 @@
 #include "sibgroups/estimator_context.h"
 
+#include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "shell/errors.h"
 #include "shell/job_host.h"
 #include "shell/memory_settings.h"
@@ -23,11 +28,28 @@ EstimatorContext::EstimatorContext(const JobOptions& s, JobHost* h)
     : settings(s), compat(compat_options(s)), host(h) {
     const int32_t tree_memory = h ? h->tree_memory() : MemoryLimits{}.tree_memory;
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
+    memory.tree_limit = static_cast<uint64_t>(std::max(tree_memory, 1)) << 20;
 }
 
 EstimatorContext::EstimatorContext(const JobOptions& s, int32_t tree_memory)
     : settings(s), compat(compat_options(s)), host(nullptr) {
     tree.capacity = static_cast<int64_t>(tree_memory) * kNodesPerTreeMegabyte;
+    memory.tree_limit = static_cast<uint64_t>(std::max(tree_memory, 1)) << 20;
+}
+
+void EstimatorContext::release_tables() {
+    release_tree(tree);
+    tree.leaf_start = {};
+    tree.leaf_members = {};
+    tree.leaves_valid = false;
+    partition_list = PartitionList();
+    krt_store = KrtStore();
+#if defined(__GLIBC__)
+    // The tables' blocks go back to the system: kept in this thread's arena
+    // they would count against no limit and the job would hold them anyway.
+    malloc_trim(0);
+#endif
+    memory.release_all();
 }
 
 WorkerPool* EstimatorContext::split_pool() const {

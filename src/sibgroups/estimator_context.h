@@ -9,6 +9,7 @@
 
 #include "partition/compatibility.h"
 #include "shell/job_options.h"
+#include "shell/memory_budget.h"
 #include "shell/parallel.h"
 #include "sibgroups/depth_frontier.h"
 #include "sibgroups/group_records.h"
@@ -57,6 +58,13 @@ class EstimatorContext {
     // KRT-T's work limit when set; else krt_t_work_limit of the tree memory
     // and the individuals searched.
     int64_t krt_t_work_limit = 0;
+
+    // What this estimate's tables hold, within its own limits; a queued
+    // estimate takes it from the job's memory (shell/memory_budget.h).
+    MemoryAccount memory;
+    // Frees the tables an estimate grew, once it has ended, and gives their
+    // room back to the job.
+    void release_tables();
 
     PartitionList partition_list;
     KrtStore krt_store;

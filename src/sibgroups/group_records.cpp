@@ -195,7 +195,21 @@ int32_t insert_sorted(int32_t value, arctype& list) {
 
 // ---- the two scored lists ----
 
+// The most the lists of capacity C and member limit M hold once full (their
+// rows are reserved at once and taken as slots fill).
+uint64_t list_bytes(int32_t capacity, int32_t member_limit, size_t per_slot) {
+    if (capacity < 1) return 0;
+    const uint64_t slots = static_cast<uint64_t>(capacity) + 1;
+    const uint64_t row = (static_cast<uint64_t>(std::max(member_limit, 0)) + 1) * sizeof(uint16_t);
+    return slots * (row + sizeof(long double) + sizeof(uint16_t) + per_slot);
+}
+
 void prepare_lists(EstimatorContext& ctx, int32_t capacity, int32_t member_limit) {
+    // Counted before they are made: the slot and its lowest-score entry,
+    // and the store's chains and sequence numbers.
+    ctx.memory.hold(MemoryAccount::PartitionList, list_bytes(capacity, member_limit, 2 * sizeof(int32_t)));
+    ctx.memory.hold(MemoryAccount::KrtStore,
+                    list_bytes(capacity, member_limit, 2 * sizeof(int32_t) + 2 * sizeof(uint16_t) + sizeof(uint64_t)));
     ctx.partition_list.prepare(capacity, member_limit);
     ctx.krt_store.prepare(capacity, member_limit);
 }
@@ -216,6 +230,8 @@ void build_term_tables(EstimatorContext& ctx, int32_t m) {
     ctx.terms.half_class_terms.clear();
     ctx.terms.single_class_terms.clear();
     ctx.term_cache->extend(ctx.terms, m < 0 ? 0 : m, ctx.split_pool());
+    ctx.memory.hold(MemoryAccount::Terms, (ctx.terms.half_class_terms.size() + ctx.terms.single_class_terms.size()) *
+                                              sizeof(ctx.terms.half_class_terms[0]));
 }
 
 double locus_term(const ClassSlots& slots, const TermTables& terms) {

@@ -91,6 +91,13 @@ public:
     // Bytes pieces may hold before the job's thread takes them up.
     size_t piece_budget() const { return budget_ / 4; }
     void check_size(const LevelList& level) const {
+        // The job's memory follows the largest level in steps; the pass
+        // before it is held beside it, and it is at most as large.
+        if (level.bytes() > held_) {
+            constexpr size_t kStep = size_t{1} << 20;
+            held_ = (level.bytes() / kStep + 1) * kStep;
+            ctx_.memory.hold(MemoryAccount::LevelLists, 2 * held_);
+        }
         if (level.bytes() > budget_)
             throw UserError("Triplet enumeration would hold more than " +
                             std::to_string(level.size()) +
@@ -102,6 +109,7 @@ private:
     EstimatorContext& ctx_;
     ProgressModel* progress_;
     size_t budget_;
+    mutable size_t held_ = 0;
     int64_t limit_;
     int64_t used_ = 0;
     int32_t polls_ = 0;

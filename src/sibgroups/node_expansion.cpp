@@ -26,6 +26,7 @@ void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
         release_tree(tree);
         throw UserError(kTreeMemoryMessage);
     }
+    take_room(tree, static_cast<int64_t>(sizeof(TreeNode)));
     TreeNode& node = tree.nodes.append();  // written in place, every field
     node.classes[0] = 0;
     for (int32_t i = 1; i <= n; ++i) node.classes[i] = static_cast<uint16_t>(classes[i]);
@@ -35,6 +36,28 @@ void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
     node.first_child = 0;
     node.child_count = 0;
     ++tree.used;
+}
+
+void take_room(TreeStore& tree, int64_t bytes) {
+    if (tree.room_budget) {
+        while (tree.room_granted < bytes) {
+            constexpr int64_t kGrant = int64_t{1} << 16;
+            const int64_t want = std::max(kGrant, bytes - tree.room_granted);
+            const int64_t left = tree.room_budget->fetch_sub(want, std::memory_order_relaxed);
+            if (left <= 0) throw PieceOutOfRoom();
+            tree.room_granted += std::min(left, want);
+        }
+        tree.room_granted -= bytes;
+    } else if (tree.room_used + bytes > tree.room) {
+        release_tree(tree);
+        throw UserError(kTreeMemoryMessage);
+    }
+    tree.room_used += bytes;
+    if (tree.account && tree.room_used > tree.account_held) {
+        constexpr int64_t kStep = int64_t{4} << 20;
+        tree.account_held = (tree.room_used / kStep + 1) * kStep;
+        tree.account->hold(MemoryAccount::TreeTables, static_cast<uint64_t>(tree.account_held));
+    }
 }
 
 namespace {

@@ -65,6 +65,8 @@ struct FrontPiece {
         leaf_members.clear();
         work.nodes.clear();
         work.used = 0;
+        work.room_used = 0;
+        work.room_granted = 0;
         error = nullptr;
     }
 };
@@ -129,17 +131,20 @@ int32_t child_length(const ExpansionScratch& w, const TreeNode& child) {
 // individuals, since those are the KRTs; above it the children with at least
 // a individuals, which are the next frontier.
 void record_children(FrontPiece& piece, int32_t before, bool last_locus, int32_t a) {
-    const TreeStore& tree = *piece.store;
+    TreeStore& tree = *piece.store;
     const ExpansionScratch& w = *piece.scratch;
     for (int32_t c = before; c < tree.used; ++c) {
         const TreeNode& child = tree.nodes[c];
         const int32_t length = child_length(w, child);
         if (last_locus) {
+            take_room(tree, int64_t{length + 1} * static_cast<int64_t>(sizeof(int32_t)));
             append_child_members(w, child, length, piece.leaf_members);
             piece.leaf_start.push_back(static_cast<int32_t>(piece.leaf_members.size()));
             continue;
         }
         if (length < a) continue;  // too few to have children: not kept
+        take_room(tree, int64_t{length} * static_cast<int64_t>(sizeof(int32_t)) +
+                            static_cast<int64_t>(sizeof(Front)));
         const int32_t offset = static_cast<int32_t>(piece.members.size());
         append_child_members(w, child, length, piece.members);
         piece.next.push_back(Front{c, offset, length});
@@ -202,7 +207,7 @@ class DepthBuild {
     DepthBuild(EstimatorContext& ctx, const dna_type& t, int32_t k, int32_t a,
                std::vector<std::unique_ptr<FrontPiece>>& pieces)
         : ctx_(ctx), tree_(ctx.tree), frontier_(ctx.frontier), t_(t), k_(k), a_(a), pieces_(pieces), pool_(ctx.split_pool()),
-          budget_(tree_.capacity - tree_.used) {}
+          budget_(tree_.capacity - tree_.used), room_budget_(tree_.room - tree_.room_used) {}
 
     void run() {
         if (!pool_) {
@@ -223,6 +228,7 @@ class DepthBuild {
                 [this](size_t r) {
                     if (std::exception_ptr e = settle(*pieces_[r])) {
                         budget_.store(0);  // the pieces still running stop soon
+                        room_budget_.store(0);
                         std::rethrow_exception(e);
                     }
                 },
@@ -307,6 +313,7 @@ class DepthBuild {
             p.clear_results();
             p.work.budget = &budget_;
             p.work.granted = 0;
+            p.work.room_budget = &room_budget_;
         }
     }
 
@@ -328,15 +335,18 @@ class DepthBuild {
             p.clear_results();
             p.work.budget = nullptr;
             p.work.capacity = tree_.capacity - placed_;
+            p.work.room_budget = nullptr;
+            p.work.room = tree_.room - placed_room_;
             expand(p);
         }
         if (p.error) return p.error;
-        if (placed_ + p.work.used > tree_.capacity) {
+        if (placed_ + p.work.used > tree_.capacity || placed_room_ + p.work.room_used > tree_.room) {
             release_tree(tree_);
             return std::make_exception_ptr(UserError(kTreeMemoryMessage));
         }
         p.node_base = static_cast<int32_t>(placed_);
         placed_ += p.work.used;
+        placed_room_ += p.work.room_used;
         p.front_base = fronts_;
         fronts_ += p.next.size();
         p.member_base = members_;
@@ -371,6 +381,7 @@ class DepthBuild {
         if (leaves_ > 0 && first_leaf == 1) tree_.leaf_node = tree_.used;
         tree_.nodes.extend(static_cast<size_t>(placed_ - tree_.used));
         tree_.used = static_cast<int32_t>(placed_);
+        tree_.room_used = placed_room_;
         frontier_.next_front.resize(fronts_);
         frontier_.next_members.resize(members_);
         const size_t leaf_member_start = tree_.leaf_members.size();
@@ -390,8 +401,9 @@ class DepthBuild {
     const int32_t k_, a_;
     std::vector<std::unique_ptr<FrontPiece>>& pieces_;
     WorkerPool* pool_;
-    std::atomic<int64_t> budget_;
+    std::atomic<int64_t> budget_, room_budget_;
     int64_t placed_ = tree_.used;  // nodes in the tree once the settled pieces are in
+    int64_t placed_room_ = tree_.room_used;  // and the bytes of the tree's room they use
     size_t fronts_ = 0, members_ = 0, leaves_ = 0, leaf_members_ = 0;
 };
 
@@ -417,6 +429,30 @@ void start_front(DepthFrontier& frontier, const dna_type& t, int32_t a) {
     if (t.individual_count < a) return;
     for (int32_t i = 1; i <= t.individual_count; ++i) frontier.front_members.push_back(i);
     frontier.front.push_back(Front{0, 0, t.individual_count});
+}
+
+// What the tree already holds, before a depth adds to it: its nodes, the
+// frontier being expanded, the leaves and the genotypes by locus, by size
+// (so the same for every thread count); the depth counts what it adds.
+void count_tree_room(EstimatorContext& ctx) {
+    TreeStore& tree = ctx.tree;
+    const DepthFrontier& f = ctx.frontier;
+    const uint64_t limit = ctx.memory.tree_limit;
+    tree.room = limit == 0 ? INT64_MAX : static_cast<int64_t>(std::min<uint64_t>(limit, INT64_MAX));
+    const int64_t entries = static_cast<int64_t>(f.front_members.size() + tree.leaf_start.size() +
+                                                 tree.leaf_members.size() + f.genotype_at.size());
+    tree.room_used = static_cast<int64_t>(tree.used) * static_cast<int64_t>(sizeof(TreeNode)) +
+                     static_cast<int64_t>(f.front.size() * sizeof(Front)) +
+                     entries * static_cast<int64_t>(sizeof(int32_t));
+    // One thread (the only way a job's concurrent estimates build): the job's
+    // memory follows the room used; a split build takes it at the depth's end.
+    tree.account = ctx.split_pool() ? nullptr : &ctx.memory;
+    tree.account_held = 0;
+    ctx.memory.hold(MemoryAccount::TreeTables, static_cast<uint64_t>(tree.room_used));
+    if (tree.room_used > tree.room) {
+        release_tree(tree);
+        throw UserError(kTreeMemoryMessage);
+    }
 }
 
 // Only this build's expansions may read the frontier and the shared tables,
@@ -473,6 +509,7 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
             BuildVector<Front>().swap(frontier.next_front);
             BuildVector<int32_t>().swap(frontier.next_members);
         }
+        count_tree_room(ctx);
         DepthBuild(ctx, t, k, a, pieces).run();
         frontier.front.swap(frontier.next_front);
         frontier.front_members.swap(frontier.next_members);
@@ -484,6 +521,8 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
         ctx.cancel_check();
     }
     tree.leaves_valid = loci >= 1;
+    tree.account = nullptr;
+    ctx.memory.hold(MemoryAccount::TreeTables, static_cast<uint64_t>(tree.room_used));
 }
 
 }  // namespace tarnwell

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/memory_budget.h"
 #include "sibgroups/member_marks.h"
 
 namespace tarnwell {
@@ -107,6 +108,17 @@ struct TreeStore {
     // them early.
     std::atomic<int64_t>* budget = nullptr;
     int64_t granted = 0;  // of it, taken and not yet used
+    // Bytes the tree and the lists of its build (nodes, frontiers, leaves)
+    // may take, "Tree Mem (MB)", and those counted so far; each node and list
+    // entry is counted before it is added. A split build's pieces take from
+    // room_budget as they take nodes from budget.
+    int64_t room = INT64_MAX;
+    int64_t room_used = 0;
+    std::atomic<int64_t>* room_budget = nullptr;
+    int64_t room_granted = 0;
+    // On one thread, what the room used takes from the job's memory, in steps.
+    MemoryAccount* account = nullptr;
+    int64_t account_held = 0;
 
     // The individuals of every node of depth L (path order), recorded by the
     // build so the KRTs can be read without walking the tree again: leaf i is
@@ -125,6 +137,9 @@ struct TreeStore {
 // Appends a node with classes[1..n]; past the room left it releases the tree
 // and throws the tree memory message (PieceOutOfRoom in a piece).
 void add_child(TreeStore& tree, const int32_t* classes, int32_t n);
+// Counts bytes of the tree's room; past it releases the tree and throws the
+// tree memory message (PieceOutOfRoom in a piece).
+void take_room(TreeStore& tree, int64_t bytes);
 // Frees every node, after a build that failed.
 void release_tree(TreeStore& tree);
 // Thrown inside a piece of a split depth whose shared room is used up; the

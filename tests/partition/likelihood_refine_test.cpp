@@ -319,5 +319,40 @@ TEST(RefineByLikelihood, MemoLines) {
     EXPECT_EQ(log_likelihood_text(-0.001L), "0.00");
 }
 
+// The tables that grow with the square of the sample count against Tree Mem
+// (MB): past it the refinement stops with a message before making them, the
+// clustering's table (SNP data) and the search's alike; within it they are
+// given back when it ends.
+TEST(RefineByLikelihood, TablesPastTheTreeMemoryAreRefusedBeforeTheyAreMade) {
+    const Simulated snp = simulate(16, 5, 200, 2, 5, true);
+    const Simulated micro = simulate(20, 5, 8, 6, 3);
+    struct Case {
+        const Simulated* data;
+        uint64_t limit;
+        const char* need;  // the message's figure, or null when it fits
+    } cases[] = {{&snp, 40000, "1 MB"}, {&micro, 20000, "1 MB"}, {&snp, 0, nullptr}, {&micro, 0, nullptr}};
+    for (const Case& c : cases) {
+        const LikelihoodData d = likelihood_data(c.data->table, {}, 0.01L);
+        Context ctx(nullptr);
+        if (c.limit) ctx.memory.tree_limit = c.limit;
+        partition_type p = c.data == &snp ? partition_type(2) : c.data->truth;
+        if (c.data == &snp)
+            for (int32_t i = 1; i <= c.data->table.individual_count; ++i) p[1].members.push_back(i);
+        if (!c.need) {
+            refine_by_likelihood(ctx, d, p);
+            EXPECT_EQ(ctx.memory.held(MemoryAccount::Refinement), 0u);
+            continue;
+        }
+        try {
+            refine_by_likelihood(ctx, d, p);
+            ADD_FAILURE() << "no error at " << c.limit;
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("The likelihood refinement's tables would need ") + c.need +
+                                                 ", more than Tree Mem (MB) 0. See Memory Allocation topic in Help File.");
+        }
+        EXPECT_LE(ctx.memory.held(MemoryAccount::Refinement), c.limit);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell

@@ -69,8 +69,8 @@ TEST_F(MemorySettings, WellFormedAndMalformedFiles) {
         {"\xEF\xBB\xBFmax_krt 5000\r\n", nullptr},  // a byte-order mark separates like a blank
         {"", "it holds no setting"},
         {"\n   \n\t\n", "it holds no setting"},
-        {"tree_memory 1\n\nmax_krt 2\nmax_partition 3\ntree_memory 4\n",
-         "line 5: more than three settings"},
+        {"tree_memory 1\n\nmax_krt 2\nmax_partition 3\njob_memory 4\ntree_memory 5\n",
+         "line 6: more than four settings"},
         {"Tree_memory 200\n",
          "line 1: unknown key Tree_memory (the keys are tree_memory, max_krt and max_partition)"},
         // The colon belongs to the key.

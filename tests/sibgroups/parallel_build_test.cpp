@@ -63,11 +63,12 @@ struct Built {
 };
 
 Built build_with(const JobOptions& s, const dna_type& t, WorkerPool* pool,
-                 int32_t tree_memory = 1000, int64_t capacity = 0) {
+                 int32_t tree_memory = 1000, int64_t capacity = 0, uint64_t tree_bytes = 0) {
     Built b;
     EstimatorContext ctx(s, tree_memory);
     ctx.pool = pool;
     if (capacity > 0) ctx.tree.capacity = capacity;
+    if (tree_bytes > 0) ctx.memory.tree_limit = tree_bytes;
     try {
         init_tree(ctx);
         build_tree(ctx, t, 3);
@@ -140,6 +141,35 @@ TEST(ParallelBuild, OutOfRoomAtTheSameNodeCount) {
     EXPECT_EQ(build_with(s, t, &many, 1000, used - 1).error,
               "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.");
     EXPECT_EQ(build_with(s, t, &many, 1000, used).error, "");
+}
+
+// The tree's lists count with its nodes against Tree Mem (MB): the least room
+// a build fits in is the same for every thread count, and one byte less stops
+// it with the tree message, though its nodes alone would fit.
+TEST(ParallelBuild, OutOfTreeMemoryAtTheSameByteCount) {
+    WorkerPool two(2), many(6);
+    Random r;
+    r.set_seed(31);
+    const JobOptions s;
+    for (int round = 0; round < 3; ++round) {
+        const dna_type t = family_table(r, 60 + 30 * round, 3 + round % 2, 4, round == 1);
+        const Built full = build_with(s, t, nullptr);
+        ASSERT_TRUE(full.error.empty());
+        uint64_t lo = 1, hi = uint64_t{64} << 20;  // fails at lo, fits at hi
+        while (hi - lo > 1) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            (build_with(s, t, nullptr, 1000, 0, mid).error.empty() ? hi : lo) = mid;
+        }
+        const std::string where = "round " + std::to_string(round) + " room " + std::to_string(hi);
+        EXPECT_GT(hi, full.nodes.size() * sizeof(TreeNode)) << where;
+        for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &two, &many}) {
+            expect_same(full, build_with(s, t, pool, 1000, 0, hi), where);
+            const Built short_of = build_with(s, t, pool, 1000, 0, hi - 1);
+            EXPECT_EQ(short_of.error,
+                      "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.")
+                << where;
+        }
+    }
 }
 
 // Estimates inside pool tasks that split across the same pool: the waiting
