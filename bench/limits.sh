@@ -33,6 +33,7 @@ for c in "${cases[@]}"; do
     mkdir -p "$dir"
     cp "$work"/*.csv "$work/$c.txt" "$dir"/
     [[ $c == *tree4000 ]] && cp "$work/tree4000" "$dir/krt_proj_memory_settings.txt"
+    [[ $c == *job1200 ]] && cp "$work/job1200" "$dir/krt_proj_memory_settings.txt"
     # The time bound ends tarnwell itself, so that time still reports its peak.
     (cd "$dir" && exec /usr/bin/time -f "%e %M" -o time.txt \
         prlimit --as="$cap" "$tarnwell" --batch "$c.txt" --threads "$threads" \

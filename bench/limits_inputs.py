@@ -69,6 +69,7 @@ def main():
     cases["bootstrap_1000"] = script("fam10_1000.csv", 10, [
         "task 2", "number_of_bootstrap_replications 8", "specify_random_seed T",
         "random_seed_text 7"])
+    cases["bootstrap_1000_job1200"] = cases["bootstrap_1000"]  # run with job_memory 1200
     cases["replications_max"] = script("fam10_1000.csv", 10, [
         "task 2", "number_of_bootstrap_replications 2147483647"])
     cases["full_search_max"] = script("fam10_1000.csv", 10,
@@ -98,6 +99,8 @@ def main():
             f.write(text)
     with open(os.path.join(out, "tree4000"), "w") as f:
         f.write("tree_memory 4000\n")
+    with open(os.path.join(out, "job1200"), "w") as f:
+        f.write("job_memory 1200\n")
 
 
 if __name__ == "__main__":

@@ -52,6 +52,8 @@ public:
     void throttle();
     // Runs and takes up every unit, then the last cancel check.
     void drain();
+    // Units kept: those not yet taken up.
+    int64_t units_kept() const { return static_cast<int64_t>(units_.size()); }
     // The job's memory shared by the units on the pool; null on one thread.
     const JobMemory* job_memory() const { return job_memory_.get(); }
 

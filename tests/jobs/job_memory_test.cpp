@@ -17,6 +17,7 @@
 #include "shell/memory_budget.h"
 #include "shell/memory_settings.h"
 #include "jobs/workspace.h"
+#include "shell/parallel.h"
 #include "test_support.h"
 
 namespace tarnwell {
@@ -139,6 +140,28 @@ TEST(EstimateQueue, UnitsWaitRatherThanPassTheJobTotal) {
     std::vector<int> want(12);
     for (int u = 0; u < 12; ++u) want[static_cast<size_t>(u)] = u;
     EXPECT_EQ(order, want);
+}
+
+// A finished unit is dropped once taken up: a long job keeps only the units
+// still to come, however many it has run, on one thread and on several.
+TEST(EstimateQueue, KeepsNothingOfTheUnitsTakenUp) {
+    for (int threads : {1, 4}) {
+        Workspace ws;
+        ws.threads = threads;
+        JobOptions settings;
+        settings.threads = threads;
+        EstimateQueue queue(ws, settings);
+        int64_t most = 0, done = 0;
+        for (int u = 0; u < 2000; ++u) {
+            queue.throttle();
+            queue.submit([](EstimatorContext&) {}, [&done] { ++done; });
+            most = std::max(most, queue.units_kept());
+        }
+        queue.drain();
+        EXPECT_EQ(done, 2000);
+        EXPECT_EQ(queue.units_kept(), 0) << threads << " threads";
+        EXPECT_LE(most, 1 + kQueuedPerThread * threads) << threads << " threads";
+    }
 }
 
 std::vector<std::string> masked(std::vector<std::string> lines) {
