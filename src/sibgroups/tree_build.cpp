@@ -8,6 +8,9 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -202,6 +205,8 @@ void place_piece(TreeStore& tree, DepthFrontier& frontier, FrontPiece& piece) {
     piece.release_results();
 }
 
+struct RunAgainFromHere {};
+
 class DepthBuild {
   public:
     DepthBuild(EstimatorContext& ctx, const dna_type& t, int32_t k, int32_t a,
@@ -221,20 +226,49 @@ class DepthBuild {
         prepare_pieces(runs);
         // A piece keeps its own error; the pieces are settled in frontier
         // order, and the first that fails stops the build once all have ended.
+        // From the first piece that ran out of room (or failed) on, the
+        // pieces run again one at a time once every piece has ended and
+        // those after it have let go of what they held: otherwise they would
+        // keep the room it is run again in.
         std::exception_ptr error;
+        size_t again_from = runs.size();
         try {
             ordered_pieces(
                 *pool_, runs.size(), [this](size_t r, const std::atomic<bool>&) { expand(*pieces_[r]); },
-                [this](size_t r) {
-                    if (std::exception_ptr e = settle(*pieces_[r])) {
+                [this, &again_from](size_t r) {
+                    FrontPiece& p = *pieces_[r];
+                    if (p.error && !is_cancel(p.error)) {
                         budget_.store(0);  // the pieces still running stop soon
+                        room_budget_.store(0);
+                        again_from = r;
+                        throw RunAgainFromHere{};
+                    }
+                    if (std::exception_ptr e = settle(p)) {
+                        budget_.store(0);
                         room_budget_.store(0);
                         std::rethrow_exception(e);
                     }
                 },
                 [] {});
+        } catch (const RunAgainFromHere&) {
         } catch (...) {
             error = std::current_exception();
+        }
+        if (!error && again_from < runs.size()) {
+            for (size_t q = again_from; q < runs.size(); ++q) {
+                FrontPiece& p = *pieces_[q];
+                p.release_results();
+                p.work.nodes.clear();
+                p.work.nodes.shrink_to_fit();
+            }
+#if defined(__GLIBC__)
+            malloc_trim(0);  // their pages were in the threads' arenas
+#endif
+            for (size_t q = again_from; q < runs.size() && !error; ++q) {
+                FrontPiece& p = *pieces_[q];
+                p.error = std::make_exception_ptr(PieceOutOfRoom{});  // settle runs it alone
+                error = settle(p);
+            }
         }
         if (error) fail(error);
         place_all(runs.size());
@@ -511,6 +545,11 @@ void build_tree(EstimatorContext& ctx, const dna_type& t, int32_t a) {
         }
         count_tree_room(ctx);
         DepthBuild(ctx, t, k, a, pieces).run();
+#if defined(__GLIBC__)
+        // The pieces' nodes and lists, freed as they were put in place, go
+        // back to the system rather than stay in the threads' arenas beside the tree.
+        if (ctx.split_pool()) malloc_trim(0);
+#endif
         frontier.front.swap(frontier.next_front);
         frontier.front_members.swap(frontier.next_members);
         release_unused_pages(frontier.front);
