@@ -94,7 +94,6 @@ void EstimateQueue::run_on_worker(Unit& unit, int worker) {
             ctx->memory.poll = [c = ctx.get()] { c->cancel_check(); };
         }
         ctx->memory.ticket = unit.number;
-        job_memory_->begin(unit.number);
         ctx->held_lines = &unit.lines;
         unit.work(*ctx);
     } catch (const Cancelled&) {
@@ -107,8 +106,8 @@ void EstimateQueue::run_on_worker(Unit& unit, int worker) {
         // The next unit on this thread makes its tables afresh, so that the
         // room goes to whichever unit is oldest.
         ctx->release_tables();
-        job_memory_->end(unit.number);
     }
+    job_memory_->end(unit.number);
     unit.work = nullptr;  // frees the unit's tables now
     unit.ran.store(true, std::memory_order_release);
     ran_count_.fetch_add(1);
@@ -206,6 +205,9 @@ int64_t EstimateQueue::queue_unit(std::unique_ptr<Unit> unit, bool urgent) {
     // so the job's thread does it for them before the first one.
     if (number == 0) ws_.output_grid.clear_all();
     Unit* u = units_.back().get();
+    // Counted from now, so that the room kept for the oldest is kept for it
+    // even before a thread takes it up.
+    if (!u->remote) job_memory_->begin(number);
     if (!u->remote) ws_.pool().submit([this, u](int worker) { run_on_worker(*u, worker); }, urgent);
     take_up_ready();
     check_after_take_up();

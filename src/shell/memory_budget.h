@@ -19,7 +19,8 @@ class JobMemory {
     // estimate may hold. Less than own in total still lets one run at a time.
     JobMemory(uint64_t total, uint64_t own);
 
-    // Estimates by their number in submission order.
+    // Estimates by their number in submission order, from submission (not
+    // yet running) to their end.
     void begin(int64_t ticket);
     void end(int64_t ticket);
     // Takes n bytes for ticket. While they do not fit beside what the others
