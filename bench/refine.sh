@@ -7,7 +7,9 @@
 # REFINE_ALGS picks the constructions (1 KRT-G, 2 KRT-T, 3 KRT-MG; default all),
 # REFINE_TIMEOUT the cap in seconds (300).
 # Prints one line per run: set, construction, refine, distance to the truth,
-# algorithm time (ms) and status; OUT_DIR keeps the data, scripts and memos.
+# algorithm time (ms), for a refined run the refinement alone (ms, from the
+# construction's exported estimate, on as many threads), and status; OUT_DIR
+# keeps the data, scripts and memos.
 set -u
 build=$(cd "${1:?build directory}" && pwd)
 out=$(mkdir -p "${2:?output directory}" && cd "$2" && pwd)
@@ -29,7 +31,7 @@ fi
 
 sets=("$@")
 [ ${#sets[@]} -eq 0 ] && sets=($(ls "$out/data"))
-printf "%-16s %-6s %-6s %8s %10s %s\n" set alg refine distance "alg ms" status
+printf "%-16s %-6s %-6s %8s %10s %10s %s\n" set alg refine distance "alg ms" "refine ms" status
 for set in "${sets[@]}"; do
     dir="$out/data/$set"
     read -r n loci missing <"$dir/info.txt"
@@ -57,7 +59,13 @@ for set in "${sets[@]}"; do
             grep -q "^>Unable to complete job" "$run/memo.txt" && status="failed: $(grep -m1 -v '^>' "$run/stderr.txt" | cut -c1-60)"
             dist=-
             [ -s "$run/partition.csv" ] && [ -n "$ms" ] && dist=$("$data" distance "$dir/truth.csv" "$run/partition.csv")
-            printf "%-16s %-6s %-6s %8s %10s %s\n" "$set" "$name" "$refine" "$dist" "${ms:--}" "$status"
+            alone=-
+            start="$out/runs/${set}_${name}_F/partition.csv"
+            if [ "$refine" = T ] && [ -s "$start" ]; then
+                alone=$($cap "$data" time "$dir/chart.csv" "$loci" "$start" "$threads" $([ "$missing" = 1 ] && echo 1) |
+                    sed -n 's/ ms,.*//p')
+            fi
+            printf "%-16s %-6s %-6s %8s %10s %10s %s\n" "$set" "$name" "$refine" "$dist" "${ms:--}" "${alone:--}" "$status"
             # A construction that did not end leaves nothing to refine.
             [ "$refine" = F ] && [ "$status" != ok ] && break
         done
