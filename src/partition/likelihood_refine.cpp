@@ -388,15 +388,17 @@ bool merged_likelihood(const LikelihoodData& d, int32_t l, const LocusState& a, 
 
 // Runs f(i) for i = 0..count-1 on the context's pool, in runs of about equal
 // cost(i); each i writes only its own results, so the order of running does
-// not matter. Work below kSerialWork stays on this thread: a search round is
-// short, and waking the pool for it costs more than it saves.
-constexpr int64_t kSerialWork = 4096;
+// not matter. A run is at least kPieceWork (a unit is about one locus scored
+// for one individual, some tens of nanoseconds) and work of less than two
+// runs stays on this thread: a search round is short, and each thread woken
+// for it, or waited for when the system is busy, costs more than it saves.
+constexpr int64_t kPieceWork = 4096;
 
 template <class Cost, class F>
 void for_items_by_cost(EstimatorContext& ctx, size_t count, Cost&& cost, F&& f) {
     int64_t work = 0;
     for (size_t i = 0; i < count; ++i) work += cost(i);
-    WorkerPool* pool = work >= kSerialWork ? split_on(ctx.split_pool(), static_cast<int64_t>(count), 2) : nullptr;
+    WorkerPool* pool = work >= 2 * kPieceWork ? split_on(ctx.split_pool(), static_cast<int64_t>(count), 2) : nullptr;
     if (!pool) {
         for (size_t i = 0; i < count; ++i) {
             if ((i & 63) == 63) ctx.poll_cancel();
@@ -404,7 +406,8 @@ void for_items_by_cost(EstimatorContext& ctx, size_t count, Cost&& cost, F&& f) 
         }
         return;
     }
-    const auto runs = split_by_cost(0, static_cast<int32_t>(count), pieces_for(*pool),
+    const int32_t pieces = static_cast<int32_t>(std::min<int64_t>(pieces_for(*pool), work / kPieceWork));
+    const auto runs = split_by_cost(0, static_cast<int32_t>(count), pieces,
                                     [&](int32_t i) { return cost(static_cast<size_t>(i)); });
     ordered_pieces(
         ctx, *pool, runs.size(),
@@ -760,10 +763,10 @@ class Search {
         } else {
             std::vector<uint8_t> is_changed(S, 0);
             for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
-            for (int32_t a = 1; a < slots(); ++a)
-                for (int32_t b = a + 1; b < slots(); ++b)
-                    if (is_changed[static_cast<size_t>(a)] || is_changed[static_cast<size_t>(b)])
-                        pairs.emplace_back(a, b);
+            for (int32_t h : changed)
+                for (int32_t b = 1; b < slots(); ++b)
+                    if (b != h && !(is_changed[static_cast<size_t>(b)] && b < h))
+                        pairs.emplace_back(std::min(h, b), std::max(h, b));
         }
         // Everything else in one fan-out: the changed families' columns of
         // joining gains in runs of individuals, their members' leaving gains,
@@ -820,6 +823,38 @@ class Search {
             if (high(f.members) < 4 || high(f.members) > kMaxSplitMembers) split_[static_cast<size_t>(h)] = Split{};
         }
         best_joins(changed, full);
+        best_merges(changed, full);
+    }
+
+    // Each family's best merge with a family of a higher number, the first
+    // of the highest; a row is read again only where it or its best changed.
+    void best_merges(const std::vector<int32_t>& changed, bool full) {
+        const size_t S = static_cast<size_t>(slots());
+        merge_to_.resize(S, 0);
+        merge_gain_.resize(S, kNone);
+        std::vector<uint8_t> is_changed(S, 0);
+        for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
+        for (int32_t a = 1; a < slots(); ++a) {
+            const std::vector<long double>& row = merge_[static_cast<size_t>(a)];
+            int32_t& to = merge_to_[static_cast<size_t>(a)];
+            long double& gain = merge_gain_[static_cast<size_t>(a)];
+            if (full || is_changed[static_cast<size_t>(a)] || (to != 0 && is_changed[static_cast<size_t>(to)])) {
+                to = 0;
+                gain = kNone;
+                for (int32_t b = a + 1; b < slots(); ++b)
+                    if (row[static_cast<size_t>(b)] != kNone && (to == 0 || row[static_cast<size_t>(b)] > gain)) {
+                        to = b;
+                        gain = row[static_cast<size_t>(b)];
+                    }
+            } else {
+                for (int32_t b : changed)
+                    if (b > a && row[static_cast<size_t>(b)] != kNone &&
+                        (to == 0 || row[static_cast<size_t>(b)] > gain || (row[static_cast<size_t>(b)] == gain && b < to))) {
+                        to = b;
+                        gain = row[static_cast<size_t>(b)];
+                    }
+            }
+        }
     }
 
     // Each individual's best family to join, the first of the highest in
@@ -872,11 +907,11 @@ class Search {
                 if (g > best.gain) best = {RefineMove::Kind::Move, x, own, 0, g};
             }
         }
-        for (int32_t a = 1; a < slots(); ++a)
-            for (int32_t b = a + 1; b < slots(); ++b) {
-                const long double g = merge_[static_cast<size_t>(a)][static_cast<size_t>(b)];
-                if (g != kNone && g > best.gain) best = {RefineMove::Kind::Merge, 0, a, b, g};
-            }
+        for (int32_t a = 1; a < slots(); ++a) {
+            const long double g = merge_gain_[static_cast<size_t>(a)];
+            if (merge_to_[static_cast<size_t>(a)] != 0 && g > best.gain)
+                best = {RefineMove::Kind::Merge, 0, a, merge_to_[static_cast<size_t>(a)], g};
+        }
         for (int32_t a = 1; a < slots(); ++a) {
             const long double g = split_[static_cast<size_t>(a)].gain;
             if (g != kNone && g > best.gain) best = {RefineMove::Kind::Split, 0, a, 0, g};
@@ -955,6 +990,8 @@ class Search {
     std::vector<Split> split_;                     // [slot]
     std::vector<int32_t> join_to_;                 // [x]: its best family to join, 0 for none
     std::vector<long double> join_gain_;           // [x]: what joining it gains
+    std::vector<int32_t> merge_to_;                // [slot]: its best merge above it, 0 for none
+    std::vector<long double> merge_gain_;          // [slot]: what that merge gains
 };
 
 }  // namespace
