@@ -98,19 +98,19 @@ class ClassMasks {
     // scratch.examined.
     template <class... Masks>
     bool compatible_with(Scratch& scratch, const Masks*... m) const {
-        for (int32_t k = 1; k <= loci_; ++k) {
-            scratch.examined = k;
+        int32_t k = 1;
+        for (; k <= loci_; ++k) {
             const int32_t w0 = start_[k], w1 = start_[k + 1];
             if (w1 - w0 == 1) {
-                if (!single_word_locus(scratch, (m[w0] | ...), k)) return false;
+                if (!single_word_locus(scratch, (m[w0] | ...), k)) break;
                 continue;
             }
             uint64_t* u = scratch.wide.data();
             for (int32_t w = w0; w < w1; ++w) u[w - w0] = (m[w] | ...);
-            if (!locus(u, k)) return false;
+            if (!locus(u, k)) break;
         }
-        if (loci_ == 0) scratch.examined = 1;
-        return true;
+        scratch.examined = std::max(std::min(k, loci_), 1);
+        return k > loci_;
     }
 
     int32_t loci() const { return loci_; }
