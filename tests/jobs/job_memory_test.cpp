@@ -188,6 +188,109 @@ std::vector<std::string> bootstrap_memo(int threads, const MemoryLimits& limits)
     return masked(ws.memo.lines());
 }
 
+
+// Families of ten at ten loci of ten alleles, as the limits benchmark has them.
+std::string family_chart(int32_t n, uint32_t seed) {
+    uint32_t x = seed;
+    auto next = [&x](uint32_t below) {
+        x = x * 1664525u + 1013904223u;
+        return 1 + (x >> 8) % below;
+    };
+    std::string out;
+    for (int32_t i = 0; i < n; i += 10) {
+        uint32_t parents[2][10][2];
+        for (auto& p : parents)
+            for (auto& l : p)
+                for (auto& a : l) a = next(10);
+        for (int32_t c = 0; c < 10 && i + c < n; ++c) {
+            for (int k = 0; k < 10; ++k) {
+                uint32_t a = parents[0][k][next(2) - 1], b = parents[1][k][next(2) - 1];
+                if (a > b) std::swap(a, b);
+                out += (k ? "," : "") + std::to_string(a) + "," + std::to_string(b);
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+struct JobEnd {
+    std::vector<std::string> memo;
+    std::string message;
+};
+
+JobEnd run_job(int threads, const MemoryLimits& limits, const std::string& settings, bool snp = false) {
+    const auto dir = fresh_test_dir("job_memory_limits");
+    std::string chart = family_chart(600, 11);
+    if (snp) {
+        // Two loci of alleles 1 and 2 (1 to 5 read as 1): biallelic loci exclude nothing.
+        std::string two;
+        int field = 0;
+        std::string number;
+        for (char ch : chart) {
+            if (ch == ',' || ch == '\n') {
+                if (field < 4) two += (field ? "," : "") + std::string(std::stoi(number) <= 5 ? "1" : "2");
+                number.clear();
+                field = ch == '\n' ? 0 : field + 1;
+                if (ch == '\n') two += '\n';
+            } else {
+                number += ch;
+            }
+        }
+        chart = two;
+    }
+    write_whole_file(dir / "chart.csv", chart);
+    write_whole_file(dir / "job.txt", "open_genotype_chart " + (dir / "chart.csv").string() +
+                                          "\ngenotypes_in_columns 1 to " + (snp ? "4" : "20") +
+                                          "\nspecify_random_seed true\n"
+                                          "random_seed_text 5\n" + settings);
+    Workspace ws;
+    ws.threads = threads;
+    ws.limits = limits;
+    const ScriptOutcome outcome = run_script(ws, (dir / "job.txt").string());
+    EXPECT_EQ(outcome.end, ScriptEnd::Completed) << outcome.message;
+    JobEnd end;
+    try {
+        go(ws);
+    } catch (const UserError& e) {
+        end.message = e.what();
+    }
+    end.memo = masked(ws.memo.lines());
+    return end;
+}
+
+// Inputs whose tables pass a small Tree Mem: KRT-G's tree on one estimate and
+// on a bootstrap's, the KRT-G tree with an error iteration, and the refinement's
+// square table on SNP-like data; each job stops with its limit's message, the
+// same on one thread and on four.
+TEST(MemoryLimits, TablesPastASmallTreeMemoryStopTheJobWithTheirMessage) {
+    const std::string tree = "Memory allocated to tree not sufficient. See Memory Allocation topic in Help File.";
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::string message;
+        bool snp = false;
+    } cases[] = {
+        {"KRT-G", "select_enumeration_algorithm 1\n", tree},
+        {"KRT-G, one error iteration",
+         "select_enumeration_algorithm 1\nnumber_of_error_iterations 1\nuse_missing_value T\n"
+         "maximum_errors_per_locus 1\n",
+         tree},
+        {"bootstrap", "select_enumeration_algorithm 1\ntask 2\nnumber_of_bootstrap_replications 6\n", tree},
+        {"refinement", "select_enumeration_algorithm 3\nrefine_by_likelihood T\n",
+         "The likelihood refinement's tables would need 3 MB, more than Tree Mem (MB) 2.", true},
+    };
+    MemoryLimits small;
+    small.tree_memory = 2;
+    for (const Case& c : cases) {
+        const JobEnd one = run_job(1, small, c.settings, c.snp);
+        EXPECT_NE(one.message.find(c.message), std::string::npos) << c.name << ": " << one.message;
+        const JobEnd four = run_job(4, small, c.settings, c.snp);
+        EXPECT_EQ(four.message, one.message) << c.name;
+        EXPECT_EQ(four.memo, one.memo) << c.name;
+    }
+}
+
 // A job total of one estimate's room: the replicates take turns at their
 // tables, and the memo is the one thread's, byte for byte.
 TEST(BootstrapTask, SameMemoOnEveryThreadCountWithATightJobTotal) {
