@@ -120,8 +120,12 @@ void EstimateQueue::stop_cancelled(uint32_t seed) {
     throw Cancelled();   // the request was taken back meanwhile: stop all the same
 }
 
-void EstimateQueue::check_after_take_up() {
+void EstimateQueue::check_after_take_up(bool at_end) {
     if (!check_pending_) return;
+    // The serial run makes this check once the next unit's draws are made:
+    // a unit that ran and was taken up before the next was drawn waits for it,
+    // or a cancel would leave the generator before those draws.
+    if (!serial_ && !at_end && taken_ == submitted_) return;
     check_pending_ = false;
     if (serial_) {
         ws_.cancel_check();
@@ -247,7 +251,7 @@ void EstimateQueue::drain() {
         help_until([this, submitted] { return ran_count_.load() == submitted; });
         take_up_ready();
     }
-    check_after_take_up();
+    check_after_take_up(true);
 }
 
 }  // namespace tarnwell

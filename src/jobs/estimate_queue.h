@@ -76,7 +76,7 @@ private:
     // Takes up the units that have run, in order.
     void take_up_ready();
     [[noreturn]] void stop_cancelled(uint32_t seed);
-    void check_after_take_up();
+    void check_after_take_up(bool at_end = false);
     int64_t not_run() const;
     Unit& unit(int64_t u) { return *units_[static_cast<size_t>(u - first_)]; }
     // Drops the units taken up.
