@@ -27,11 +27,13 @@ namespace tarnwell {
 
 class RemoteEstimates;
 
-// The charts, the panel and the memo come from ChartModels.
-class Workspace : public ChartModels, public JobHost {
+// The charts, the panel and the memo come from ChartModels. JobHost comes
+// first, so that the estimator's calls through it need no adjusting thunk.
+class Workspace : public JobHost, public ChartModels {
 public:
-    // Runs the start-up steps that set models: chart layouts and Sibling
-    // Group Sizes headers (ChartModels), System boxes, clock seed.
+    // Runs the start-up steps that set models: the chart rules, chart layouts
+    // and Sibling Group Sizes headers (ChartModels), the On boxes' mirror in
+    // the progress rows, the System boxes, the clock seed.
     Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
