@@ -41,17 +41,36 @@ go
 save_memo after.txt
 SCRIPT
 
-# Runs SCRIPT, sends SIGNAL once the memo shows the job under way.
+# Polls up to a minute until PATTERN is in FILE; fails when PID ends first.
+# A loaded machine may take seconds to start a job, so the waits are for
+# what the run wrote, never for a fixed time.
+wait_for_line() {
+    local pid=$1 pattern=$2 file=$3
+    for _ in $(seq 1 1200); do
+        grep -qE "$pattern" "$file" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    grep -qE "$pattern" "$file" 2>/dev/null
+}
+
+# Runs SCRIPT, sends SIGNAL once the memo shows the job under way (and,
+# with ready=PATTERN, once standard error holds a line matching it).
 run_and_signal() {
     local script=$1 signal=$2
     TARNWELL_PROGRESS_INTERVAL=${interval:-0} "$tarnwell" --batch "$script" --threads 2 \
         >memo.txt 2>stderr.txt &
     local pid=$!
-    for _ in $(seq 1 200); do
-        grep -q '^> Started at' memo.txt 2>/dev/null && break
-        sleep 0.05
-    done
-    sleep "${wait_for:-0.3}"
+    if ! wait_for_line "$pid" '^> Started at' memo.txt ||
+        { [ -n "${ready:-}" ] && ! wait_for_line "$pid" "$ready" stderr.txt; }; then
+        fail "$script: the job was not under way within a minute; standard error was: $(cat stderr.txt)"
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid"
+        return 1
+    fi
+    # A job that can neither end nor reach another line on its own: any
+    # moment after its start is a fair one for the signal.
+    sleep 0.3
     kill "-$signal" "$pid"
     wait "$pid"
 }
@@ -77,8 +96,10 @@ grep -qx '>Task Cancelled' memo.txt || fail "SIGTERM: no >Task Cancelled in the 
 [ -e after.txt ] && fail "SIGTERM: the line after go ran"
 
 # A line a second here (a minute by default): bar, count/total, elapsed.
-interval=1 wait_for=2.5 run_and_signal bootstrap.txt INT
-grep -qE '^tarnwell: progress: (.* )?Bootstrap Replications [0-9]+/1000000  (.*  )?[0-9]+:[0-9][0-9]$' stderr.txt ||
+# The signal waits for the first line that names the replicates.
+progress='^tarnwell: progress: (.* )?Bootstrap Replications [0-9]+/1000000  (.*  )?[0-9]+:[0-9][0-9]$'
+interval=1 ready=$progress run_and_signal bootstrap.txt INT
+grep -qE "$progress" stderr.txt ||
     fail "no progress line, standard error was: $(cat stderr.txt)"
 [ "$(tail -n 1 stderr.txt)" = "tarnwell: line 6: cancelled by signal" ] ||
     fail "progress: standard error ends: $(tail -n 1 stderr.txt)"
