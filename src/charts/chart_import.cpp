@@ -100,6 +100,29 @@ LocusNames read_locus_names(const std::vector<std::string>& lines, const std::st
     return names;
 }
 
+// Individuals above the first Pop line (the first population's Pop line left
+// out) are read as locus names, and the first individual below it then has
+// too few genotypes for them. Such a file is wrong either way; this names the
+// line where the Pop line was missed rather than the count it led to.
+// names_line, the line of the first locus name, is names whatever it holds.
+void check_individuals_among_names(const std::vector<std::string>& lines, size_t names_line,
+                                   size_t first_pop, int32_t loci, const std::string& file_name) {
+    size_t j = names_line;
+    while (j < first_pop && !looks_like_individual(lines[j])) ++j;
+    if (j == first_pop) return;
+    for (size_t i = first_pop + 1; i < lines.size(); ++i) {
+        const std::string t = trim(lines[i]);
+        if (t.empty() || is_pop_line(t)) continue;
+        const size_t comma = lines[i].find(',');
+        if (comma == std::string::npos ||
+            static_cast<int32_t>(genotype_words(lines[i], comma).size()) == loci)
+            return;
+        break;
+    }
+    wrong(file_name, j + 1, first_text_column(lines[j]),
+          "expected a Pop line before the first individual, " + found(trim(lines[j])));
+}
+
 // The names as written, unless they hold blanks and only the names split at
 // blanks match the first individual's genotypes.
 StringArray choose_locus_names(const LocusNames& names, const std::vector<std::string>& lines,
@@ -157,6 +180,7 @@ void import_genepop(ChartModels& charts, const std::string& file_name) {
     size_t i = 0;  // the first Pop line, once the names are read
     const LocusNames names = read_locus_names(lines, file_name, i);
     const StringArray loci = choose_locus_names(names, lines, i);
+    check_individuals_among_names(lines, names.first_line, i, high(loci), file_name);
     ImportedData d;
     d.loci = high(loci);
     int32_t pops = 1;

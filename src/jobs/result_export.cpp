@@ -29,7 +29,9 @@ void write_partition_file(const Workspace& ws, const std::string& path) {
         throw UserError(
             "No estimated partition to export: the last job did not complete, so it left none");
     if (!ws.last_estimate)
-        throw UserError("No estimated partition to export: run task (1) or a single trial first");
+        throw UserError(
+            "No estimated partition to export: run task (1), a single trial, or task (2) with "
+            "\"Output Family Support\" first");
     const Workspace::EstimateRecord& e = *ws.last_estimate;
     IntegerArray group(static_cast<size_t>(e.individuals) + 1, 0);
     for (int32_t g = 1; g <= high(e.partition); ++g)

@@ -337,6 +337,14 @@ TEST_F(ChartImport, MessagesNameTheCellThatIsWrong) {
          "0202\""},
         {true, "t\nL1 L2\nPop\na , 0101 0202 0303\n",
          "line 4 column 10: expected 1 genotype, one per locus named from line 2, found 3"},
+        // The first population's Pop line left out, a later one there: its
+        // individuals are not counted as locus names.
+        {true, "t\nL1, L2\na , 0101 0202\nb , 0102 0202\nPop\nc , 0101 0202\n",
+         "line 3 column 1: expected a Pop line before the first individual, found \"a , 0101 "
+         "0202\""},
+        // A name line may look like an individual when the counts agree.
+        {true, "t\nL1,\n1001, 1002\nPop\nc , 0101 0202 0303\nd , 0101 0202 0303 0404\n",
+         "line 6 column 20: expected 3 genotypes, one per locus named from line 2, found 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -299,7 +299,8 @@ TEST_F(ImportExport, DistanceExportAndNothingToExport) {
     const ScriptOutcome stopped = run(ws, "export_partition " + path("p.csv") + "\ngo\n");
     EXPECT_EQ(stopped.end, ScriptEnd::Stopped);
     EXPECT_NE(stopped.message.find(
-                  "No estimated partition to export: run task (1) or a single trial first"),
+                  "No estimated partition to export: run task (1), a single trial, or task (2) "
+                  "with \"Output Family Support\" first"),
               std::string::npos);
 
     report_distances(ws, {0, 2, 2, 5}, "Condition on Alleles", false);
