@@ -72,6 +72,15 @@ run_and_signal() {
     # moment after its start is a fair one for the signal.
     sleep 0.3
     kill "-$signal" "$pid"
+    # A signal that is lost would leave a million replicates to run: fail instead.
+    for _ in $(seq 1 1200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$script: still running a minute after SIG$signal"
+        kill -KILL "$pid"
+    fi
     wait "$pid"
 }
 
