@@ -102,6 +102,12 @@ frequency_list read_frequency_file(const std::string& path) {
     return out;
 }
 
+std::string allele_code_beyond_frequencies(int32_t j, int32_t k, int32_t a, int32_t count) {
+    return "Individual " + std::to_string(j) + " locus " + std::to_string(k) + ": allele code " +
+           std::to_string(a) + " is not between 1 and " + std::to_string(count) +
+           ", the number of frequencies of locus " + std::to_string(k);
+}
+
 frequency_list_list transmission_tables(const frequency_list& frequencies, const dna_type& t) {
     const int32_t n = t.individual_count, loci = t.locus_count;
     const int32_t blocks = high(frequencies);
@@ -119,10 +125,7 @@ frequency_list_list transmission_tables(const frequency_list& frequencies, const
             for (int which = 1; which <= 2; ++which) {
                 const int32_t a = t.allele(j, k, which);
                 if (a < 1 || a > count)
-                    throw UserError("Individual " + std::to_string(j) + " locus " +
-                                    std::to_string(k) + ": allele code " + std::to_string(a) +
-                                    " is not between 1 and " + std::to_string(count) +
-                                    ", the number of frequencies of locus " + std::to_string(k) +
+                    throw UserError(allele_code_beyond_frequencies(j, k, a, count) +
                                     " in the frequency file");
                 m[j][a] += 0.5;
             }

@@ -36,6 +36,10 @@ frequency_list read_frequency_file(const std::string& path);
 // more loci than blocks, or an allele code has no frequency at its locus.
 frequency_list_list transmission_tables(const frequency_list& frequencies, const dna_type& t);
 
+// The start of the message for individual j's allele code a at locus k when
+// the locus has only count frequencies; the caller says where they came from.
+std::string allele_code_beyond_frequencies(int32_t j, int32_t k, int32_t a, int32_t count);
+
 // Likelihood of offspring i with parents p and q (rows of the tables).
 double pair_likelihood(const frequency_list_list& tables, const dna_type& t, int32_t i, int32_t p,
                        int32_t q);

@@ -119,10 +119,7 @@ std::vector<LocusRows> locus_rows(const frequency_list& frequencies, const dna_t
             for (int which = 1; which <= 2; ++which) {
                 const int32_t a = t.allele(j, k, which);
                 if (a < 1 || a > count)
-                    throw UserError("Individual " + std::to_string(j) + " locus " +
-                                    std::to_string(k) + ": allele code " + std::to_string(a) +
-                                    " is not between 1 and " + std::to_string(count) +
-                                    ", the number of frequencies of locus " + std::to_string(k) +
+                    throw UserError(allele_code_beyond_frequencies(j, k, a, count) +
                                     (m.missing_code ? "" : " (a missing genotype needs --missing-code)"));
                 row[a] += 0.5;
             }
