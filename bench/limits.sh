@@ -39,7 +39,8 @@ for c in "${cases[@]}"; do
         prlimit --as="$cap" "$tarnwell" --batch "$c.txt" --threads "$threads" \
         >memo.txt 2>err.txt) &
     timer=$!
-    (sleep "$bound"; kill -KILL $(cat /proc/$timer/task/$timer/children 2>/dev/null) 2>/dev/null) &
+    # Its own output goes nowhere: a sleep left behind must not hold a pipe open.
+    (sleep "$bound"; kill -KILL $(cat /proc/$timer/task/$timer/children 2>/dev/null) 2>/dev/null) >/dev/null 2>&1 &
     killer=$!
     wait "$timer"
     kill "$killer" 2>/dev/null

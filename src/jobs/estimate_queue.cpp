@@ -103,9 +103,14 @@ void EstimateQueue::run_on_worker(Unit& unit, int worker) {
     }
     if (ctx) {
         ctx->held_lines = nullptr;
-        // The next unit on this thread makes its tables afresh, so that the
-        // room goes to whichever unit is oldest.
-        ctx->release_tables();
+        // Large tables go, so that their room goes to whichever unit is
+        // oldest; small ones stay for the next unit on this thread, as making
+        // them again costs more than they hold.
+        constexpr uint64_t kKeptTables = uint64_t{16} << 20;
+        if (ctx->memory.held() > kKeptTables)
+            ctx->release_tables();
+        else
+            ctx->memory.release_all();
     }
     job_memory_->end(unit.number);
     unit.work = nullptr;  // frees the unit's tables now
