@@ -31,6 +31,13 @@ namespace {
 
 using Front = DepthFrontier::Front;
 
+// Frees v, its pages first.
+template <class V>
+void free_with_pages(V& v) {
+    drop_pages(v.data(), v.capacity() * sizeof(typename V::value_type));
+    V().swap(v);
+}
+
 // The expansion of a run of frontier nodes of one depth, made apart from the
 // tree: the children numbered from 0 in frontier order, and what the next
 // depth needs of them.
@@ -189,7 +196,11 @@ void place_piece(TreeStore& tree, DepthFrontier& frontier, FrontPiece& piece) {
     const NodeBlocks& from = piece.work.nodes;
     for (int32_t local = 0; local < piece.work.used; ++local) {
         tree.nodes[static_cast<size_t>(piece.node_base) + local] = from[local];
-        if ((local + 1) % NodeBlocks::kBlock == 0) piece.work.nodes.drop_block(local / NodeBlocks::kBlock);
+        if ((local + 1) % NodeBlocks::kBlock == 0) {
+            const size_t b = local / NodeBlocks::kBlock;
+            drop_pages(&from[b * NodeBlocks::kBlock], NodeBlocks::kBlock * sizeof(TreeNode));
+            piece.work.nodes.drop_block(b);
+        }
     }
     piece.work.nodes.clear();
     Front* next = frontier.next_front.data() + piece.front_base;
@@ -202,6 +213,9 @@ void place_piece(TreeStore& tree, DepthFrontier& frontier, FrontPiece& piece) {
             static_cast<int32_t>(piece.leaf_member_base) + piece.leaf_start[i];
     std::copy(piece.leaf_members.begin(), piece.leaf_members.end(),
               tree.leaf_members.begin() + piece.leaf_member_base);
+    free_with_pages(piece.members);
+    free_with_pages(piece.leaf_members);
+    free_with_pages(piece.next);
     piece.release_results();
 }
 
@@ -500,6 +514,18 @@ struct BuildScope {
 };
 
 }  // namespace
+
+void drop_pages(const void* p, size_t bytes) {
+#if defined(__unix__) || defined(__APPLE__)
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (p && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 void DepthFrontier::start(const dna_type& t, const CompatOptions& compat) {
     genotype_stride = t.individual_count + 1;

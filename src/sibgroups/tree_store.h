@@ -76,6 +76,10 @@ class NodeBlocks {
     size_t size_ = 0;
 };
 
+// Hands the whole pages of [p, p + bytes) back to the system; the memory
+// stays allocated and reads as zeros until written.
+void drop_pages(const void* p, size_t bytes);
+
 // Grows without zeroing: a depth's build writes every element it adds, on
 // the thread that works it out, so the pages are taken there and only once.
 template <class T>
@@ -95,6 +99,14 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    // A large buffer's pages go back to the system as it is freed (when the
+    // vector grows, or on a thread other than the one that took it), rather
+    // than stay resident in an allocator's arena that counts against nothing.
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) >= kDropPagesFrom) drop_pages(p, n * sizeof(T));
+        std::allocator<T>::deallocate(p, n);
+    }
+    static constexpr size_t kDropPagesFrom = size_t{1} << 20;
 };
 template <class T>
 using BuildVector = std::vector<T, UninitializedAllocator<T>>;
