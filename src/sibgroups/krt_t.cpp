@@ -90,15 +90,18 @@ public:
     int64_t room() const { return limit_ - used_; }
     // Bytes pieces may hold before the job's thread takes them up.
     size_t piece_budget() const { return budget_ / 4; }
+    // The pass being merged, held beside the level it makes.
+    void set_merging(const LevelList* work) { merging_ = work; }
     void check_size(const LevelList& level) const {
-        // The job's memory follows the largest level in steps; the pass
-        // before it is held beside it, and it is at most as large.
-        if (level.bytes() > held_) {
+        // The level and the pass it merges share the tree's memory with what
+        // the pieces may hold, so the search as a whole stays within it.
+        const size_t bytes = level.bytes() + (merging_ ? merging_->bytes() : 0);
+        if (bytes > held_) {
             constexpr size_t kStep = size_t{1} << 20;
-            held_ = (level.bytes() / kStep + 1) * kStep;
-            ctx_.memory.hold(MemoryAccount::LevelLists, 2 * held_);
+            held_ = (bytes / kStep + 1) * kStep;
+            ctx_.memory.hold(MemoryAccount::LevelLists, held_);
         }
-        if (level.bytes() > budget_)
+        if (bytes > budget_ - piece_budget())
             throw UserError("Triplet enumeration would hold more than " +
                             std::to_string(level.size()) +
                             " candidate sets. Set Maximum Triplet Iterations or use KRT-G.");
@@ -109,6 +112,7 @@ private:
     EstimatorContext& ctx_;
     ProgressModel* progress_;
     size_t budget_;
+    const LevelList* merging_ = nullptr;
     mutable size_t held_ = 0;
     int64_t limit_;
     int64_t used_ = 0;
@@ -514,6 +518,7 @@ bool search_by_merging(EstimatorContext& ctx, const IntegerArray& individuals, n
     TripletPacer pacer(ctx, b);
     pacer.start(b - 2);
     find_all_triples(ctx, masks, individuals, level, pacer);
+    pacer.set_merging(&work);
 
     bool merged = level.size() > 0;
     bool complete = !merged;

@@ -481,6 +481,9 @@ TEST(EnumerateTriplets, ALevelListBeyondTheTreeMemoryStopsWithItsMessage) {
         EXPECT_EQ(m.rfind("Triplet enumeration would hold more than ", 0), 0u) << m;
         EXPECT_NE(m.find(" candidate sets. Set Maximum Triplet Iterations or use KRT-G."), std::string::npos) << m;
     }
+    // The level and the pass it merges stay within the megabyte together.
+    EXPECT_GT(ctx.memory.held(MemoryAccount::LevelLists), 0u);
+    EXPECT_LE(ctx.memory.held(MemoryAccount::LevelLists), uint64_t{1} << 20);
 }
 
 }  // namespace
