@@ -1,6 +1,5 @@
 #include "jobs/result_export.h"
 
-#include <charconv>
 #include <vector>
 
 #include "jobs/workspace.h"
@@ -8,21 +7,12 @@
 #include "partition/family_support.h"
 #include "plots/coverage_plot.h"
 #include "shell/errors.h"
+#include "shell/number_texts.h"
 #include "shell/output_files.h"
 #include "shell/safe_file.h"
 
 namespace tarnwell {
 
-namespace {
-
-// The shortest text that reads back as the same double.
-std::string exact_number(double v) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return ec == std::errc() ? std::string(buffer, end) : std::to_string(v);
-}
-
-}  // namespace
 
 void write_partition_file(const Workspace& ws, const std::string& path) {
     if (!ws.last_estimate && ws.last_job_incomplete)
@@ -63,7 +53,7 @@ void export_distances(Workspace& ws, const std::string& path) {
         for (int32_t c = 1; c <= high(summary); ++c) {
             const summary_entry& s = summary[static_cast<size_t>(c)];
             lines.push_back(mode + std::to_string(s.value) + "," + std::to_string(s.count) + "," +
-                            exact_number(s.cumulative_frequency));
+                            format_shortest(s.cumulative_frequency));
         }
     }
     write_file_atomically(path, lines, "\n");
@@ -84,10 +74,10 @@ void export_support(Workspace& ws, const std::string& path) {
             const std::string label = high(r.labels) >= i ? r.labels[static_cast<size_t>(i)] : "";
             const int32_t g = s.family_of(i);
             std::string line = mode + std::to_string(i) + "," + csv_field(label) + "," + std::to_string(g) + ",";
-            line += g > 0 ? exact_number(s.family_exact(g)) + "," + exact_number(s.family_whole(g)) : ",";
+            line += g > 0 ? format_shortest(s.family_exact(g)) + "," + format_shortest(s.family_whole(g)) : ",";
             // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "," + text.
             line += ',';
-            line += exact_number(s.individual_support(i));
+            line += format_shortest(s.individual_support(i));
             lines.push_back(std::move(line));
         }
     }
@@ -102,8 +92,8 @@ void export_coverage(Workspace& ws, const std::string& path) {
     for (const ModeCurve& m : ws.coverage_tables.tables) {
         const std::string mode = csv_field(m.caption) + ",";
         for (int32_t i = 1; i <= high(m.curve.nominal); ++i)
-            lines.push_back(mode + exact_number(m.curve.nominal[static_cast<size_t>(i)]) + "," +
-                            exact_number(m.curve.observed[static_cast<size_t>(i)]));
+            lines.push_back(mode + format_shortest(m.curve.nominal[static_cast<size_t>(i)]) + "," +
+                            format_shortest(m.curve.observed[static_cast<size_t>(i)]));
     }
     write_file_atomically(path, lines, "\n");
     ws.append_line(">Save Coverage to file " + path);
