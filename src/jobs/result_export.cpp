@@ -13,7 +13,6 @@
 
 namespace tarnwell {
 
-
 void write_partition_file(const Workspace& ws, const std::string& path) {
     if (!ws.last_estimate && ws.last_job_incomplete)
         throw UserError(

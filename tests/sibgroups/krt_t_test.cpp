@@ -494,22 +494,37 @@ namespace {
 
 using namespace testing_krt;
 
-// Families of ten: over a thousand triples and long passes, so both the
-// triple search and the passes run in pieces when there are threads.
-dna_type families_of_ten(uint32_t seed, int32_t n) {
+// n offspring of families at `loci` loci of `alleles` alleles, each family of
+// `largest` offspring or, with random_sizes, of 1 to `largest`; in family
+// order or shuffled.
+struct FamilyShape {
+    int32_t loci, alleles, largest;
+    bool random_sizes, shuffled;
+};
+dna_type simulated_families(uint32_t seed, int32_t n, const FamilyShape& shape) {
     std::mt19937 rng(seed);
     std::vector<std::vector<Genotype>> rows;
     while (static_cast<int32_t>(rows.size()) < n) {
-        std::vector<std::array<int32_t, 4>> parents(6);
+        std::vector<std::array<int32_t, 4>> parents(static_cast<size_t>(shape.loci));
         for (auto& p : parents)
-            for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % 8);
-        for (int32_t m = 0; m < 10 && static_cast<int32_t>(rows.size()) < n; ++m) {
+            for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(shape.alleles));
+        const int32_t size = shape.random_sizes
+                                 ? 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(shape.largest))
+                                 : shape.largest;
+        for (int32_t m = 0; m < size && static_cast<int32_t>(rows.size()) < n; ++m) {
             std::vector<Genotype> row;
             for (const auto& p : parents) row.push_back({p[rng() % 2], p[2 + rng() % 2]});
             rows.push_back(row);
         }
     }
+    if (shape.shuffled) std::shuffle(rows.begin(), rows.end(), rng);
     return make_table(rows);
+}
+
+// Families of ten: over a thousand triples and long passes, so both the
+// triple search and the passes run in pieces when there are threads.
+dna_type families_of_ten(uint32_t seed, int32_t n) {
+    return simulated_families(seed, n, {6, 8, 10, false, false});
 }
 
 TEST(EnumerateTriplets, ParallelPiecesGiveTheSameKrtsForOneTwoAndManyThreads) {
@@ -570,40 +585,13 @@ using namespace testing_krt;
 // Families of 1 to 30 at 10 loci of 10 alleles: the large families' passes
 // would run for many minutes.
 dna_type families_of_one_to_thirty(uint32_t seed, int32_t n) {
-    std::mt19937 rng(seed);
-    std::vector<std::vector<Genotype>> rows;
-    while (static_cast<int32_t>(rows.size()) < n) {
-        std::vector<std::array<int32_t, 4>> parents(10);
-        for (auto& p : parents)
-            for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % 10);
-        const int32_t size = 1 + static_cast<int32_t>(rng() % 30);
-        for (int32_t m = 0; m < size && static_cast<int32_t>(rows.size()) < n; ++m) {
-            std::vector<Genotype> row;
-            for (const auto& p : parents) row.push_back({p[rng() % 2], p[2 + rng() % 2]});
-            rows.push_back(row);
-        }
-    }
-    std::shuffle(rows.begin(), rows.end(), rng);
-    return make_table(rows);
+    return simulated_families(seed, n, {10, 10, 30, true, true});
 }
 
 // Families of ten at 6 loci of 6 alleles: too few genotypes to tell the
 // families apart, so the sets to merge multiply.
 dna_type families_at_six_loci_of_six_alleles(uint32_t seed, int32_t n) {
-    std::mt19937 rng(seed);
-    std::vector<std::vector<Genotype>> rows;
-    while (static_cast<int32_t>(rows.size()) < n) {
-        std::vector<std::array<int32_t, 4>> parents(6);
-        for (auto& p : parents)
-            for (auto& a : p) a = 1 + static_cast<int32_t>(rng() % 6);
-        for (int32_t m = 0; m < 10 && static_cast<int32_t>(rows.size()) < n; ++m) {
-            std::vector<Genotype> row;
-            for (const auto& p : parents) row.push_back({p[rng() % 2], p[2 + rng() % 2]});
-            rows.push_back(row);
-        }
-    }
-    std::shuffle(rows.begin(), rows.end(), rng);
-    return make_table(rows);
+    return simulated_families(seed, n, {6, 6, 10, false, true});
 }
 
 // The KRTs, or the message the search stopped with.
