@@ -143,19 +143,18 @@ MemoryLimits check_memory_settings(const std::function<void(const std::string&)>
     return limits;
 }
 
+uint64_t job_memory_bytes(const MemoryLimits& limits) {
+    return static_cast<uint64_t>(std::max(limits.tree_memory, 1)) << 20;
+}
+
 uint64_t estimate_memory_bytes(const MemoryLimits& limits) {
-    return (static_cast<uint64_t>(std::max(limits.tree_memory, 1)) << 20) + list_bytes_for(limits.max_krt);
+    return job_memory_bytes(limits) + list_bytes_for(limits.max_krt);
 }
 
 uint64_t job_total_bytes(const MemoryLimits& limits) {
-    const uint64_t mb = uint64_t{1} << 20;
-    const uint64_t total = limits.job_memory > 0 ? static_cast<uint64_t>(limits.job_memory) * mb
-                                                 : 2 * (static_cast<uint64_t>(std::max(limits.tree_memory, 1)) * mb);
+    const uint64_t total = limits.job_memory > 0 ? static_cast<uint64_t>(limits.job_memory) << 20
+                                                 : 2 * job_memory_bytes(limits);
     return std::max(total, estimate_memory_bytes(limits));
-}
-
-uint64_t job_memory_bytes(const MemoryLimits& limits) {
-    return static_cast<uint64_t>(std::max(limits.tree_memory, 1)) << 20;
 }
 
 std::string count_limit_message(const std::string& field, int64_t value, int64_t most,
