@@ -220,6 +220,10 @@ long double locus_likelihood(const LikelihoodData& d, int32_t l, const Classes& 
 bool has(const std::vector<int16_t>& seen, int16_t a) {
     return std::binary_search(seen.begin(), seen.end(), a);
 }
+// The kind index of a seen allele: its position among the seen.
+int16_t seen_kind(const std::vector<int16_t>& seen, int16_t a) {
+    return static_cast<int16_t>(std::lower_bound(seen.begin(), seen.end(), a) - seen.begin());
+}
 
 // The likelihood of the state with one more child (a, b), as a ratio to the
 // state's. An allele the family has not seen is one of the other class,
@@ -257,8 +261,7 @@ bool child_ratio(const LikelihoodData& d, int32_t l, const LocusState& s, int16_
 // nothing, as in child_ratio. False where a factor is 0 (no error rate).
 bool without_child(const LikelihoodData& d, int32_t l, const LocusState& s, size_t k, long double& out) {
     const Cls& c = s.classes[k];
-    const int16_t a = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), c.a) - s.seen.begin());
-    const int16_t b = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), c.b) - s.seen.begin());
+    const int16_t a = seen_kind(s.seen, c.a), b = seen_kind(s.seen, c.b);
     const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
     const long double wrong = (1.0L - keep) * genotype_freq(d.freq[static_cast<size_t>(l)], c.a, c.b);
     long double total = 0;
@@ -281,8 +284,7 @@ bool without_child(const LikelihoodData& d, int32_t l, const LocusState& s, size
 // The summed weights for child_ratio are left stale unless passed is set.
 bool change_child(const LikelihoodData& d, int32_t l, LocusState& s, int16_t a, int16_t b, int by, bool passed) {
     if (s.classes.empty() || !has(s.seen, a) || !has(s.seen, b)) return false;
-    const auto ka = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), a) - s.seen.begin());
-    const auto kb = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), b) - s.seen.begin());
+    const int16_t ka = seen_kind(s.seen, a), kb = seen_kind(s.seen, b);
     const long double keep = (1.0L - d.error_rate) * (1.0L - d.error_rate);
     const long double wrong = (1.0L - keep) * genotype_freq(d.freq[static_cast<size_t>(l)], a, b);
     thread_local std::vector<long double> factor;
@@ -637,8 +639,7 @@ class Search {
             auto& inv = inverse[static_cast<size_t>(l)];
             inv.resize(s.classes.size());
             for (size_t k = 0; k < s.classes.size(); ++k) {
-                const int16_t u = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), s.classes[k].a) - s.seen.begin());
-                const int16_t v = static_cast<int16_t>(std::lower_bound(s.seen.begin(), s.seen.end(), s.classes[k].b) - s.seen.begin());
+                const int16_t u = seen_kind(s.seen, s.classes[k].a), v = seen_kind(s.seen, s.classes[k].b);
                 const long double wrong =
                     (1.0L - keep) * genotype_freq(d_.freq[static_cast<size_t>(l)], s.classes[k].a, s.classes[k].b);
                 for (size_t m = 0; m < s.parents.size(); ++m)
@@ -755,14 +756,14 @@ class Search {
             add_[g].resize(static_cast<size_t>(n_) + 1, kNone);
             merge_[g].resize(S, kNone);
         }
+        std::vector<uint8_t> is_changed(S, 0);
+        for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
         // Merges with a changed family: rows by the lower number.
         std::vector<std::pair<int32_t, int32_t>> pairs;
         if (full) {
             for (int32_t a = 1; a < slots(); ++a)
                 for (int32_t b = a + 1; b < slots(); ++b) pairs.emplace_back(a, b);
         } else {
-            std::vector<uint8_t> is_changed(S, 0);
-            for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
             for (int32_t h : changed)
                 for (int32_t b = 1; b < slots(); ++b)
                     if (b != h && !(is_changed[static_cast<size_t>(b)] && b < h))
@@ -822,18 +823,16 @@ class Search {
             const Family& f = fam_[static_cast<size_t>(h)];
             if (high(f.members) < 4 || high(f.members) > kMaxSplitMembers) split_[static_cast<size_t>(h)] = Split{};
         }
-        best_joins(changed, full);
-        best_merges(changed, full);
+        best_joins(changed, is_changed, full);
+        best_merges(changed, is_changed, full);
     }
 
     // Each family's best merge with a family of a higher number, the first
     // of the highest; a row is read again only where it or its best changed.
-    void best_merges(const std::vector<int32_t>& changed, bool full) {
+    void best_merges(const std::vector<int32_t>& changed, const std::vector<uint8_t>& is_changed, bool full) {
         const size_t S = static_cast<size_t>(slots());
         merge_to_.resize(S, 0);
         merge_gain_.resize(S, kNone);
-        std::vector<uint8_t> is_changed(S, 0);
-        for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
         for (int32_t a = 1; a < slots(); ++a) {
             const std::vector<long double>& row = merge_[static_cast<size_t>(a)];
             int32_t& to = merge_to_[static_cast<size_t>(a)];
@@ -860,7 +859,7 @@ class Search {
     // Each individual's best family to join, the first of the highest in
     // slot order. Only the changed columns moved: a row is read again only
     // where its best was one of them.
-    void best_joins(const std::vector<int32_t>& changed, bool full) {
+    void best_joins(const std::vector<int32_t>& changed, const std::vector<uint8_t>& is_changed, bool full) {
         join_to_.resize(static_cast<size_t>(n_) + 1, 0);
         join_gain_.resize(static_cast<size_t>(n_) + 1, kNone);
         auto better = [&](int32_t x, int32_t h) {
@@ -869,8 +868,6 @@ class Search {
             return a != kNone && (to == 0 || a > join_gain_[static_cast<size_t>(x)] ||
                                   (a == join_gain_[static_cast<size_t>(x)] && h < to));
         };
-        std::vector<uint8_t> is_changed(static_cast<size_t>(slots()), 0);
-        for (int32_t h : changed) is_changed[static_cast<size_t>(h)] = 1;
         for (int32_t x = 1; x <= n_; ++x) {
             const int32_t to = join_to_[static_cast<size_t>(x)];
             if (full || (to != 0 && is_changed[static_cast<size_t>(to)])) {
