@@ -11,18 +11,26 @@
 
 namespace tarnwell {
 
+namespace {
+
+// A piece of a depth takes n from the share of all pieces in grants of at
+// least grant, so that pieces seldom meet on the counter.
+inline void take_granted(std::atomic<int64_t>& share, int64_t& granted, int64_t n, int64_t grant) {
+    while (granted < n) {
+        const int64_t want = std::max(grant, n - granted);
+        const int64_t left = share.fetch_sub(want, std::memory_order_relaxed);
+        if (left <= 0) throw PieceOutOfRoom();
+        granted += std::min(left, want);
+    }
+    granted -= n;
+}
+
+}  // namespace
+
 void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
-    if (tree.budget) {
-        // A piece of a depth takes room from the share of all pieces in grants,
-        // so that pieces seldom meet on the counter.
-        if (tree.granted == 0) {
-            constexpr int64_t kGrant = 1024;
-            const int64_t left = tree.budget->fetch_sub(kGrant, std::memory_order_relaxed);
-            if (left <= 0) throw PieceOutOfRoom();
-            tree.granted = std::min(left, kGrant);
-        }
-        --tree.granted;
-    } else if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
+    if (tree.budget)
+        take_granted(*tree.budget, tree.granted, 1, 1024);
+    else if (static_cast<int64_t>(tree.used) + 1 > tree.capacity) {
         release_tree(tree);
         throw UserError(kTreeMemoryMessage);
     }
@@ -39,16 +47,9 @@ void add_child(TreeStore& tree, const int32_t* classes, int32_t n) {
 }
 
 void take_room(TreeStore& tree, int64_t bytes) {
-    if (tree.room_budget) {
-        while (tree.room_granted < bytes) {
-            constexpr int64_t kGrant = int64_t{1} << 16;
-            const int64_t want = std::max(kGrant, bytes - tree.room_granted);
-            const int64_t left = tree.room_budget->fetch_sub(want, std::memory_order_relaxed);
-            if (left <= 0) throw PieceOutOfRoom();
-            tree.room_granted += std::min(left, want);
-        }
-        tree.room_granted -= bytes;
-    } else if (tree.room_used + bytes > tree.room) {
+    if (tree.room_budget)
+        take_granted(*tree.room_budget, tree.room_granted, bytes, int64_t{1} << 16);
+    else if (tree.room_used + bytes > tree.room) {
         release_tree(tree);
         throw UserError(kTreeMemoryMessage);
     }
